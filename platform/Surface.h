@@ -1,0 +1,39 @@
+// The one fixed set of host operations that every drawing surface fills in: an
+// SDL2 window, a given X window through GLX, or a headless EGL pbuffer. The
+// host view only ever calls through this record and never asks which it is.
+#pragma once
+
+#include <string>
+
+enum class SurfaceEvent {
+    None,
+    Resized,  // the drawable changed size: the view re-runs glInit
+    Quit,     // close, Escape, SIGTERM, or the user touched the input devices
+};
+
+struct HostSurface {
+    void* impl = nullptr;
+    bool (*makeCurrent)(void* impl) = nullptr;
+    void (*present)(void* impl) = nullptr;
+    void (*getSize)(void* impl, int* width, int* height) = nullptr;
+    SurfaceEvent (*poll)(void* impl) = nullptr;
+    void (*destroy)(void* impl) = nullptr;
+    int screenNumber = 0;      // monitor index of the view
+    bool onMainScreen = true;  // the primary monitor (index 0 when none is marked)
+    bool isPreview = false;
+
+    bool valid() const { return impl != nullptr; }
+    bool MakeCurrent() const { return makeCurrent(impl); }
+    void Present() const { present(impl); }
+    void GetSize(int* width, int* height) const { getSize(impl, width, height); }
+    SurfaceEvent Poll() const { return poll != nullptr ? poll(impl) : SurfaceEvent::None; }
+    void Destroy()
+    {
+        if (impl != nullptr && destroy != nullptr) destroy(impl);
+        impl = nullptr;
+    }
+};
+
+// A headless double-buffered-equivalent surface: an EGL pbuffer on Mesa's
+// surfaceless platform with a desktop OpenGL (compatibility) context.
+HostSurface CreateEglSurface(int width, int height, std::string* error);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package that Tarvo's build, tests, tools and CI need.
+# Idempotent: apt-get skips what is already installed. Uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang lld llvm libclang-rt-14-dev
+  # OpenGL 1.x, GLU, headless EGL on Mesa's software renderer
+  libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa libgl1-mesa-dri libglx-mesa0
+  # windows, input, message boxes; X11 hosting
+  libsdl2-dev libx11-dev libxrandr-dev
+  # picture decoders
+  libturbojpeg0-dev libpng-dev libgif-dev libwebp-dev librsvg2-dev
+  # settings, command line, JSON
+  libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  # generated resources: text from a Debian font
+  libstb-dev fonts-dejavu-core
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # windowed and screen-saver tests
+  xvfb x11-utils x11-xserver-utils xscreensaver xscreensaver-gl xdotool
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"

@@ -1,0 +1,60 @@
+// Alert recorder and temporary folders for tests.
+#include "support/TestSupport.h"
+
+#include "platform/Alert.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+void Record(void* user, const char* title, const char* text)
+{
+    static_cast<AlertRecorder*>(user)->alerts.push_back({title, text});
+}
+}  // namespace
+
+AlertRecorder::AlertRecorder() { SetAlertRecorder(Record, this); }
+AlertRecorder::~AlertRecorder() { SetAlertRecorder(nullptr, nullptr); }
+
+std::vector<std::string> AlertRecorder::Texts() const
+{
+    std::vector<std::string> out;
+    for (const auto& a : alerts) out.push_back(a.text);
+    return out;
+}
+
+TempDir::TempDir()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::vector<unsigned char>& bytes) const
+{
+    const std::string full = File(name);
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return full;
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const
+{
+    return Write(name, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

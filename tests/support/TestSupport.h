@@ -1,0 +1,42 @@
+// Small fixtures shared by all tests: a recorder of alerts and a temporary
+// folder that is removed with everything in it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Installs itself as the alert service's recorder for its lifetime.
+class AlertRecorder {
+public:
+    AlertRecorder();
+    ~AlertRecorder();
+    AlertRecorder(const AlertRecorder&) = delete;
+    AlertRecorder& operator=(const AlertRecorder&) = delete;
+
+    struct Alert {
+        std::string title;
+        std::string text;
+    };
+    std::vector<Alert> alerts;
+    std::vector<std::string> Texts() const;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }  // no trailing '/'
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Writes bytes to name inside the folder and returns the full path.
+    std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    std::string Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
