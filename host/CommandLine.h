@@ -1,0 +1,58 @@
+// Tarvo's command line: one option table drives the parser, --help, the man
+// page and the xscreensaver hack description. Every option takes one dash or
+// two. Options that name a stored setting override it for one run only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class RunMode {
+    Window,      // a window of Tarvo's own (default)
+    Fullscreen,  // one full-screen view per monitor
+    XWindow,     // draw into a given X window (xscreensaver: --root, --window-id, XSCREENSAVER_WINDOW)
+    Render,      // headless run written to a PNG
+    Showroom,    // contact sheet of every installed car type
+    ListCars,    // print the car catalogue
+    Configure,   // the configuration window
+};
+
+// A stored setting given on the command line; absent = use the settings file.
+struct SettingOverrides {
+    std::optional<int64_t> numCars;
+    std::optional<int64_t> carSize;
+    std::optional<int64_t> numSkids;
+    std::optional<int32_t> bgType;
+    std::optional<int32_t> bgRes;
+    std::optional<std::string> bgPath;
+    std::optional<bool> tileBG;
+    std::optional<bool> wantSky;
+    std::optional<bool> mainMonitorOnly;
+};
+
+struct Options {
+    RunMode mode = RunMode::Window;
+    std::string outputPath;           // --render FILE.png, --showroom FILE.png
+    int width = 1280;                 // --size WxH
+    int height = 720;
+    bool sizeGiven = false;
+    double seconds = 10.0;            // --seconds S (headless runs)
+    std::optional<uint32_t> seed;     // --seed N replaces the time-based seed
+    std::string statsPath;            // --stats FILE.json
+    std::string backgroundPath;       // --background FILE
+    std::string dataDir;              // --data-dir DIR (the resource folder)
+    uint64_t windowId = 0;            // --window-id ID
+    bool root = false;                // --root
+    bool fps = false;                 // --fps
+    int64_t delayMicros = 28571;      // --delay N: microseconds between frames (1/35 s)
+    SettingOverrides overrides;
+};
+
+enum class ParseOutcome {
+    Run,    // run with the options
+    Exit,   // --help or --version printed; exit 0
+    Error,  // message holds a one-line error; exit 2
+};
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* options, std::string* message);
+std::string HelpText();
