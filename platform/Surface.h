@@ -3,7 +3,9 @@
 // host view only ever calls through this record and never asks which it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class SurfaceEvent {
     None,
@@ -37,3 +39,18 @@ struct HostSurface {
 // A headless double-buffered-equivalent surface: an EGL pbuffer on Mesa's
 // surfaceless platform with a desktop OpenGL (compatibility) context.
 HostSurface CreateEglSurface(int width, int height, std::string* error);
+
+// A window of Tarvo's own through SDL2: one window, or with fullscreen one
+// full-screen view per monitor, each with its own context.
+struct WindowRequest {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    const char* title = "Tarvo";
+};
+std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::string* error);
+
+// A window someone else made (xscreensaver's XSCREENSAVER_WINDOW, --window-id,
+// or the virtual root with --root), drawn through GLX with the window's own
+// visual; Tarvo never maps a window of its own there.
+HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* error);
