@@ -1,0 +1,66 @@
+// The scene: one per host view. It loads its resource textures, owns the world
+// with its camera, and draws each frame in a fixed order: projection, world
+// step, camera, frustum, sky, ground picture, cars and skid marks, overlay.
+#pragma once
+
+#include "maths/NiftyMaths.h"
+
+#include <cstdint>
+
+struct MAINCLASS;
+struct Texture;
+
+constexpr int kPathSize = 16384;  // paths hold at most 16383 characters
+
+// The settings the host hands to the scene and the scene to the world.
+struct SETTINGS {
+    int64_t NUM_CARS = 0;          // at most 5 after loading
+    int64_t NUM_SKIDS = 0;         // skid-mark budget
+    int64_t CARSIZE = 0;           // percent; the world's car scale is CARSIZE / 100
+    bool TILEBG = false;           // 7 x 7 tiling with a fading border, else one quad
+    int32_t BGTYPE = 0;            // 0 screen capture, 1 desktop picture, 2 random picture from BGPath
+    char BGPath[kPathSize] = {};
+    int32_t BGRES = 0;             // ground detail: 0 512, 1 1024, 2 largest
+    bool WANTSKY = false;          // cleared by the world when its sky cannot be set up
+    char dataPath[kPathSize] = {};   // first car folder: the resource folder, ends in '/'
+    char dataPath2[kPathSize] = {};  // the user's car folder, ends in '/'
+    char* dataSelection = nullptr;   // new[]'d selection string, consumed by the world's set-up
+    int64_t selectionSize = 0;       // bytes in dataSelection including the terminator
+};
+
+struct SSMAIN {
+    double elapsed = 0.0;
+    double frameTime = 0.0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool preview = false;
+    float bannerTimer = 130.0f;
+    bool bannerShown = false;
+    bool bannerAtTop = false;
+    point2d bannerPos = {0.0f, -35.0f};  // below the visible area until first shown
+    uint32_t messageIndex = 5;
+    float messageTimer = 100.0f;
+    float messageAlpha = 0.0f;
+    bool worldReady = false;
+    int32_t textureCount = 0;
+    Texture* textures = nullptr;  // resource textures, index = lump number; owned
+    MAINCLASS* world = nullptr;   // owned
+    float farPlane = 0.0f;
+    SETTINGS* settings = nullptr;  // borrowed from the host
+    uint32_t groundTexture = 0;    // the host's ground picture
+
+    SSMAIN() = default;
+    ~SSMAIN();
+    SSMAIN(const SSMAIN&) = delete;
+    SSMAIN& operator=(const SSMAIN&) = delete;
+
+    bool Setup(bool preview, int width, int height, SETTINGS* settings, const char* resourceFolder);
+    void SetSize(int width, int height);
+    void Update(double dt);
+    void Draw();
+    void Cleanup();  // safe to call twice
+    void ReshapeAndZoom(float zoom, float farPlane);
+    void DoOverlay();
+};
+
+void InitLights();
