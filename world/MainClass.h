@@ -1,0 +1,82 @@
+// The world: the ground's extent, the cars, the ring of skid marks, the sky
+// and the catalogue of car types found on disk. The scene creates it, sets it
+// up once the ground is measured, and moves and draws it every frame.
+#pragma once
+
+#include "maths/NiftyMaths.h"
+#include "scene/SSMain.h"
+#include "world/Camera.h"
+#include "world/Frustum.h"
+
+#include <cstdint>
+
+struct ONECAR;
+struct CARINFO;
+struct Texture;
+
+constexpr int kSkidPairs = 100;  // vertex pairs one skid mark can hold
+
+struct SKIDPAIR {
+    VECTOR3D left;
+    VECTOR3D right;
+};
+
+// One slot of the skid-mark ring: a triangle strip of up to 100 vertex pairs.
+struct SKIDMARK {
+    SKIDPAIR points[kSkidPairs] = {};
+    float alpha[kSkidPairs] = {};  // opacity per pair; pair 0 is always 0
+    int32_t count = -1;            // index of the last pair in use, -1 = none
+    bool active = false;           // drawn, and may fade
+    int32_t fadeIndex = -1;        // pair now fading, -1 = not fading
+};
+
+struct MAINCLASS {
+    SETTINGS* settings = nullptr;  // the host's, not owned
+    FRUSTUM frustum;
+    CAMERA camera;
+    ONECAR* cars = nullptr;        // numCars, owned
+    int32_t numCars = 0;
+    SKIDMARK* skids = nullptr;     // numSkids slots, owned
+    int32_t numSkids = 0;
+    int32_t nextSkid = 0;          // slot the next NewSkid hands out
+    int32_t fadeSkid = 0;          // slot that starts fading at the next NewSkid
+    Texture* skyTextures = nullptr;  // owned
+    uint32_t skyList = 0;            // display list of the sky, 0 = none
+    uint32_t shadowTexture = 0;      // set by the scene before Setup
+    char dataPath[kPathSize] = {};   // resource folder, ends in '/'
+    char dataPath2[kPathSize] = {};  // user's car folder, ends in '/'
+    int32_t* selection = nullptr;    // indices into dataList of the enabled car types, owned
+    int32_t numSelection = 0;
+    CARINFO* dataList = nullptr;     // numData entries, owned
+    int32_t numData = 0;
+    float carScale = 0.25f;          // world units per car unit
+    VECTOR3D bounds;                 // half-extents of the ground; y = 0
+    bool boundsValid = false;
+
+    MAINCLASS() = default;
+    ~MAINCLASS();
+    MAINCLASS(const MAINCLASS&) = delete;
+    MAINCLASS& operator=(const MAINCLASS&) = delete;
+
+    void GetBounds();                // measures the ground once, from the projection
+    bool Setup(SETTINGS* settings);  // true = world ready
+    bool SetupCars();
+    bool SetupSky();
+    void Move(double frameTime, double elapsed);
+    void Draw(double frameTime);
+    void DrawCars();
+    void Cleanup();                  // safe to call twice
+
+    // Skid-mark ring.
+    int NewSkid();                   // a slot outside the ring when it has none to give
+    void UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add);
+    void DrawSkids(float frameTime);
+    void FadeSkids(float frameTime);
+
+    // Catalogue of car types.
+    bool BuildDataList();
+    bool FindDataSelection(const char* text, int length);
+    bool DataFileExists(const char* displayName);
+    void CleanupDataList();          // safe to call twice
+    int FindData(const char* fileName);
+};
