@@ -1,0 +1,50 @@
+// Car types: the catalogue entry for one ".car" file (CARINFO) and the loaded
+// type it leads to (CARDATA: paints, model prototype, driving parameters).
+// Loading needs a current OpenGL context; failures go to ERRORCLOSE.
+#pragma once
+
+#include "data/CarFile.h"
+#include "data/Models.h"
+#include "image/Texture.h"
+
+#include <cstdint>
+
+struct CARDATA {
+    int32_t numTextures = 0;
+    Texture* textures = nullptr;  // numTextures paints, owned
+    ONEMODEL* model = nullptr;    // the type's model prototype, owned
+    uint32_t flags = 0;           // 4: the body does not tilt; 8: reduced tilt
+    int32_t maxThrottle = 0;
+    int32_t mass = 0;
+    int32_t maxSteer = 0;         // thousandths of a radian
+    int32_t steerSpeed = 0;
+
+    CARDATA() = default;
+    ~CARDATA();
+    CARDATA(const CARDATA&) = delete;
+    CARDATA& operator=(const CARDATA&) = delete;
+
+    // Fills this type from an open reader; what it already stored is left for
+    // the destructor when it fails.
+    bool Load(DATAFILE* file, float carScale);
+};
+
+// Joints a car model must have: the car animates joints 5 to 11 by index.
+constexpr int kCarJointCount = 12;
+
+struct CARINFO {
+    char folder[16384];
+    char fileName[16384];
+    char name[40];
+    CARDATA* data = nullptr;  // owned; null until loaded
+    bool loaded = false;
+    bool selected = true;
+
+    CARINFO();
+    ~CARINFO();
+    CARINFO(const CARINFO&) = delete;
+    CARINFO& operator=(const CARINFO&) = delete;
+
+    // Loads the type once (folder ends in "/"); true when it is loaded.
+    bool LoadData(char* folder, float carScale);
+};

@@ -1,0 +1,67 @@
+// One car of the world: its dynamics (a planar two-axle model in car units),
+// the animation of its wheel, knuckle and body joints, and its drawing with a
+// ground shadow. The autopilot, collisions and skid laying are members too
+// and live in their own files of this folder.
+#pragma once
+
+#include "maths/NiftyMaths.h"
+
+#include <cstdint>
+
+struct ONEMODEL;
+struct CARDATA;
+struct MAINCLASS;
+
+struct ONECAR {
+    float wheelbase = 2.0f;
+    float cgToFront = 1.0f;
+    float cgToRear = 1.0f;
+    float mass = 1500.0f;
+    float inertia = 1500.0f;
+    VECTOR3D target;              // car units
+    VECTOR3D waypoint;            // point steered at this frame
+    VECTOR3D position;            // car units; y stays 0
+    VECTOR3D velocity;            // world axes, car units per second
+    VECTOR3D rotation;            // degrees; y = heading within [-360, 360]
+    MATRIX matrix;                // MatrixFromAngle(rotation)
+    float heading = 0.0f;         // radians, not wrapped
+    float angularVelocity = 0.0f; // radians per second
+    VECTOR3D localVelocity;       // x forward, z sideways
+    VECTOR3D localAcceleration;   // x forward, z sideways
+    float steerAngle = 0.0f;      // radians
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float frontSlipKick = 0.0f;
+    float rearSlipKick = 0.0f;
+    int32_t state = -1;           // -1 parked (not drawn), 0 driving
+    float targetTime = 0.0f;
+    float steerTarget = 0.0f;     // radians
+    ONEMODEL* model = nullptr;    // own animated instance, owned
+    CARDATA* carData = nullptr;   // the car type, not owned
+    float brakeTime = 0.0f;
+    float skidTime = 0.0f;
+    int32_t skid[4] = {-1, -1, -1, -1};  // slot per wheel: 0, 1 front; 2, 3 rear
+    float frontSlipAngle = 0.0f;
+    float rearSlipAngle = 0.0f;
+
+    ONECAR() = default;
+    ~ONECAR();
+    ONECAR(const ONECAR&) = delete;
+    ONECAR& operator=(const ONECAR&) = delete;
+
+    // Makes model an own animated copy of the type's prototype; false only
+    // when it cannot be allocated.
+    bool CopyFrom(ONEMODEL* prototype);
+    void Drive(float dt);
+    void Animate(float dt);
+    void Draw(float carScale, unsigned int shadowTexture);
+
+    // Autopilot.
+    void AutoDrive(float dt, MAINCLASS* world);
+    void Reset(MAINCLASS* world);
+    void TurnToTarget(float unused, double dt, MAINCLASS* world);
+    // Contact and evasion against every other car; true when a contact was handled.
+    bool CheckCollisions(MAINCLASS* world);
+    // Starts, extends and stops this car's skid marks; end of AutoDrive.
+    void LaySkids(float dt, MAINCLASS* world);
+};
