@@ -37,6 +37,7 @@ struct RESFILE {
 
     bool Open(const char* path);
     bool SeekLump(int index);
-    bool LoadData(int index, void** out);  // out: new[]'d buffer the caller delete[]s
+    // out: a new unsigned char[size] that the caller delete[]s; untouched on failure
+    bool LoadData(int index, void** out);
     void Close();
 };
