@@ -1,0 +1,151 @@
+// Texture upload on a real OpenGL context: the alpha modes, format handling,
+// freeing of pixels and deletion of the name, read back with glGetTexImage.
+#include "support/GlTest.h"
+
+#include "image/Texture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+void Fill(Texture* t, uint32_t width, uint32_t height, GLenum type, const std::vector<unsigned char>& bytes)
+{
+    t->width = width;
+    t->height = height;
+    t->type = type;
+    t->bpp = type == GL_RGBA ? 32 : 24;
+    t->imageData = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    std::memcpy(t->imageData, bytes.data(), bytes.size());
+}
+
+std::vector<unsigned char> ReadBack(const Texture& t, GLenum format)
+{
+    const size_t pixelSize = format == GL_RGBA ? 4 : 3;
+    std::vector<unsigned char> out(t.width * t.height * pixelSize);
+    glBindTexture(GL_TEXTURE_2D, t.texID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+std::vector<unsigned char> Alphas(const std::vector<unsigned char>& rgba)
+{
+    std::vector<unsigned char> a;
+    for (size_t i = 3; i < rgba.size(); i += 4) a.push_back(rgba[i]);
+    return a;
+}
+}  // namespace
+
+class TextureUpload : public GlTest {};
+
+TEST_F(TextureUpload, AlphaModesOfRgbAndRgbaImages)
+{
+    // magenta first, then a pixel whose brightest channel is 200, then magenta again
+    const std::vector<unsigned char> rgb = {255, 0, 255, 10, 200, 30, 255, 0, 255};
+    const std::vector<unsigned char> rgba = {255, 0, 255, 7, 10, 200, 30, 99, 255, 0, 255, 250};
+    struct Case {
+        GLenum type;
+        int mode;
+        std::vector<unsigned char> alphas;
+    };
+    const Case cases[] = {
+        {GL_RGB, 1, {0, 255, 0}},      // colour key: the first pixel's colour is transparent
+        {GL_RGB, 2, {255, 200, 255}},  // brightness
+        {GL_RGB, 0, {255, 255, 255}},
+        {GL_RGB, 5, {255, 255, 255}},
+        {GL_RGBA, 1, {7, 99, 250}},    // an image's own alpha always wins
+        {GL_RGBA, 2, {7, 99, 250}},
+    };
+    for (const Case& c : cases) {
+        Texture t;
+        Fill(&t, 3, 1, c.type, c.type == GL_RGB ? rgb : rgba);
+        ASSERT_TRUE(BuildTexture(&t, c.mode));
+        EXPECT_EQ(t.imageData, nullptr);
+        EXPECT_NE(t.texID, 0u);
+        const std::vector<unsigned char> back = ReadBack(t, GL_RGBA);
+        EXPECT_EQ(Alphas(back), c.alphas) << "type " << c.type << " mode " << c.mode;
+        EXPECT_EQ(back[4], 10);
+        EXPECT_EQ(back[5], 200);
+        EXPECT_EQ(back[6], 30);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureUpload, ParametersAreRepeatAndLinear)
+{
+    Texture t;
+    Fill(&t, 1, 1, GL_RGB, {1, 2, 3});
+    ASSERT_TRUE(BuildTexture(&t, 0));
+    GLint v[4] = {};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &v[0]);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &v[1]);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v[2]);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &v[3]);
+    EXPECT_EQ(v[0], GL_REPEAT);
+    EXPECT_EQ(v[1], GL_REPEAT);
+    EXPECT_EQ(v[2], GL_LINEAR);
+    EXPECT_EQ(v[3], GL_LINEAR);
+}
+
+TEST_F(TextureUpload, NoTranUploadsOddRowsUnchanged)
+{
+    // 3 x 2 RGB: rows of 9 bytes, not a multiple of four
+    std::vector<unsigned char> rgb(18);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 13 + 1);
+    Texture t;
+    Fill(&t, 3, 2, GL_RGB, rgb);
+    ASSERT_TRUE(BuildTextureNoTran(&t));
+    EXPECT_EQ(t.imageData, nullptr);
+    EXPECT_EQ(ReadBack(t, GL_RGB), rgb);
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);  // the caller's unpack setting is left as it was
+}
+
+TEST_F(TextureUpload, ColourAndSeparateAlphaRecords)
+{
+    Texture colour;
+    Texture alpha;
+    Fill(&colour, 2, 1, GL_RGB, {1, 2, 3, 4, 5, 6});
+    Fill(&alpha, 2, 1, GL_RGB, {80, 0, 0, 160, 1, 1});
+    ASSERT_TRUE(BuildTGATextureWithAlpha(&colour, &alpha));
+    EXPECT_EQ(colour.imageData, nullptr);
+    EXPECT_NE(alpha.imageData, nullptr);  // only the colour record's pixels are freed
+    EXPECT_EQ(ReadBack(colour, GL_RGBA), (std::vector<unsigned char>{1, 2, 3, 80, 4, 5, 6, 160}));
+
+    Texture small;
+    Texture other;
+    Fill(&small, 1, 1, GL_RGB, {9, 9, 9});
+    Fill(&other, 2, 1, GL_RGB, {1, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(BuildTGATextureWithAlpha(&other, &small));  // would read past the alpha pixels
+    EXPECT_NE(other.imageData, nullptr);
+}
+
+TEST_F(TextureUpload, DestructionDeletesExactlyItsName)
+{
+    GLuint kept = 0;
+    GLuint deleted = 0;
+    Texture keep;
+    Fill(&keep, 1, 1, GL_RGB, {1, 2, 3});
+    ASSERT_TRUE(BuildTexture(&keep, 0));
+    kept = keep.texID;
+    {
+        Texture t;
+        Fill(&t, 1, 1, GL_RGB, {1, 2, 3});
+        ASSERT_TRUE(BuildTextureNoTran(&t));
+        deleted = t.texID;
+        EXPECT_TRUE(glIsTexture(deleted));
+    }
+    EXPECT_FALSE(glIsTexture(deleted));
+    EXPECT_TRUE(glIsTexture(kept));
+    {
+        Texture never;  // nothing filled, nothing uploaded
+    }
+    {
+        Texture filled;  // filled but never uploaded: its pixels are freed
+        Fill(&filled, 1, 1, GL_RGB, {1, 2, 3});
+    }
+    EXPECT_TRUE(glIsTexture(kept));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
