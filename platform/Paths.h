@@ -1,0 +1,19 @@
+// Where Tarvo's files live: the resource folder (share/tarvo/ beside the
+// executable's bin/, in the build tree and in an installed tree alike), the
+// user's car folder and the settings file, after the XDG base directories.
+#pragma once
+
+#include <string>
+
+// The folder holding the running executable, without a trailing '/'.
+std::string ExecutableFolder();
+// share/tarvo beside bin/, with a trailing '/'.
+std::string DefaultResourceFolder();
+// $XDG_DATA_HOME/tarvo/cars/ (~/.local/share/tarvo/cars/), created when asked.
+std::string UserCarFolder(bool create);
+// $XDG_CONFIG_HOME/tarvo/qmTarvoSS.toml (~/.config/tarvo/qmTarvoSS.toml).
+std::string SettingsFilePath();
+// $XDG_STATE_HOME/tarvo/ (~/.local/state/tarvo/), for diagnostics.
+std::string StateFolder();
+// mkdir -p; true when the folder exists afterwards.
+bool MakeFolders(const std::string& path);

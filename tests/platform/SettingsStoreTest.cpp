@@ -1,0 +1,78 @@
+// The settings file: absent keys read as empty values, saves are atomic and
+// round-trip, and a damaged file is kept aside instead of being lost.
+#include "platform/SettingsStore.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST(SettingsStore, AbsentKeysReadAsEmptyFalseAndZero)
+{
+    TempDir dir;
+    SettingsStore store(dir.File("none.toml"));
+    ASSERT_TRUE(store.Load(nullptr));
+    EXPECT_FALSE(store.Has("version"));
+    EXPECT_EQ(store.GetString("version"), "");
+    EXPECT_FALSE(store.GetBool("TileBG"));
+    EXPECT_EQ(store.GetInteger("NumCars"), 0);
+}
+
+TEST(SettingsStore, SavesAtomicallyAndReadsBack)
+{
+    TempDir dir;
+    const std::string path = dir.File("sub/folder/qmTarvoSS.toml");
+    {
+        SettingsStore store(path);
+        store.SetString("version", "1.0.1a");
+        store.SetString("BGPath", "/pictures with \"quotes\"/");
+        store.SetBool("TileBG", true);
+        store.SetInteger("NumCars", 12);
+        std::string error;
+        ASSERT_TRUE(store.Synchronize(&error)) << error;
+    }
+    SettingsStore again(path);
+    ASSERT_TRUE(again.Load(nullptr));
+    EXPECT_EQ(again.GetString("version"), "1.0.1a");
+    EXPECT_EQ(again.GetString("BGPath"), "/pictures with \"quotes\"/");
+    EXPECT_TRUE(again.GetBool("TileBG"));
+    EXPECT_EQ(again.GetInteger("NumCars"), 12);
+    // no temporary file is left beside the settings
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("sub/folder"))) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(SettingsStore, DamagedFileIsKeptAsBadAndTheUserIsTold)
+{
+    TempDir dir;
+    const std::string path = dir.Write("qmTarvoSS.toml", std::string("version = \"1.0.1a\"\nNumCars = = 3\n"));
+    SettingsStore store(path);
+    std::string warning;
+    EXPECT_FALSE(store.Load(&warning));
+    EXPECT_NE(warning.find(".bad"), std::string::npos);
+    EXPECT_FALSE(store.Has("version"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
+    EXPECT_EQ(ReadFileBytes(path + ".bad").size(), 34u);
+}
+
+TEST(SettingsStore, FailedSaveLeavesTheOldFileAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.Write("qmTarvoSS.toml", std::string("NumCars = 3\n"));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Load(nullptr));
+    store.SetInteger("NumCars", 4);
+    std::string error;
+    const bool saved = store.Synchronize(&error);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (saved) GTEST_SKIP() << "running as a user who may write anywhere";
+    EXPECT_FALSE(error.empty());
+    SettingsStore again(path);
+    ASSERT_TRUE(again.Load(nullptr));
+    EXPECT_EQ(again.GetInteger("NumCars"), 3);
+}
