@@ -49,14 +49,15 @@ TEST(SettingsStore, SavesAtomicallyAndReadsBack)
 TEST(SettingsStore, DamagedFileIsKeptAsBadAndTheUserIsTold)
 {
     TempDir dir;
-    const std::string path = dir.Write("qmTarvoSS.toml", std::string("version = \"1.0.1a\"\nNumCars = = 3\n"));
+    const std::string damaged = "version = \"1.0.1a\"\nNumCars = = 3\n";
+    const std::string path = dir.Write("qmTarvoSS.toml", damaged);
     SettingsStore store(path);
     std::string warning;
     EXPECT_FALSE(store.Load(&warning));
     EXPECT_NE(warning.find(".bad"), std::string::npos);
     EXPECT_FALSE(store.Has("version"));
     EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
-    EXPECT_EQ(ReadFileBytes(path + ".bad").size(), 34u);
+    EXPECT_EQ(ReadFileBytes(path + ".bad").size(), damaged.size());
 }
 
 TEST(SettingsStore, FailedSaveLeavesTheOldFileAsItWas)
