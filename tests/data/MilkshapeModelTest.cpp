@@ -2,29 +2,14 @@
 // read from real streams, drawn through a real OpenGL context in feedback mode.
 #include "data/MilkshapeModel.h"
 
+#include "AllocationProbe.h"
 #include "support/GlTest.h"
 #include "tools/packlib/Ms3dWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
-
-// The largest array allocation since the last reset: shows that a count is
-// checked against the stream before its array is made.
-static size_t gLargestArray = 0;
-
-void* operator new[](size_t size)
-{
-    if (size > gLargestArray) gLargestArray = size;
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -247,9 +232,9 @@ TEST(Ms3dRead, RefusesIndicesOutsideTheArraysAndCountsBeyondTheStream)
     for (const std::string& bytes : huge) {
         std::istringstream stream(bytes + std::string(64, '\0'));
         MS3D m;
-        gLargestArray = 0;
+        const AllocationProbe probe;
         EXPECT_FALSE(m.LoadFromFStream(&stream));
-        EXPECT_LT(gLargestArray, 1024u);
+        EXPECT_LT(probe.Largest(), 1024u);
         ExpectEmpty(m);
     }
 }
