@@ -50,9 +50,15 @@ struct Options {
 
 enum class ParseOutcome {
     Run,    // run with the options
-    Exit,   // --help or --version printed; exit 0
+    Exit,   // --help, --version (or a build generator) printed its text on stdout; exit 0
     Error,  // message holds a one-line error; exit 2
 };
 
+// Without a mode option but with XSCREENSAVER_WINDOW set (xsecurelock starts
+// its saver so), the mode is XWindow as with --root.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* options, std::string* message);
 std::string HelpText();
+// The man page (roff) and the xscreensaver hack description (XML) that the
+// build writes with the hidden options --print-man and --print-xml.
+std::string ManPage();
+std::string XscreensaverConfig();

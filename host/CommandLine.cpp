@@ -1,0 +1,630 @@
+// Tarvo's command line: one table of options, read by the parser, the --help
+// text, the man page and the xscreensaver hack description alike. Input is
+// argv; output is an Options record, or a one-line error.
+#include "host/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ParseState {
+    Options* options = nullptr;
+    std::string* message = nullptr;
+    const char* modeOption = nullptr;  // the option that chose the mode, for conflicts
+    bool exitNow = false;              // --help, --version or a generator printed its text
+};
+
+using ApplyFn = bool (*)(ParseState* state, const char* name, const char* value);
+
+// How the xscreensaver settings dialog shows an option; None keeps it out of
+// the hack description.
+enum class Widget { None, Spin, Slider, SliderInverted, BoolSet, BoolUnset, File, Select };
+
+struct Choice {
+    const char* value;  // the option's value, nullptr for the entry that passes nothing
+    const char* label;
+};
+
+struct OptionSpec {
+    const char* name;   // without dashes
+    const char* value;  // placeholder shown in the help, nullptr for a switch
+    const char* help;
+    const char* section;
+    ApplyFn apply;
+    bool hidden;        // generator modes for the build, not for users
+    Widget widget;
+    const char* label;  // what the settings dialog calls it
+    long low;
+    long high;
+    long def;
+    const char* lowLabel;
+    const char* highLabel;
+    const Choice* choices;  // Select only, ends with a null label
+};
+
+bool Fail(ParseState* state, const char* name, const std::string& why)
+{
+    *state->message = std::string("tarvo: --") + name + ": " + why + " (see tarvo --help)";
+    return false;
+}
+
+bool ParseWhole(const char* text, long long low, long long high, long long* out)
+{
+    if (text == nullptr || *text == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+bool WholeIn(ParseState* state, const char* name, const char* value, long long low, long long high,
+             long long* out)
+{
+    if (ParseWhole(value, low, high, out)) return true;
+    return Fail(state, name,
+                "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", got \"" + value + "\"");
+}
+
+bool NonEmpty(ParseState* state, const char* name, const char* value)
+{
+    if (*value != '\0') return true;
+    return Fail(state, name, "needs a non-empty value");
+}
+
+bool SetMode(ParseState* state, const char* name, RunMode mode)
+{
+    // --root and --window-id both draw into a given window and come together
+    // from xscreensaver's preview; any other pair of modes is a mistake
+    if (state->modeOption != nullptr && state->options->mode != mode)
+        return Fail(state, name, std::string("cannot be combined with --") + state->modeOption);
+    state->options->mode = mode;
+    state->modeOption = name;
+    return true;
+}
+
+bool PrintAndExit(ParseState* state, const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    state->exitNow = true;
+    return true;
+}
+
+bool ApplyRender(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v) || !SetMode(s, n, RunMode::Render)) return false;
+    s->options->outputPath = v;
+    return true;
+}
+
+bool ApplyShowroom(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v) || !SetMode(s, n, RunMode::Showroom)) return false;
+    s->options->outputPath = v;
+    return true;
+}
+
+bool ApplySize(ParseState* s, const char* n, const char* v)
+{
+    const char* x = std::strchr(v, 'x');
+    if (x == nullptr) x = std::strchr(v, 'X');
+    long long w = 0, h = 0;
+    const std::string widthText = x != nullptr ? std::string(v, x) : std::string();
+    if (x == nullptr || !ParseWhole(widthText.c_str(), 1, 16384, &w) || !ParseWhole(x + 1, 1, 16384, &h))
+        return Fail(s, n, std::string("expected WIDTHxHEIGHT, each from 1 to 16384, got \"") + v + "\"");
+    s->options->width = static_cast<int>(w);
+    s->options->height = static_cast<int>(h);
+    s->options->sizeGiven = true;
+    return true;
+}
+
+bool ApplySeconds(ParseState* s, const char* n, const char* v)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(v, &end);
+    if (*v == '\0' || errno != 0 || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0 ||
+        seconds > 86400.0)
+        return Fail(s, n, std::string("expected a number of seconds above 0 and at most 86400, got \"") + v + "\"");
+    s->options->seconds = seconds;
+    return true;
+}
+
+bool ApplySeed(ParseState* s, const char* n, const char* v)
+{
+    long long seed = 0;
+    if (!WholeIn(s, n, v, 0, 4294967295LL, &seed)) return false;
+    s->options->seed = static_cast<uint32_t>(seed);
+    return true;
+}
+
+bool ApplyStats(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v)) return false;
+    s->options->statsPath = v;
+    return true;
+}
+
+bool ApplyBackground(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v)) return false;
+    s->options->backgroundPath = v;
+    return true;
+}
+
+bool ApplyListCars(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::ListCars); }
+bool ApplyConfigure(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Configure); }
+bool ApplyFullscreen(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Fullscreen); }
+bool ApplyWindow(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Window); }
+
+bool ApplyRoot(ParseState* s, const char* n, const char*)
+{
+    if (!SetMode(s, n, RunMode::XWindow)) return false;
+    s->options->root = true;
+    return true;
+}
+
+bool ApplyWindowId(ParseState* s, const char* n, const char* v)
+{
+    // X ids come in hex with 0x (as xscreensaver writes them) or in decimal
+    const bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+    const char* digits = hex ? v + 2 : v;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long id = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (*digits == '\0' || *digits == '-' || *digits == '+' || errno != 0 || *end != '\0' || id == 0 ||
+        id > 0xFFFFFFFFULL)
+        return Fail(s, n, std::string("expected an X window id such as 0x1a00007, got \"") + v + "\"");
+    if (!SetMode(s, n, RunMode::XWindow)) return false;
+    s->options->windowId = id;
+    return true;
+}
+
+bool ApplyDataDir(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v)) return false;
+    s->options->dataDir = v;
+    return true;
+}
+
+bool ApplyFps(ParseState* s, const char*, const char*)
+{
+    s->options->fps = true;
+    return true;
+}
+
+bool ApplyNoFps(ParseState* s, const char*, const char*)
+{
+    s->options->fps = false;
+    return true;
+}
+
+bool ApplyDelay(ParseState* s, const char* n, const char* v)
+{
+    long long micros = 0;
+    if (!WholeIn(s, n, v, 0, 10000000, &micros)) return false;
+    s->options->delayMicros = micros;
+    return true;
+}
+
+bool ApplyHelp(ParseState* s, const char*, const char*) { return PrintAndExit(s, HelpText()); }
+bool ApplyVersion(ParseState* s, const char*, const char*)
+{
+    return PrintAndExit(s, std::string("tarvo ") + TARVO_VERSION + "\n");
+}
+bool ApplyPrintMan(ParseState* s, const char*, const char*) { return PrintAndExit(s, ManPage()); }
+bool ApplyPrintXml(ParseState* s, const char*, const char*) { return PrintAndExit(s, XscreensaverConfig()); }
+
+bool ApplyCars(ParseState* s, const char* n, const char* v)
+{
+    long long cars = 0;
+    if (!WholeIn(s, n, v, 0, 5, &cars)) return false;
+    s->options->overrides.numCars = cars;
+    return true;
+}
+
+bool ApplyCarSize(ParseState* s, const char* n, const char* v)
+{
+    long long percent = 0;
+    if (!WholeIn(s, n, v, 10, 400, &percent)) return false;
+    s->options->overrides.carSize = percent;
+    return true;
+}
+
+bool ApplySkids(ParseState* s, const char* n, const char* v)
+{
+    long long skids = 0;
+    if (!WholeIn(s, n, v, 0, 100000, &skids)) return false;
+    s->options->overrides.numSkids = skids;
+    return true;
+}
+
+bool ApplyGround(ParseState* s, const char* n, const char* v)
+{
+    static const char* const kNames[] = {"capture", "desktop", "folder"};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (std::strcmp(v, kNames[i]) == 0 || (v[0] == static_cast<char>('0' + i) && v[1] == '\0')) {
+            s->options->overrides.bgType = i;
+            return true;
+        }
+    }
+    return Fail(s, n, std::string("expected capture, desktop or folder, got \"") + v + "\"");
+}
+
+bool ApplyGroundFolder(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v)) return false;
+    s->options->overrides.bgPath = v;
+    return true;
+}
+
+bool ApplyDetail(ParseState* s, const char* n, const char* v)
+{
+    long long detail = 0;
+    if (!WholeIn(s, n, v, 0, 2, &detail)) return false;
+    s->options->overrides.bgRes = static_cast<int32_t>(detail);
+    return true;
+}
+
+bool ApplyTile(ParseState* s, const char*, const char*) { s->options->overrides.tileBG = true; return true; }
+bool ApplyNoTile(ParseState* s, const char*, const char*) { s->options->overrides.tileBG = false; return true; }
+bool ApplySky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = true; return true; }
+bool ApplyNoSky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = false; return true; }
+bool ApplyMainOnly(ParseState* s, const char*, const char*)
+{
+    s->options->overrides.mainMonitorOnly = true;
+    return true;
+}
+bool ApplyAllMonitors(ParseState* s, const char*, const char*)
+{
+    s->options->overrides.mainMonitorOnly = false;
+    return true;
+}
+// xscreensaver's standard options, which Tarvo has no use for
+bool ApplyIgnored(ParseState*, const char*, const char*) { return true; }
+
+const char* const kModes = "Modes (the default is a window of Tarvo's own)";
+const char* const kSaver = "Screen saver";
+const char* const kSettings = "Settings for this run (override the settings file, not saved)";
+const char* const kHeadless = "Headless runs";
+const char* const kGeneral = "General";
+const char* const kCompat = "Accepted from xscreensaver and ignored";
+
+const Choice kGroundChoices[] = {
+    {nullptr, "Ground: the screen as it was"},
+    {"desktop", "Ground: the desktop picture"},
+    {"folder", "Ground: a random picture from a folder"},
+    {nullptr, nullptr},
+};
+const Choice kDetailChoices[] = {
+    {"0", "Ground detail: low (512 pixels)"},
+    {nullptr, "Ground detail: normal (1024 pixels)"},
+    {"2", "Ground detail: high (largest texture)"},
+    {nullptr, nullptr},
+};
+
+// name, value, help, section, apply, hidden, widget, label, low, high, default, low label, high label, choices
+const OptionSpec kOptions[] = {
+    {"fullscreen", nullptr, "full screen on every monitor; a key, click or move ends it", kModes,
+     ApplyFullscreen, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"configure", nullptr, "open the settings window", kModes, ApplyConfigure, false, Widget::None, nullptr, 0,
+     0, 0, nullptr, nullptr, nullptr},
+    {"list-cars", nullptr, "list the installed car types and exit", kModes, ApplyListCars, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"render", "FILE.png", "draw a headless run and write its last frame", kModes, ApplyRender, false,
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"showroom", "FILE.png", "write a picture of every installed car type", kModes, ApplyShowroom, false,
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"root", nullptr, "draw into $XSCREENSAVER_WINDOW, or the root window without it", kSaver, ApplyRoot, false,
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"window-id", "ID", "draw into the X window ID (0x... or decimal)", kSaver, ApplyWindowId, false,
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"delay", "N", "microseconds between frames (default 28571, 35 a second)", kSaver, ApplyDelay, false,
+     Widget::SliderInverted, "Frame rate", 0, 100000, 28571, "Low", "High", nullptr},
+    {"fps", nullptr, "show the frame rate", kSaver, ApplyFps, false, Widget::BoolSet, "Show frame rate", 0, 0, 0,
+     nullptr, nullptr, nullptr},
+    {"no-fps", nullptr, "do not show the frame rate", kSaver, ApplyNoFps, false, Widget::None, nullptr, 0, 0, 0,
+     nullptr, nullptr, nullptr},
+    {"cars", "N", "number of cars, 0 to 5 (default 5)", kSettings, ApplyCars, false, Widget::Spin,
+     "Number of cars", 0, 5, 5, nullptr, nullptr, nullptr},
+    {"car-size", "PERCENT", "car size in percent, 10 to 400 (default 50)", kSettings, ApplyCarSize, false,
+     Widget::Slider, "Car size", 10, 400, 50, "Small", "Large", nullptr},
+    {"skids", "N", "number of skid marks, 0 to 100000 (default 1000)", kSettings, ApplySkids, false,
+     Widget::Slider, "Skid marks", 0, 5000, 1000, "Few", "Many", nullptr},
+    {"ground", "SOURCE", "ground picture: capture (the screen), desktop or folder", kSettings,
+     ApplyGround, false, Widget::Select, "Ground picture", 0, 0, 0, nullptr, nullptr, kGroundChoices},
+    {"ground-folder", "DIR", "folder of pictures for --ground folder (implies it)", kSettings,
+     ApplyGroundFolder, false, Widget::File, "Picture folder", 0, 0, 0, nullptr, nullptr, nullptr},
+    {"detail", "0|1|2", "ground detail: 0 low (512), 1 normal (1024), 2 high (largest)", kSettings,
+     ApplyDetail, false, Widget::Select, "Ground detail", 0, 0, 0, nullptr, nullptr, kDetailChoices},
+    {"tile", nullptr, "tile the ground picture", kSettings, ApplyTile, false, Widget::None, nullptr, 0, 0, 0,
+     nullptr, nullptr, nullptr},
+    {"no-tile", nullptr, "stretch one ground picture over the whole ground", kSettings, ApplyNoTile, false,
+     Widget::BoolUnset, "Tile the ground picture", 0, 0, 0, nullptr, nullptr, nullptr},
+    {"sky", nullptr, "show the sky", kSettings, ApplySky, false, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"no-sky", nullptr, "leave the sky out", kSettings, ApplyNoSky, false, Widget::BoolUnset, "Show the sky", 0,
+     0, 0, nullptr, nullptr, nullptr},
+    {"main-monitor-only", nullptr, "animate the main monitor only, the others stay black", kSettings,
+     ApplyMainOnly, false, Widget::BoolSet, "Main monitor only", 0, 0, 0, nullptr, nullptr, nullptr},
+    {"all-monitors", nullptr, "animate every monitor", kSettings, ApplyAllMonitors, false, Widget::None, nullptr,
+     0, 0, 0, nullptr, nullptr, nullptr},
+    {"size", "WxH", "picture or window size (default 1280x720)", kHeadless, ApplySize, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"seconds", "S", "length of a --render run (default 10)", kHeadless, ApplySeconds, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"seed", "N", "random seed instead of the time", kHeadless, ApplySeed, false, Widget::None, nullptr, 0, 0, 0,
+     nullptr, nullptr, nullptr},
+    {"stats", "FILE.json", "write statistics of a --render run", kHeadless, ApplyStats, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"background", "FILE", "ground picture of a --render run", kHeadless, ApplyBackground, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"data-dir", "DIR", "resource folder instead of share/tarvo beside bin/", kGeneral, ApplyDataDir, false,
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"help", nullptr, "print this help and exit", kGeneral, ApplyHelp, false, Widget::None, nullptr, 0, 0, 0,
+     nullptr, nullptr, nullptr},
+    {"version", nullptr, "print the version and exit", kGeneral, ApplyVersion, false, Widget::None, nullptr, 0,
+     0, 0, nullptr, nullptr, nullptr},
+    {"window", nullptr, "a window of Tarvo's own (the default)", kCompat, ApplyWindow, false, Widget::None,
+     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"install", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"noinstall", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"visual", "VISUAL", "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"sync", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"mono", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"print-man", nullptr, "", kGeneral, ApplyPrintMan, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"print-xml", nullptr, "", kGeneral, ApplyPrintXml, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+};
+
+const OptionSpec* FindOption(const std::string& name)
+{
+    for (const OptionSpec& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+std::string Synopsis(const OptionSpec& spec)
+{
+    std::string text = std::string("--") + spec.name;
+    if (spec.value != nullptr) text += std::string(" ") + spec.value;
+    return text;
+}
+
+// The sections in table order, each once.
+std::vector<const char*> Sections()
+{
+    std::vector<const char*> sections;
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.hidden) continue;
+        bool known = false;
+        for (const char* s : sections) known = known || s == spec.section;
+        if (!known) sections.push_back(spec.section);
+    }
+    return sections;
+}
+
+const char* const kSummary = "little cars drive over a picture of your desktop";
+const char* const kDescription =
+    "Up to five little cars drive by themselves over a picture of the screen as it was when the screen "
+    "saver started, the desktop picture, or a picture from a folder. They skid, leave fading marks, bump "
+    "into each other and swerve, while a camera cuts between an overview, orbits, an on-board camera and "
+    "drive-bys. Car types are data files: put more .car files into ~/.local/share/tarvo/cars/.";
+
+// Escapes text for a roff line: backslashes and dashes, and a leading dot or quote.
+std::string Roff(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
+
+std::string XmlText(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '&') out += "&amp;";
+        else if (*p == '<') out += "&lt;";
+        else if (*p == '>') out += "&gt;";
+        else if (*p == '"') out += "&quot;";
+        else out += *p;
+    }
+    return out;
+}
+
+// An id for the settings dialog: the option's name without dashes.
+std::string XmlId(const char* name)
+{
+    std::string id;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p != '-') id += *p;
+    return id;
+}
+
+std::string XmlWidget(const OptionSpec& spec)
+{
+    if (spec.widget == Widget::None) return std::string();
+    const std::string id = XmlId(spec.name);
+    const std::string label = XmlText(spec.label);
+    const std::string arg = std::string("--") + spec.name;
+    switch (spec.widget) {
+    case Widget::None: break;
+    case Widget::Spin:
+        return "  <number id=\"" + id + "\" type=\"spinbutton\" arg=\"" + arg + " %\"\n          _label=\"" + label +
+               "\" low=\"" + std::to_string(spec.low) + "\" high=\"" + std::to_string(spec.high) +
+               "\" default=\"" + std::to_string(spec.def) + "\"/>\n\n";
+    case Widget::Slider:
+    case Widget::SliderInverted:
+        return "  <number id=\"" + id + "\" type=\"slider\" arg=\"" + arg + " %\"\n          _label=\"" + label +
+               "\" _low-label=\"" + XmlText(spec.lowLabel) + "\" _high-label=\"" + XmlText(spec.highLabel) +
+               "\"\n          low=\"" + std::to_string(spec.low) + "\" high=\"" + std::to_string(spec.high) +
+               "\" default=\"" + std::to_string(spec.def) + "\"" +
+               (spec.widget == Widget::SliderInverted ? "\n          convert=\"invert\"" : "") + "/>\n\n";
+    case Widget::BoolSet:
+        return "  <boolean id=\"" + id + "\" _label=\"" + label + "\" arg-set=\"" + arg + "\"/>\n";
+    case Widget::BoolUnset:
+        return "  <boolean id=\"" + id + "\" _label=\"" + label + "\" arg-unset=\"" + arg + "\"/>\n";
+    case Widget::File:
+        return "  <file id=\"" + id + "\" _label=\"" + label + "\" arg=\"" + arg + " %\"/>\n\n";
+    case Widget::Select: {
+        std::string out = "  <select id=\"" + id + "\">\n";
+        for (const Choice* c = spec.choices; c->label != nullptr; ++c) {
+            out += "    <option id=\"" + id + (c->value != nullptr ? c->value : "default") + "\" _label=\"" +
+                   XmlText(c->label) + "\"";
+            if (c->value != nullptr) out += " arg-set=\"" + arg + " " + c->value + "\"";
+            out += "/>\n";
+        }
+        return out + "  </select>\n\n";
+    }
+    }
+    return std::string();
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* options, std::string* message)
+{
+    *options = Options{};
+    message->clear();
+    ParseState state;
+    state.options = options;
+    state.message = message;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        // one dash or two, as xscreensaver's hacks take them
+        const char* body = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
+        if (body == nullptr || *body == '\0') {
+            *message = std::string("tarvo: unexpected argument \"") + arg + "\" (see tarvo --help)";
+            return ParseOutcome::Error;
+        }
+        const char* equals = std::strchr(body, '=');
+        const std::string name = equals != nullptr ? std::string(body, equals) : std::string(body);
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr) {
+            *message = std::string("tarvo: unknown option \"") + arg + "\" (see tarvo --help)";
+            return ParseOutcome::Error;
+        }
+        const char* value = "";
+        if (spec->value != nullptr) {
+            if (equals != nullptr) {
+                value = equals + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                Fail(&state, spec->name, std::string("needs a value ") + spec->value);
+                return ParseOutcome::Error;
+            }
+        } else if (equals != nullptr) {
+            Fail(&state, spec->name, "takes no value");
+            return ParseOutcome::Error;
+        }
+        if (!spec->apply(&state, spec->name, value)) return ParseOutcome::Error;
+        if (state.exitNow) return ParseOutcome::Exit;
+    }
+
+    // a picture folder on its own means "use it"
+    if (options->overrides.bgPath && !options->overrides.bgType) options->overrides.bgType = 2;
+    // xsecurelock (and anything else that only sets the variable) starts a
+    // saver without options: draw into the window it names
+    if (state.modeOption == nullptr && std::getenv("XSCREENSAVER_WINDOW") != nullptr) {
+        options->mode = RunMode::XWindow;
+        options->root = true;
+    }
+    return ParseOutcome::Run;
+}
+
+std::string HelpText()
+{
+    std::string text = std::string("Usage: tarvo [OPTION]...\nTarvo: ") + kSummary +
+                       ".\nEvery option takes one dash or two (-root or --root); a value follows after a "
+                       "space or '='.\n";
+    for (const char* section : Sections()) {
+        text += std::string("\n") + section + ":\n";
+        if (section == kCompat) {
+            std::string names;
+            for (const OptionSpec& spec : kOptions)
+                if (spec.section == section) names += "  " + Synopsis(spec);
+            text += names + "\n";
+            continue;
+        }
+        for (const OptionSpec& spec : kOptions) {
+            if (spec.hidden || spec.section != section) continue;
+            std::string line = "  " + Synopsis(spec);
+            line += line.size() < 28 ? std::string(28 - line.size(), ' ') : std::string("  ");
+            text += line + spec.help + "\n";
+        }
+    }
+    text += "\nSettings are kept in $XDG_CONFIG_HOME/tarvo/qmTarvoSS.toml (~/.config/tarvo/qmTarvoSS.toml);\n"
+            "tarvo --configure changes them.\n";
+    return text;
+}
+
+std::string ManPage()
+{
+    std::string page = std::string(".TH TARVO 1 \"\" \"tarvo ") + TARVO_VERSION + "\" \"User Commands\"\n";
+    page += ".SH NAME\ntarvo \\- " + Roff(kSummary) + "\n";
+    page += ".SH SYNOPSIS\n.B tarvo\n[\\fIOPTION\\fR]...\n";
+    page += ".SH DESCRIPTION\n" + Roff(kDescription) + "\n.PP\n" +
+            Roff("Every option takes one dash or two (-root or --root); a value follows after a space or '='. "
+                 "Options that name a setting override the settings file for one run and are not saved.") +
+            "\n";
+    page += ".SH OPTIONS\n";
+    for (const char* section : Sections()) {
+        page += ".SS \"" + Roff(section) + "\"\n";
+        for (const OptionSpec& spec : kOptions) {
+            if (spec.hidden || spec.section != section) continue;
+            page += ".TP\n\\fB\\-\\-" + Roff(spec.name) + "\\fR";
+            if (spec.value != nullptr) page += std::string(" \\fI") + Roff(spec.value) + "\\fR";
+            page += "\n" + Roff(*spec.help != '\0' ? spec.help : "accepted for xscreensaver and ignored") + "\n";
+        }
+    }
+    page += ".SH \"SCREEN SAVER\"\n" +
+            Roff("Under xscreensaver add the line \"GL: tarvo --root\" to the programs list in ~/.xscreensaver. "
+                 "Under xsecurelock set XSECURELOCK_SAVER to the path of tarvo. Tarvo ends on SIGTERM.") +
+            "\n";
+    page += ".SH ENVIRONMENT\n.TP\n.B XSCREENSAVER_WINDOW\n" +
+            Roff("the window to draw into; without options Tarvo then runs as with --root.") + "\n";
+    page += ".SH FILES\n.TP\n.I ~/.config/tarvo/qmTarvoSS.toml\n" + Roff("the settings (under $XDG_CONFIG_HOME).") +
+            "\n.TP\n.I ~/.local/share/tarvo/cars/\n" + Roff("your own car types (under $XDG_DATA_HOME).") + "\n";
+    page += ".SH \"EXIT STATUS\"\n0 on success, 2 for a bad command line, 1 for other failures.\n";
+    page += ".SH \"SEE ALSO\"\n.BR xscreensaver (1)\n";
+    return page;
+}
+
+std::string XscreensaverConfig()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                      "<screensaver name=\"tarvo\" _label=\"Tarvo\" gl=\"yes\">\n\n"
+                      "  <command arg=\"--root\"/>\n\n";
+    // sliders, choices and the folder first; the check boxes side by side
+    // below them, as in the other hacks' dialogs
+    for (const OptionSpec& spec : kOptions)
+        if (spec.widget != Widget::BoolSet && spec.widget != Widget::BoolUnset) xml += XmlWidget(spec);
+    xml += "  <hgroup>\n";
+    for (const OptionSpec& spec : kOptions)
+        if (spec.widget == Widget::BoolSet || spec.widget == Widget::BoolUnset) xml += "  " + XmlWidget(spec);
+    xml += "  </hgroup>\n\n";
+    xml += std::string("  <_description>\n") + XmlText(kDescription) +
+           "\n\nSettings made here apply to the screen saver only; tarvo --configure changes the\n"
+           "settings file that every other run reads.\n  </_description>\n</screensaver>\n";
+    return xml;
+}

@@ -1,0 +1,374 @@
+// The command line: both dash styles, every setting override, the modes and
+// their conflicts, bad values, and the help, man page and hack description
+// that come from the same table.
+#include "host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    ParseOutcome outcome = ParseOutcome::Error;
+    Options options;
+    std::string message;
+};
+
+Parsed Parse(std::vector<std::string> args)
+{
+    unsetenv("XSCREENSAVER_WINDOW");
+    args.insert(args.begin(), "tarvo");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    Parsed p;
+    p.outcome = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &p.options, &p.message);
+    return p;
+}
+
+// Each spelling xscreensaver or a user may use for the same option.
+std::vector<std::vector<std::string>> Spellings(const std::string& name, const std::string& value)
+{
+    if (value.empty()) return {{"-" + name}, {"--" + name}};
+    return {{"-" + name, value}, {"--" + name, value}, {"--" + name + "=" + value}, {"-" + name + "=" + value}};
+}
+
+}  // namespace
+
+TEST(CommandLine, NoArgumentsIsAWindowWithDefaults)
+{
+    const Parsed p = Parse({});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run);
+    EXPECT_EQ(p.options.mode, RunMode::Window);
+    EXPECT_EQ(p.options.delayMicros, 28571);
+    EXPECT_FALSE(p.options.overrides.numCars || p.options.overrides.carSize || p.options.overrides.numSkids ||
+                 p.options.overrides.bgType || p.options.overrides.bgRes || p.options.overrides.bgPath ||
+                 p.options.overrides.tileBG || p.options.overrides.wantSky ||
+                 p.options.overrides.mainMonitorOnly);
+}
+
+TEST(CommandLine, EverySettingInEverySpelling)
+{
+    struct Case {
+        std::string name;
+        std::string value;
+        void (*check)(const SettingOverrides&);
+    };
+    const Case cases[] = {
+        {"cars", "3", [](const SettingOverrides& o) { EXPECT_EQ(o.numCars, 3); }},
+        {"cars", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.numCars, 0); }},
+        {"car-size", "75", [](const SettingOverrides& o) { EXPECT_EQ(o.carSize, 75); }},
+        {"skids", "250", [](const SettingOverrides& o) { EXPECT_EQ(o.numSkids, 250); }},
+        {"ground", "capture", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 0); }},
+        {"ground", "desktop", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 1); }},
+        {"ground", "folder", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 2); }},
+        {"ground", "1", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 1); }},
+        {"ground-folder", "/srv/pics",
+         [](const SettingOverrides& o) {
+             EXPECT_EQ(o.bgPath, std::string("/srv/pics"));
+             EXPECT_EQ(o.bgType, 2);  // a folder on its own means "use it"
+         }},
+        {"detail", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 0); }},
+        {"detail", "2", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 2); }},
+        {"tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.tileBG, true); }},
+        {"no-tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.tileBG, false); }},
+        {"sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.wantSky, true); }},
+        {"no-sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.wantSky, false); }},
+        {"main-monitor-only", "", [](const SettingOverrides& o) { EXPECT_EQ(o.mainMonitorOnly, true); }},
+        {"all-monitors", "", [](const SettingOverrides& o) { EXPECT_EQ(o.mainMonitorOnly, false); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& args : Spellings(c.name, c.value)) {
+            SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+            const Parsed p = Parse(args);
+            ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.message;
+            EXPECT_EQ(p.options.mode, RunMode::Window);
+            c.check(p.options.overrides);
+        }
+    }
+}
+
+TEST(CommandLine, ExplicitGroundWinsOverTheFolderImplication)
+{
+    const Parsed p = Parse({"--ground-folder", "/srv/pics", "--ground", "desktop"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run);
+    EXPECT_EQ(p.options.overrides.bgType, 1);
+}
+
+TEST(CommandLine, LaterSwitchOfAPairWins)
+{
+    const Parsed p = Parse({"--no-sky", "-sky", "--tile", "-no-tile", "--fps", "--no-fps"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run);
+    EXPECT_EQ(p.options.overrides.wantSky, true);
+    EXPECT_EQ(p.options.overrides.tileBG, false);
+    EXPECT_FALSE(p.options.fps);
+}
+
+TEST(CommandLine, ModesAndTheirValues)
+{
+    Parsed p = Parse({"--render", "out.png", "-size", "640x360", "--seconds=2.5", "-seed", "42", "--stats",
+                      "s.json", "--background", "bg.jpg", "--data-dir", "/opt/tarvo"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.message;
+    EXPECT_EQ(p.options.mode, RunMode::Render);
+    EXPECT_EQ(p.options.outputPath, "out.png");
+    EXPECT_EQ(p.options.width, 640);
+    EXPECT_EQ(p.options.height, 360);
+    EXPECT_TRUE(p.options.sizeGiven);
+    EXPECT_DOUBLE_EQ(p.options.seconds, 2.5);
+    EXPECT_EQ(p.options.seed, 42u);
+    EXPECT_EQ(p.options.statsPath, "s.json");
+    EXPECT_EQ(p.options.backgroundPath, "bg.jpg");
+    EXPECT_EQ(p.options.dataDir, "/opt/tarvo");
+
+    const std::pair<std::vector<std::string>, RunMode> modes[] = {
+        {{"--showroom", "cars.png"}, RunMode::Showroom}, {{"-list-cars"}, RunMode::ListCars},
+        {{"--configure"}, RunMode::Configure},          {{"-fullscreen"}, RunMode::Fullscreen},
+        {{"-root"}, RunMode::XWindow},                  {{"--window"}, RunMode::Window},
+    };
+    for (const auto& [args, mode] : modes) {
+        p = Parse(args);
+        ASSERT_EQ(p.outcome, ParseOutcome::Run) << args[0] << ": " << p.message;
+        EXPECT_EQ(p.options.mode, mode) << args[0];
+    }
+}
+
+TEST(CommandLine, XscreensaverCommandLines)
+{
+    // the daemon: "tarvo --root"; the settings preview appends --window-id
+    Parsed p = Parse({"--root", "--window-id", "0x1a00007", "-fps", "-delay", "20000"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.message;
+    EXPECT_EQ(p.options.mode, RunMode::XWindow);
+    EXPECT_TRUE(p.options.root);
+    EXPECT_EQ(p.options.windowId, 0x1a00007u);
+    EXPECT_TRUE(p.options.fps);
+    EXPECT_EQ(p.options.delayMicros, 20000);
+
+    p = Parse({"-window-id", "12345"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run);
+    EXPECT_EQ(p.options.windowId, 12345u);
+    EXPECT_FALSE(p.options.root);
+
+    // standard options of xscreensaver's hacks are accepted and change nothing
+    p = Parse({"-root", "-install", "-visual", "default", "--noinstall", "-sync", "-mono", "--visual=0x21"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.message;
+    EXPECT_EQ(p.options.mode, RunMode::XWindow);
+}
+
+TEST(CommandLine, TheSaverWindowVariableAloneMeansRoot)
+{
+    const char* argv[] = {"tarvo", "--cars", "2"};
+    setenv("XSCREENSAVER_WINDOW", "0x400001", 1);
+    Options options;
+    std::string message;
+    const ParseOutcome outcome = ParseCommandLine(3, argv, &options, &message);
+    const char* renderArgv[] = {"tarvo", "--render", "x.png"};
+    Options renderOptions;
+    const ParseOutcome renderOutcome = ParseCommandLine(3, renderArgv, &renderOptions, &message);
+    unsetenv("XSCREENSAVER_WINDOW");
+    ASSERT_EQ(outcome, ParseOutcome::Run);
+    EXPECT_EQ(options.mode, RunMode::XWindow);
+    EXPECT_TRUE(options.root);
+    ASSERT_EQ(renderOutcome, ParseOutcome::Run);
+    EXPECT_EQ(renderOptions.mode, RunMode::Render);  // an explicit mode stays
+}
+
+TEST(CommandLine, BadInputIsAOneLineErrorNamingTheOption)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"-x"}, "-x"},
+        {{"stray"}, "stray"},
+        {{"-"}, "\"-\""},
+        {{"--cars", "6"}, "--cars"},
+        {{"--cars", "-1"}, "--cars"},
+        {{"--cars", "two"}, "--cars"},
+        {{"--cars=3x"}, "--cars"},
+        {{"--cars"}, "--cars"},
+        {{"--car-size", "0"}, "--car-size"},
+        {{"--skids", "-5"}, "--skids"},
+        {{"--skids", "99999999999999999999"}, "--skids"},
+        {{"--ground", "sky"}, "--ground"},
+        {{"--ground", "3"}, "--ground"},
+        {{"--ground-folder="}, "--ground-folder"},
+        {{"--detail", "3"}, "--detail"},
+        {{"--size", "640"}, "--size"},
+        {{"--size", "0x480"}, "--size"},
+        {{"--size", "640x"}, "--size"},
+        {{"--seconds", "0"}, "--seconds"},
+        {{"--seconds", "nan"}, "--seconds"},
+        {{"--seconds", "inf"}, "--seconds"},
+        {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--delay", "-1"}, "--delay"},
+        {{"--window-id", "0"}, "--window-id"},
+        {{"--window-id", "0xZZ"}, "--window-id"},
+        {{"--window-id", "-7"}, "--window-id"},
+        {{"--window-id", "0x"}, "--window-id"},
+        {{"--render"}, "--render"},
+        {{"--tile=yes"}, "--tile"},
+        {{"--render", "a.png", "--showroom", "b.png"}, "--showroom"},
+        {{"--fullscreen", "--root"}, "--root"},
+        {{"--root", "--configure"}, "--configure"},
+    };
+    for (const auto& [args, mentions] : cases) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+        const Parsed p = Parse(args);
+        EXPECT_EQ(p.outcome, ParseOutcome::Error);
+        EXPECT_NE(p.message.find(mentions), std::string::npos) << p.message;
+        EXPECT_EQ(p.message.find('\n'), std::string::npos) << p.message;
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOption)
+{
+    testing::internal::CaptureStdout();
+    const Parsed p = Parse({"-help"});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.outcome, ParseOutcome::Exit);
+    EXPECT_EQ(printed, HelpText());
+
+    const char* const options[] = {
+        "--render FILE.png", "--size WxH", "--seconds S", "--seed N", "--stats FILE.json", "--background FILE",
+        "--showroom FILE.png", "--list-cars", "--configure", "--fullscreen", "--root", "--window-id ID",
+        "--data-dir DIR", "--fps", "--delay N", "--help", "--version", "--cars N", "--car-size PERCENT",
+        "--skids N", "--ground SOURCE", "--ground-folder DIR", "--detail 0|1|2", "--tile", "--no-tile", "--sky",
+        "--no-sky", "--main-monitor-only", "--all-monitors", "--no-fps", "--window", "--install", "--visual VISUAL",
+    };
+    for (const char* option : options) {
+        EXPECT_TRUE(std::regex_search(printed, std::regex("(^|\\s)" + std::regex_replace(std::string(option),
+                                                                                          std::regex("\\|"), "\\|") +
+                                                          "(\\s|$)")))
+            << option;
+    }
+    EXPECT_EQ(printed.find("print-man"), std::string::npos);  // build generators stay out of the help
+}
+
+TEST(CommandLine, VersionAndGeneratorsPrintAndExit)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--version", std::string("tarvo ") + TARVO_VERSION + "\n"},
+        {"--print-man", ManPage()},
+        {"-print-xml", XscreensaverConfig()},
+    };
+    for (const auto& [option, expected] : cases) {
+        testing::internal::CaptureStdout();
+        const Parsed p = Parse({option, "--bogus-after-exit"});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << option;
+        EXPECT_EQ(p.outcome, ParseOutcome::Exit) << option;
+    }
+}
+
+TEST(CommandLine, ManPageDocumentsEveryOptionOfTheHelp)
+{
+    const std::string man = ManPage();
+    EXPECT_EQ(man.rfind(".TH TARVO 1", 0), 0u);
+    std::istringstream help(HelpText());
+    std::string line;
+    int documented = 0;
+    while (std::getline(help, line)) {
+        std::smatch m;
+        std::string rest = line;
+        while (std::regex_search(rest, m, std::regex("(^|\\s)--([a-z-]+)"))) {
+            std::string roffName;
+            for (const char c : m[2].str()) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(man.find(".TP\n\\fB\\-\\-" + roffName + "\\fR"), std::string::npos) << m[2];
+            ++documented;
+            rest = m.suffix();
+        }
+    }
+    EXPECT_GT(documented, 30);
+}
+
+// The hack description uses only the elements and attributes that Debian's
+// own hack descriptions use, with the attributes each kind of widget needs,
+// and every option it passes is one the parser takes.
+TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
+{
+    const std::string xml = XscreensaverConfig();
+    const std::regex element("<([a-z_-]+)((\\s+[a-z_-]+=\"[^\"]*\")*)\\s*/?>");
+    const std::regex attribute("([a-z_-]+)=\"([^\"]*)\"");
+
+    std::map<std::string, std::set<std::string>> known;
+    const char* const dir = "/usr/share/xscreensaver/config";
+    if (DIR* d = opendir(dir)) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() < 5 || name.substr(name.size() - 4) != ".xml") continue;
+            std::ifstream in(std::string(dir) + "/" + name);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator();
+                 ++it) {
+                auto& attrs = known[(*it)[1]];
+                const std::string a = (*it)[2];
+                for (auto at = std::sregex_iterator(a.begin(), a.end(), attribute); at != std::sregex_iterator();
+                     ++at)
+                    attrs.insert((*at)[1]);
+            }
+        }
+        closedir(d);
+    }
+
+    const std::map<std::string, std::vector<std::string>> required = {
+        {"screensaver", {"name", "_label"}},
+        {"number", {"id", "type", "arg", "_label", "low", "high", "default"}},
+        {"boolean", {"id", "_label"}},
+        {"select", {"id"}},
+        {"option", {"id", "_label"}},
+        {"file", {"id", "_label", "arg"}},
+        {"command", {"arg"}},
+    };
+    int widgets = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[1];
+        const std::string attrText = (*it)[2];
+        std::map<std::string, std::string> attrs;
+        for (auto at = std::sregex_iterator(attrText.begin(), attrText.end(), attribute);
+             at != std::sregex_iterator(); ++at)
+            attrs[(*at)[1]] = (*at)[2];
+        if (!known.empty()) {
+            ASSERT_TRUE(known.count(tag)) << "<" << tag << "> is not used by any of Debian's hacks";
+            for (const auto& [name, value] : attrs)
+                EXPECT_TRUE(known[tag].count(name)) << "<" << tag << " " << name << "=...>";
+        }
+        if (required.count(tag)) {
+            for (const std::string& r : required.at(tag)) EXPECT_TRUE(attrs.count(r)) << tag << " lacks " << r;
+        }
+        if (tag == "number") {
+            EXPECT_TRUE(attrs["type"] == "slider" || attrs["type"] == "spinbutton");
+            if (attrs["type"] == "slider") {
+                EXPECT_TRUE(attrs.count("_low-label") && attrs.count("_high-label"));
+            }
+            EXPECT_LE(std::stol(attrs["low"]), std::stol(attrs["default"]));
+            EXPECT_LE(std::stol(attrs["default"]), std::stol(attrs["high"]));
+        }
+        // every command line the dialog can produce parses
+        for (const char* key : {"arg", "arg-set", "arg-unset"}) {
+            if (!attrs.count(key)) continue;
+            std::string arg = attrs[key];
+            const size_t percent = arg.find('%');
+            if (percent != std::string::npos) {
+                arg.replace(percent, 1, tag == "file" ? "/tmp" : attrs["default"]);
+            }
+            std::vector<std::string> args;
+            std::istringstream words(arg);
+            for (std::string w; words >> w;) args.push_back(w);
+            const Parsed p = Parse(args);
+            EXPECT_EQ(p.outcome, ParseOutcome::Run) << arg << ": " << p.message;
+            ++widgets;
+        }
+    }
+    EXPECT_GE(widgets, 12);
+    for (const char* needed : {"--cars", "--car-size", "--skids", "--ground desktop", "--ground folder",
+                               "--ground-folder", "--detail 0", "--detail 2", "--no-tile", "--no-sky",
+                               "--main-monitor-only", "--delay", "--fps"})
+        EXPECT_NE(xml.find(std::string("\"") + needed), std::string::npos) << needed;
+}
