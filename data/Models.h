@@ -31,6 +31,10 @@ struct SKEL_JOINT : SKELETON_JOINT {
     SKEL_JOINT& operator=(const SKEL_JOINT&) = delete;
 };
 
+// New copies of a file joint's keys with the times in milliseconds; null for
+// no keys or when the copy cannot be allocated.
+MS3D_KEYFRAME* CopyKeysToMilliseconds(const MS3D_KEYFRAME* keys, int count);
+
 struct ONEMODEL {
     uint32_t texID = 0;  // paint worn by an instance; 0 in the prototype
 
