@@ -1,0 +1,180 @@
+// Headless reports: the world's state as JSON with a fixed key order, written
+// atomically, and the car catalogue printed with the files it left out.
+#include "host/WorldReport.h"
+
+#include "data/CarData.h"
+#include "data/CarFile.h"
+#include "data/Catalogue.h"
+#include "data/LittleEndian.h"
+#include "world/Car.h"
+#include "world/MainClass.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+Json Vector(VECTOR3D v) { return Json::array({v.x, v.y, v.z}); }
+
+// The display name of a car's type, from the catalogue entry that holds it.
+Json TypeName(const MAINCLASS& world, const CARDATA* type)
+{
+    for (int e = 0; type != nullptr && world.dataList != nullptr && e < world.numData; ++e) {
+        if (world.dataList[e].data == type) return world.dataList[e].name;
+    }
+    return nullptr;
+}
+
+Json Stats(const MAINCLASS& world)
+{
+    Json stats;
+    stats["ground"] = {{"halfWidth", world.bounds.x}, {"halfDepth", world.bounds.z}, {"valid", world.boundsValid}};
+    stats["carScale"] = world.carScale;
+    Json cars = Json::array();
+    for (int i = 0; world.cars != nullptr && i < world.numCars; ++i) {
+        const ONECAR& car = world.cars[i];
+        Json entry;
+        entry["type"] = TypeName(world, car.carData);
+        entry["state"] = car.state;
+        entry["position"] = Vector(car.position);
+        entry["velocity"] = Vector(car.velocity);
+        entry["rotationY"] = car.rotation.y;
+        entry["frontSlipAngle"] = car.frontSlipAngle;
+        entry["rearSlipAngle"] = car.rearSlipAngle;
+        entry["skid"] = Json::array({car.skid[0], car.skid[1], car.skid[2], car.skid[3]});
+        cars.push_back(entry);
+    }
+    stats["cars"] = cars;
+    int active = 0;
+    for (int i = 0; world.skids != nullptr && i < world.numSkids; ++i) active += world.skids[i].active ? 1 : 0;
+    stats["activeSkids"] = active;
+    stats["numSkids"] = world.numSkids;
+    stats["camera"] = {{"mode", world.camera.mode}};
+    return stats;
+}
+
+bool WriteAtomically(const std::string& path, const std::string& text, std::string* error)
+{
+    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+    FILE* const file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        *error = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+                         fsync(fileno(file)) == 0;
+    const int writeErrno = errno;
+    if (std::fclose(file) != 0 || !written) {
+        *error = temporary + ": " + std::strerror(written ? errno : writeErrno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EndsInCaseless(const char* name, const char* extension)
+{
+    const size_t n = std::strlen(name);
+    const size_t e = std::strlen(extension);
+    return n >= e && strcasecmp(name + n - e, extension) == 0;
+}
+
+// Why a ".car" file is not a valid car data file, in the order the reader checks.
+std::string Diagnose(const char* folder, const char* name)
+{
+    char path[kPathSize] = {};
+    if (!JoinPath(path, sizeof path, folder, name)) return "path longer than 16383 bytes";
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) return "cannot be opened";
+    const std::streamoff length = StreamLength(stream);
+    if (length < 0) return "cannot be read";
+    stream.seekg(0, std::ios::beg);
+    unsigned char raw[kCarFileHeaderSize] = {};
+    stream.read(reinterpret_cast<char*>(raw), kCarFileHeaderSize);
+    if (!stream) return "shorter than the 100-byte header";
+    if (std::memcmp(raw + 40, "CARS", 4) != 0) return "wrong magic (not \"CARS\")";
+    if (ReadLeU32(raw + 56) != ~static_cast<uint32_t>(length)) return "size check does not match the file's length";
+    if ((ReadLeU32(raw + 48) & 1u) != 0) return "flags bit 0 is set";
+    if (!FitsInFile(ReadLeU32(raw + 60), ReadLeU32(raw + 52), kCarFileLumpSize, length)) {
+        return "lump table lies outside the file";
+    }
+    return "lump table cannot be read";
+}
+
+bool Listed(const MAINCLASS& world, const char* folder, const char* name)
+{
+    for (int e = 0; e < world.numData; ++e) {
+        if (std::strcmp(world.dataList[e].folder, folder) == 0 && std::strcmp(world.dataList[e].fileName, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
+{
+    DIR* const dir = opendir(folder);
+    if (dir == nullptr) return;
+    for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        const char* const name = entry->d_name;
+        if (!EndsInCaseless(name, ".car") || Listed(world, folder, name)) continue;
+        std::string reason;
+        if (!NameQualifies(name, ".car")) {
+            reason = "extension is not exactly \".car\"";
+        } else {
+            DATAFILE file;
+            char path[kPathSize] = {};
+            if (JoinPath(path, sizeof path, folder, name) && file.Open(path)) {
+                reason = std::strcmp(name, ".car") == 0 ? "a name of only \".car\" is not counted"
+                                                        : "the catalogue was full";
+            } else {
+                reason = Diagnose(folder, name);
+            }
+        }
+        std::fprintf(out, "left out: %s%s: %s\n", folder, name, reason.c_str());
+    }
+    closedir(dir);
+}
+}  // namespace
+
+bool WriteWorldStats(const MAINCLASS* world, const std::string& path, std::string* error)
+{
+    return WriteAtomically(path, Stats(*world).dump(2) + "\n", error);
+}
+
+int ListCars(const char* dataPath, const char* dataPath2, const char* selection, FILE* out)
+{
+    // The world is a large record: on the heap, with nothing but its catalogue set up.
+    const auto world = std::make_unique<MAINCLASS>();
+    std::strncpy(world->dataPath, dataPath, kPathSize - 1);
+    std::strncpy(world->dataPath2, dataPath2, kPathSize - 1);
+    const bool built = world->BuildDataList();
+    if (built) {
+        const size_t length = selection != nullptr ? std::strlen(selection) + 1 : 0;
+        world->FindDataSelection(selection, length > INT32_MAX ? INT32_MAX : static_cast<int>(length));
+    }
+
+    if (!built || world->numData == 0) {
+        std::fprintf(out, "no car types found in %s or %s\n", dataPath, dataPath2);
+    }
+    for (int e = 0; built && e < world->numData; ++e) {
+        const CARINFO& info = world->dataList[e];
+        std::fprintf(out, "%s\t%s\t%s\t%s\n", info.name, info.fileName, info.folder,
+                     info.selected ? "allowed" : "switched off");
+    }
+    ReportLeftOut(*world, world->dataPath, out);
+    if (std::strcmp(world->dataPath, world->dataPath2) != 0) ReportLeftOut(*world, world->dataPath2, out);
+    return built && world->numData > 0 ? 0 : 1;
+}

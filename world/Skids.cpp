@@ -1,0 +1,145 @@
+// The ring of skid marks: handing out slots (which starts an older mark
+// fading), extending a mark, the fading pass, drawing, and each car's laying
+// of marks from its slip angles and wheel joints.
+#include "data/Models.h"
+#include "maths/Misc.h"
+#include "world/Car.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+// Wheels 0 and 1 are the front wheels (joints 9 and 10), 2 and 3 the rear (7 and 8).
+constexpr int kWheelJoint[4] = {9, 10, 7, 8};
+constexpr float kFrontStart = 0.5f;   // front slip angle that starts a mark, radians
+constexpr float kRearStart = 0.35f;   // rear tyres start sliding earlier
+constexpr float kStop = 0.075f;       // below this slip a wheel grips again
+constexpr float kPairInterval = 0.075f;  // seconds between new pairs of a mark
+constexpr float kFadeRate = 10.0f;    // opacity lost per second by the fading pair
+}  // namespace
+
+int MAINCLASS::NewSkid()
+{
+    // A ring that cannot hold both slots hands out a slot outside it, which
+    // UpdateSkid ignores.
+    if (skids == nullptr || nextSkid < 0 || nextSkid >= numSkids || fadeSkid < 0 || fadeSkid >= numSkids) {
+        return -1;
+    }
+    const int a = nextSkid;
+    const int b = fadeSkid;
+    nextSkid = a + 1 == numSkids ? 0 : a + 1;
+    fadeSkid = b + 1 == numSkids ? 0 : b + 1;
+    skids[b].fadeIndex = 0;
+    skids[a].active = true;
+    skids[a].count = -1;
+    skids[a].fadeIndex = -1;
+    return a;
+}
+
+void MAINCLASS::UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add)
+{
+    if (skids == nullptr || slot < 0 || slot >= numSkids) return;
+    SKIDMARK& mark = skids[slot];
+    if (mark.count > kSkidPairs - 2) return;  // a full mark stops growing
+    mark.active = true;
+    int n = mark.count;
+    if (n < 0 || add) mark.count = ++n;
+    // Without add the head pair follows the wheel.
+    mark.points[n].left = left;
+    mark.points[n].right = right;
+    mark.alpha[n] = n == 0 ? 0.0f : alpha;  // every mark fades in from its start
+}
+
+void MAINCLASS::FadeSkids(float frameTime)
+{
+    if (skids == nullptr) return;
+    for (int i = 0; i < numSkids; ++i) {
+        SKIDMARK& mark = skids[i];
+        if (!mark.active || mark.fadeIndex < 0) continue;
+        // Oldest pair first, at most one pair finished per slot and frame; the
+        // mark goes out when the fading reaches its head.
+        mark.alpha[mark.fadeIndex] += frameTime * -kFadeRate;
+        if (mark.alpha[mark.fadeIndex] < 0.0f) {
+            mark.fadeIndex += 1;
+            if (mark.fadeIndex >= mark.count) {
+                mark.active = false;
+                mark.fadeIndex -= 1;
+            }
+        }
+    }
+}
+
+void MAINCLASS::DrawSkids(float frameTime)
+{
+    // Depth-tested against the scene, but writing no depth.
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    if (skids != nullptr) {
+        for (int i = 0; i < numSkids; ++i) {
+            const SKIDMARK& mark = skids[i];
+            if (!mark.active) continue;
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int j = 0; j <= mark.count; ++j) {
+                glColor4f(0.0f, 0.0f, 0.0f, mark.alpha[j]);
+                glVertex3f(mark.points[j].left.x, mark.points[j].left.y, mark.points[j].left.z);
+                glVertex3f(mark.points[j].right.x, mark.points[j].right.y, mark.points[j].right.z);
+            }
+            glEnd();
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ONECAR::LaySkids(float dt, MAINCLASS* world)
+{
+    const float s = world->carScale;
+    if (skid[0] >= 0 || skid[1] >= 0 || skid[2] >= 0 || skid[3] >= 0) {
+        skidTime -= dt;
+        bool add = false;
+        if (skidTime < 0.0f) {
+            skidTime = kPairInterval;
+            add = true;
+        }
+        // A pair 0.3 s either side of the wheel and 0.2 s along the car: slanted.
+        const VECTOR3D half = MatrixRotatePoint(matrix, MakePoint(0.3f * s, 0.0f, 0.2f * s));
+        for (int i = 0; i < 4; ++i) {
+            const int joint = kWheelJoint[i];
+            if (skid[i] < 0 || model == nullptr || joint >= model->numJoints) continue;
+            const float q = std::fabs(i < 2 ? frontSlipAngle : rearSlipAngle);
+            const VECTOR3D wheel = MatrixRotatePoint(
+                matrix, MatrixPointMultiply(model->joints[joint].absolute, MakePoint(0.0f, 0.0f, 0.0f)));
+            const float mx = s * position.x + wheel.x;
+            const float mz = s * position.z + wheel.z;
+            const VECTOR3D left = MakePoint(mx - half.x, 0.01f - half.y, mz - half.z);
+            const VECTOR3D right = MakePoint(mx + half.x, half.y + 0.01f, mz + half.z);
+            world->UpdateSkid(skid[i], left, right, q, add);
+        }
+    }
+
+    // Each axle starts its marks above its threshold and lets go once it grips.
+    const float front = std::fabs(frontSlipAngle);
+    const float rear = std::fabs(rearSlipAngle);
+    for (int axle = 0; axle < 2; ++axle) {
+        const float slip = axle == 0 ? front : rear;
+        const float start = axle == 0 ? kFrontStart : kRearStart;
+        int32_t* const wheels = &skid[axle * 2];
+        if (slip > start) {
+            for (int w = 0; w < 2; ++w) {
+                if (wheels[w] >= 0) continue;
+                wheels[w] = world->NewSkid();
+                skidTime = 0.0f;  // the next frame adds a pair at once
+            }
+        } else if (slip < kStop) {
+            wheels[0] = -1;
+            wheels[1] = -1;
+        }
+    }
+}
