@@ -1,0 +1,41 @@
+// Lump and preview encoders of the resource generator.
+#include "tools/resgen/Encode.h"
+
+#include "tools/packlib/TgaWriter.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+LumpOut TgaLump(const Canvas& canvas, bool withAlpha)
+{
+    const std::vector<uint8_t> pixels = ToBytes(canvas, withAlpha, true);
+    LumpOut lump;
+    // Run-length packets pay off for the strips' clear margins; the opaque
+    // gradients would only grow, so they are stored raw.
+    lump.bytes = WriteTga(pixels.data(), canvas.width, canvas.height, withAlpha ? 32 : 24, withAlpha);
+    lump.type = 1;
+    lump.alphaMode = 0;  // a 32-bit picture keeps its own alpha; a 24-bit one is opaque
+    return lump;
+}
+
+bool WritePreviewPng(const std::string& path, const Canvas& canvas, bool withAlpha, std::string* error)
+{
+    Canvas shown = canvas;
+    if (withAlpha) {
+        const Rgba bands[4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.45f, 0.65f, 0.9f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f},
+                               {0.0f, 0.0f, 0.0f, 1.0f}};
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < shown.width; ++x) {
+                Rgba backdrop = bands[x * 4 / shown.width];
+                BlendPixel(&backdrop, canvas.at(x, y), 1.0f);
+                shown.at(x, y) = backdrop;
+            }
+        }
+    }
+    const std::vector<uint8_t> pixels = ToBytes(shown, false, false);
+    if (stbi_write_png(path.c_str(), shown.width, shown.height, 3, pixels.data(), shown.width * 3) == 0) {
+        *error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,147 @@
+// tarvo-resgen: paints Tarvo's own resources and writes them into the share
+// folder: the resource archive "quillmoor.works" (pictures listed in the
+// manifest), the sky archive "b1.qui" (sky model and its textures) and the
+// default ground picture. Same inputs, same bytes.
+//
+//   tarvo-resgen --manifest resources/pictures.txt --fonts DIR --out DIR [--preview DIR]
+#include "tools/resgen/Encode.h"
+#include "tools/resgen/Manifest.h"
+#include "tools/resgen/Pictures.h"
+#include "tools/resgen/Sky.h"
+#include "tools/resgen/TextRaster.h"
+
+#include "tools/packlib/ArchiveWriter.h"
+#include "tools/packlib/Ms3dWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arguments {
+    std::string manifest;
+    std::string fonts;
+    std::string out;
+    std::string preview;  // empty: no PNG copies
+};
+
+bool ParseArguments(int argc, char** argv, Arguments* args)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--manifest") args->manifest = value;
+        else if (key == "--fonts") args->fonts = value;
+        else if (key == "--out") args->out = value;
+        else if (key == "--preview") args->preview = value;
+        else return false;
+    }
+    return argc % 2 == 1 && !args->manifest.empty() && !args->fonts.empty() && !args->out.empty();
+}
+
+bool Paint(const FontSet& fonts, const PictureEntry& entry, Canvas* canvas, bool* withAlpha, std::string* error)
+{
+    *withAlpha = true;
+    if (entry.painter == "logo") *canvas = PaintLogo(fonts, entry.text, entry.width, entry.height);
+    else if (entry.painter == "banner") *canvas = PaintBanner(fonts, entry.text, entry.width, entry.height);
+    else if (entry.painter == "emblem") *canvas = PaintEmblem(fonts, entry.text, entry.width, entry.height);
+    else if (entry.painter == "strip") *canvas = PaintStrip(fonts, entry.text, entry.width, entry.height);
+    else if (entry.painter == "shadow") *canvas = PaintShadow(entry.width, entry.height);
+    else if (entry.painter == "chequer") *canvas = PaintChequer(entry.width, entry.height);
+    else {
+        *error = "lump " + std::to_string(entry.lump) + ": unknown painter \"" + entry.painter + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string error;
+    if (!WriteFileAtomically(path, bytes, &error)) {
+        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Preview(const Arguments& args, const std::string& name, const Canvas& canvas, bool withAlpha)
+{
+    if (args.preview.empty()) return true;
+    std::string error;
+    if (!WritePreviewPng(args.preview + "/" + name + ".png", canvas, withAlpha, &error)) {
+        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool BuildResourceArchive(const Arguments& args, const FontSet& fonts)
+{
+    std::vector<PictureEntry> entries;
+    std::string error;
+    if (!ReadManifest(args.manifest, &entries, &error)) {
+        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<LumpOut> lumps;
+    for (const PictureEntry& entry : entries) {
+        Canvas canvas(1, 1, Rgba{});
+        bool withAlpha = true;
+        if (!Paint(fonts, entry, &canvas, &withAlpha, &error)) {
+            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", args.manifest.c_str(), error.c_str());
+            return false;
+        }
+        lumps.push_back(TgaLump(canvas, withAlpha));
+        if (!Preview(args, "lump" + std::to_string(entry.lump) + "-" + entry.painter, canvas, withAlpha)) return false;
+    }
+    return Save(args.out + "/quillmoor.works", WriteResourceArchive(lumps));
+}
+
+bool BuildSkyArchive(const Arguments& args)
+{
+    struct PartSize {
+        SkyPart part;
+        const char* name;
+        int width;
+        int height;
+    };
+    const PartSize parts[kSkyPartCount] = {
+        {SkyPart::Dome, "sky-dome", 1024, 1024},
+        {SkyPart::Horizon, "sky-horizon", 2048, 512},
+        {SkyPart::Below, "sky-below", 256, 256},
+    };
+    std::string names[kSkyPartCount];
+    std::vector<LumpOut> lumps(1);
+    for (int i = 0; i < kSkyPartCount; ++i) {
+        const Canvas canvas = PaintSkyPart(parts[i].part, parts[i].width, parts[i].height);
+        names[i] = std::string(parts[i].name) + ".tga";
+        lumps.push_back(TgaLump(canvas, false));
+        if (!Preview(args, parts[i].name, canvas, false)) return false;
+    }
+    lumps[0].bytes = WriteMs3d(BuildSkyModel(names));
+    lumps[0].type = 0;  // the model is found by its place, lump 0; texture loaders skip it
+    return Save(args.out + "/b1.qui", WriteResourceArchive(lumps));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (!ParseArguments(argc, argv, &args)) {
+        std::fprintf(stderr, "usage: tarvo-resgen --manifest FILE --fonts DIR --out DIR [--preview DIR]\n");
+        return 2;
+    }
+    FontSet fonts;
+    std::string error;
+    if (!LoadFontSet(args.fonts, &fonts, &error)) {
+        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        return 1;
+    }
+    if (!BuildResourceArchive(args, fonts)) return 1;
+    if (!BuildSkyArchive(args)) return 1;
+    return 0;
+}
