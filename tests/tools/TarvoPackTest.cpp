@@ -1,0 +1,215 @@
+// tarvo-pack as a user runs it: the built program on archives made by the
+// project's writers, its verdicts with their reasons, and its exit status.
+#include "support/TestSupport.h"
+#include "tools/packlib/ArchiveWriter.h"
+#include "tools/packlib/Ms3dWriter.h"
+#include "tools/packlib/TgaWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and standard error together
+};
+
+RunResult RunPack(const std::string& args)
+{
+    const char* bin = std::getenv("TARVO_BIN_DIR");
+    const std::string command = std::string(bin != nullptr ? bin : "stage/bin") + "/tarvo-pack " + args + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+// A car body with the twelve joints a car moves, one triangle on joint 0.
+std::vector<uint8_t> CarModel(int jointCount)
+{
+    Ms3dModelOut m;
+    m.vertices.resize(3);
+    m.vertices[1].position[0] = 1.0f;
+    m.vertices[2].position[1] = 1.0f;
+    for (Ms3dVertexOut& v : m.vertices) v.boneId = 0;
+    m.triangles.resize(1);
+    Ms3dGroupOut g;
+    g.name = "body";
+    g.triangleIndices = {0};
+    g.materialIndex = 0;
+    m.groups = {g};
+    m.materials.resize(1);
+    for (int j = 0; j < jointCount; j++) {
+        Ms3dJointOut joint;
+        joint.name = "j" + std::to_string(j);
+        if (j > 0) joint.parentName = "j0";
+        m.joints.push_back(joint);
+    }
+    return WriteMs3d(m);
+}
+
+std::vector<uint8_t> Paint()
+{
+    const uint8_t pixels[4 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    return WriteTga(pixels, 2, 2, 24, true);
+}
+
+LumpOut Lump(std::vector<uint8_t> bytes, uint32_t type, uint32_t alpha = 0)
+{
+    LumpOut lump;
+    lump.bytes = std::move(bytes);
+    lump.type = type;
+    lump.alphaMode = alpha;
+    return lump;
+}
+
+std::vector<unsigned char> Unsigned(const std::vector<uint8_t>& b)
+{
+    return std::vector<unsigned char>(b.begin(), b.end());
+}
+
+CarFileParams Params()
+{
+    CarFileParams p;
+    p.name = "Test Roadster";
+    p.scale = 90;
+    p.mass = 1200;
+    p.maxThrottle = 80;
+    p.maxSteer = 220;
+    p.steerSpeed = 12;
+    p.flags = 4;
+    return p;
+}
+
+}  // namespace
+
+TEST(TarvoPack, CarCommandWritesWhatTheWriterWritesAndVerifyAcceptsIt)
+{
+    TempDir dir;
+    dir.Write("body.ms3d", Unsigned(CarModel(12)));
+    dir.Write("red.tga", Unsigned(Paint()));
+    const std::string out = dir.File("roadster.car");
+    const RunResult made = RunPack("car " + out +
+                                   " --name 'Test Roadster' --scale 90 --mass 1200 --max-throttle 80 --max-steer 220"
+                                   " --steer-speed 12 --flags 4 model:0:" + dir.File("body.ms3d") + " tga:key:" + dir.File("red.tga"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::vector<uint8_t> expected =
+        WriteCarFile(Params(), {Lump(CarModel(12), 0), Lump(Paint(), 1, 1)});
+    EXPECT_EQ(ReadFileBytes(out), Unsigned(expected));
+
+    const RunResult verified = RunPack("verify " + out);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("accepted"), std::string::npos) << verified.output;
+    EXPECT_NE(verified.output.find("12 joints"), std::string::npos) << verified.output;
+
+    const RunResult listed = RunPack("list " + out);
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    for (const char* field : {"\"Test Roadster\"", "matches the length", "maxSteer        220", "TGA"}) {
+        EXPECT_NE(listed.output.find(field), std::string::npos) << field << "\n" << listed.output;
+    }
+}
+
+TEST(TarvoPack, VerifyRefusesDamagedCarFilesWithAReason)
+{
+    TempDir dir;
+    const std::vector<uint8_t> good = WriteCarFile(Params(), {Lump(CarModel(12), 0), Lump(Paint(), 1)});
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
+    CarFileParams flagged = Params();
+    flagged.flags = 1;
+    const std::vector<uint8_t> model = CarModel(12);
+    const std::vector<uint8_t> cutModel(model.begin(), model.begin() + 60);
+    std::vector<uint8_t> badPaint = Paint();
+    badPaint[16] = 16;  // 16-bit pixels
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated copy", truncated, "size check"},
+        {"flags bit 0", WriteCarFile(flagged, {Lump(CarModel(12), 0), Lump(Paint(), 1)}), "bit 0"},
+        {"no paint", WriteCarFile(Params(), {Lump(CarModel(12), 0)}), "at least one paint"},
+        {"too few joints", WriteCarFile(Params(), {Lump(CarModel(11), 0), Lump(Paint(), 1)}), "11 joints"},
+        {"model cut short", WriteCarFile(Params(), {Lump(cutModel, 0), Lump(Paint(), 1)}), "damaged"},
+        {"paint not decodable", WriteCarFile(Params(), {Lump(CarModel(12), 0), Lump(badPaint, 1)}), "Invalid texture information"},
+        {"not an archive", std::vector<uint8_t>(200, 'x'), "neither"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("bad.car", Unsigned(c.bytes));
+        const RunResult r = RunPack("verify " + path);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("refused"), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+TEST(TarvoPack, ResourceArchivesAndSkyArchives)
+{
+    TempDir dir;
+    dir.Write("a.tga", Unsigned(Paint()));
+    dir.Write("sky.ms3d", Unsigned(CarModel(0)));
+    const std::string works = dir.File("test.works");
+    ASSERT_EQ(RunPack("res " + works + " " + dir.File("a.tga") + " 2:0:" + dir.File("a.tga") + " tga:brightness:" + dir.File("a.tga")).status, 0);
+    EXPECT_EQ(ReadFileBytes(works),
+              Unsigned(WriteResourceArchive({Lump(Paint(), 1), Lump(Paint(), 2), Lump(Paint(), 1, 2)})));
+    const RunResult textures = RunPack("verify " + works);
+    EXPECT_EQ(textures.status, 0) << textures.output;
+    EXPECT_NE(textures.output.find("type 2, not an image"), std::string::npos) << textures.output;
+
+    const std::string sky = dir.File("b1.qui");
+    ASSERT_EQ(RunPack("res " + sky + " model:0:" + dir.File("sky.ms3d") + " " + dir.File("a.tga")).status, 0);
+    const RunResult skyOk = RunPack("verify " + sky);
+    EXPECT_EQ(skyOk.status, 0) << skyOk.output;
+    EXPECT_NE(skyOk.output.find("lump 0: model"), std::string::npos) << skyOk.output;
+
+    // A sky archive whose lump 0 is a picture is refused.
+    const std::string wrong = dir.Write("b1.qui", Unsigned(WriteResourceArchive({Lump(Paint(), 1)})));
+    const RunResult skyBad = RunPack("verify " + wrong);
+    EXPECT_EQ(skyBad.status, 1) << skyBad.output;
+    EXPECT_NE(skyBad.output.find("not a MilkShape 3D model"), std::string::npos) << skyBad.output;
+}
+
+TEST(TarvoPack, BadUsageExitsWithTwoAndOneLine)
+{
+    TempDir dir;
+    dir.Write("a.tga", Unsigned(Paint()));
+    dir.Write("m.ms3d", Unsigned(CarModel(12)));
+    const std::string a = dir.File("a.tga");
+    const std::string m = dir.File("m.ms3d");
+    const std::string out = dir.File("x.car");
+    const std::string cases[] = {
+        "",
+        "frobnicate",
+        "res",
+        "car " + out + " " + m + " " + a,                               // no --name
+        "car " + out + " --name X tga:0:" + a + " " + a,               // model not first
+        "car " + out + " --name X " + m,                                // no paint
+        "car " + out + " --name X --max-steer 256 " + m + " " + a,
+        "car " + out + " --name X --flags 1 " + m + " " + a,
+        "res " + dir.File("x.works") + " tga:9x:" + a,
+        "res " + dir.File("x.works") + " picture.bmp",
+        "list",
+    };
+    for (const std::string& args : cases) {
+        const RunResult r = RunPack(args);
+        EXPECT_EQ(r.status, 2) << "'" << args << "'\n" << r.output;
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "'" << args << "'\n" << r.output;
+    }
+    const RunResult help = RunPack("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("verify"), std::string::npos);
+
+    // A file that cannot be read is a refusal, not a usage error; nothing is written.
+    EXPECT_EQ(RunPack("res " + dir.File("y.works") + " tga:0:" + dir.File("missing.tga")).status, 1);
+    EXPECT_TRUE(ReadFileBytes(dir.File("y.works")).empty());
+}

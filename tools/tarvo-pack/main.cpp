@@ -1,0 +1,143 @@
+// tarvo-pack: builds resource archives and car data files from loose files,
+// lists them, checks them the way Tarvo loads them, and renders previews.
+// Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
+#include "tools/packlib/ArchiveWriter.h"
+#include "tools/tarvo-pack/Inspect.h"
+#include "tools/tarvo-pack/Pack.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+int Refuse(const std::string& message)
+{
+    std::cerr << "tarvo-pack: " << message << "\n";
+    return kExitRefused;
+}
+
+int Usage(const std::string& message)
+{
+    std::cerr << "tarvo-pack: " << message << " (see tarvo-pack --help)\n";
+    return kExitUsage;
+}
+
+bool ParseLumps(const std::vector<std::string>& texts, std::vector<LumpSpec>* specs, std::string* error)
+{
+    for (const std::string& text : texts) {
+        LumpSpec spec;
+        if (!ParseLumpSpec(text, &spec, error)) return false;
+        specs->push_back(spec);
+    }
+    return true;
+}
+
+int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, const CarFileParams* car)
+{
+    std::vector<LumpOut> lumps;
+    std::string error;
+    if (!ReadLumps(specs, &lumps, &error)) return Refuse(error);
+    const std::vector<uint8_t> bytes = car != nullptr ? WriteCarFile(*car, lumps) : WriteResourceArchive(lumps);
+    if (!WriteFileAtomically(out, bytes, &error)) return Refuse(error);
+    std::cout << out << ": " << lumps.size() << " lumps, " << bytes.size() << " bytes\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app("Builds, lists, checks and previews Tarvo's lump archives: resource archives\n"
+                 "(\"PAKF\", such as quillmoor.works and the sky archive b1.qui) and car data files (.car).\n"
+                 "A LUMP is TYPE:ALPHAMODE:FILE, with TYPE model, tga, jpeg or a number and ALPHAMODE\n"
+                 "0 opaque, 1 colour key, 2 alpha from brightness (or those words); a bare FILE is typed by\n"
+                 "its extension (.ms3d, .tga, .jpg) and opaque.\n"
+                 "Exit status: 0 done, 1 a file refused or not written, 2 bad usage.",
+                 "tarvo-pack");
+    app.require_subcommand(1);
+
+    std::string resOut;
+    std::vector<std::string> resLumps;
+    CLI::App* res = app.add_subcommand("res", "write a resource archive from its lumps, in order");
+    res->add_option("OUT", resOut, "archive to write (replaced atomically)")->required();
+    res->add_option("LUMP", resLumps, "lumps in order; for a sky archive the model first");
+
+    std::string carOut;
+    std::vector<std::string> carLumps;
+    CarFileParams params;
+    uint32_t maxSteer = params.maxSteer;
+    uint32_t steerSpeed = params.steerSpeed;
+    CLI::App* car = app.add_subcommand("car", "write a car data file: the model lump first, then one lump per paint");
+    car->add_option("OUT", carOut, "car data file to write (replaced atomically)")->required();
+    car->add_option("LUMP", carLumps, "model:0:FILE.ms3d, then the paints")->required();
+    car->add_option("--name", params.name, "display name, at most 39 bytes")->required();
+    car->add_option("--scale", params.scale, "model scale in percent")->capture_default_str();
+    car->add_option("--mass", params.mass, "mass of the car")->capture_default_str();
+    car->add_option("--max-throttle", params.maxThrottle, "throttle the autopilot drives with")->capture_default_str();
+    car->add_option("--max-steer", maxSteer, "largest steering angle, thousandths of a radian (0-255)")
+        ->check(CLI::Range(0, 255))
+        ->capture_default_str();
+    car->add_option("--steer-speed", steerSpeed, "gain with which the steering follows its target (0-255)")
+        ->check(CLI::Range(0, 255))
+        ->capture_default_str();
+    car->add_option("--flags", params.flags, "4 no body tilt, 8 reduced body tilt; bit 0 is refused")->capture_default_str();
+
+    std::string listFile;
+    CLI::App* list = app.add_subcommand("list", "print an archive's header and lump table");
+    list->add_option("FILE", listFile, "archive to list")->required();
+
+    std::string verifyFile;
+    CLI::App* verify = app.add_subcommand("verify", "check whether Tarvo would accept an archive, and why not");
+    verify->add_option("FILE", verifyFile, "archive to check")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+
+    if (res->parsed()) {
+        std::vector<LumpSpec> specs;
+        std::string error;
+        if (!ParseLumps(resLumps, &specs, &error)) return Usage(error);
+        return WriteArchive(resOut, specs, nullptr);
+    }
+    if (car->parsed()) {
+        std::vector<LumpSpec> specs;
+        std::string error;
+        if (!ParseLumps(carLumps, &specs, &error)) return Usage(error);
+        if (!specs[0].isModel) return Usage("the first lump of a car data file is its model (model:0:FILE.ms3d)");
+        for (size_t i = 1; i < specs.size(); i++) {
+            if (specs[i].isModel) return Usage("only the first lump of a car data file is a model");
+        }
+        if (specs.size() < 2) return Usage("a car data file needs at least one paint after the model");
+        if (params.name.size() > 39) return Usage("--name is longer than 39 bytes");
+        if ((params.flags & 1u) != 0) return Usage("--flags with bit 0 set makes a file Tarvo refuses");
+        params.maxSteer = static_cast<uint8_t>(maxSteer);
+        params.steerSpeed = static_cast<uint8_t>(steerSpeed);
+        return WriteArchive(carOut, specs, &params);
+    }
+    if (list->parsed()) {
+        std::string error;
+        if (!ListArchive(listFile, std::cout, &error)) return Refuse(error);
+        return 0;
+    }
+    if (verify->parsed()) {
+        std::string reason;
+        if (!VerifyArchive(verifyFile, std::cout, &reason)) {
+            std::cout << "refused: " << reason << "\n";
+            return Refuse(verifyFile + ": refused: " + reason);
+        }
+        std::cout << "accepted\n";
+        return 0;
+    }
+    return Usage("no command given");
+}
