@@ -1,0 +1,114 @@
+// Picks the decoder by the data's signature, reads picture files whole, and
+// holds the size limits that every decoder applies before it allocates.
+#include "platform/PictureCodec.h"
+
+#include "platform/PictureFormats.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// Picture files larger than this are not read at all.
+constexpr long long kMaxPictureFileBytes = 1LL << 30;
+
+bool StartsWith(const unsigned char* bytes, size_t length, const char* magic, size_t at = 0)
+{
+    const size_t n = std::strlen(magic);
+    return length >= at + n && std::memcmp(bytes + at, magic, n) == 0;
+}
+
+// An SVG document is XML text whose root is <svg>; look for it near the start,
+// past an XML declaration, comments or a doctype.
+bool LooksLikeSvg(const unsigned char* bytes, size_t length)
+{
+    size_t i = 0;
+    if (StartsWith(bytes, length, "\xEF\xBB\xBF")) i = 3;
+    while (i < length && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    if (i >= length || bytes[i] != '<') return false;
+    const size_t window = length < 4096 ? length : 4096;
+    for (size_t k = i; k + 4 <= window; ++k) {
+        if (std::memcmp(bytes + k, "<svg", 4) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool PictureSizeAllowed(long long width, long long height, std::string* error)
+{
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        width * height > kMaxPicturePixels) {
+        *error = "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
+        return false;
+    }
+    return true;
+}
+
+bool AllocatePicture(int width, int height, int bitsPerPixel, DecodedPicture* out, std::string* error)
+{
+    if (!PictureSizeAllowed(width, height, error)) return false;
+    out->width = width;
+    out->height = height;
+    out->bitsPerPixel = bitsPerPixel;
+    out->stride = width * (bitsPerPixel / 8);
+    out->pixels.assign(static_cast<size_t>(out->stride) * static_cast<size_t>(height), 0);
+    return true;
+}
+
+bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+                   std::string* error)
+{
+    std::string reason;
+    DecodedPicture picture;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    bool ok = false;
+    if (bytes == nullptr || length == 0) {
+        reason = "no picture data";
+    } else if (StartsWith(bytes, length, "\xFF\xD8\xFF")) {
+        ok = DecodeJpeg(bytes, length, wanted, &picture, &reason);
+    } else if (StartsWith(bytes, length, "\x89PNG\r\n\x1A\n")) {
+        ok = DecodePng(bytes, length, &picture, &reason);
+    } else if (StartsWith(bytes, length, "GIF87a") || StartsWith(bytes, length, "GIF89a")) {
+        ok = DecodeGif(bytes, length, &picture, &reason);
+    } else if (StartsWith(bytes, length, "RIFF") && StartsWith(bytes, length, "WEBP", 8)) {
+        ok = DecodeWebp(bytes, length, &picture, &reason);
+    } else if (LooksLikeSvg(bytes, length)) {
+        ok = DecodeSvg(bytes, length, wanted, &picture, &reason);
+    } else {
+        reason = "not a picture format Tarvo reads";
+    }
+    if (!ok) {
+        if (error != nullptr) *error = reason;
+        return false;
+    }
+    *out = std::move(picture);
+    return true;
+}
+
+bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error)
+{
+    const std::string name = path == nullptr ? "" : path;
+    FILE* file = path == nullptr ? nullptr : std::fopen(path, "rb");
+    if (file == nullptr) {
+        if (error != nullptr) *error = name + ": cannot be opened";
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    bool readOk = std::fseek(file, 0, SEEK_END) == 0;
+    const long long length = readOk ? static_cast<long long>(std::ftell(file)) : -1;
+    readOk = readOk && length >= 0 && length <= kMaxPictureFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (readOk) {
+        bytes.resize(static_cast<size_t>(length));
+        readOk = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    if (!readOk) {
+        if (error != nullptr) *error = name + ": cannot be read";
+        return false;
+    }
+    std::string reason;
+    if (!DecodePicture(bytes.data(), bytes.size(), wanted, out, &reason)) {
+        if (error != nullptr) *error = name + ": " + reason;
+        return false;
+    }
+    return true;
+}

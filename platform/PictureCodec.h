@@ -1,0 +1,43 @@
+// The picture decoder and encoders: JPEG, PNG, GIF (first frame), WebP and SVG
+// recognised by their content, decoded from a file or from memory into 8-bit
+// RGB or RGBA rows, top row first; PNG files written atomically and JPEG bytes
+// encoded from RGB rows. Damaged data gives false and a reason, never a crash.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct DecodedPicture {
+    std::vector<unsigned char> pixels;  // height rows of stride bytes, top row first
+    int width = 0;                      // size of the pixels: smaller than the picture's own
+    int height = 0;                     // after a scaled JPEG decode, the requested size of an SVG
+    int stride = 0;                     // bytes per row
+    int bitsPerPixel = 0;               // 24: R, G, B; 32: R, G, B, A (not premultiplied)
+    PictureSize own;                    // the picture's own size in pixels
+};
+
+// Given the picture's own size, the smallest size the caller will use it at;
+// 0 x 0 (or no function at all) asks for the picture at its own size. JPEG
+// then decodes at the smallest scale still at least that large, and SVG is
+// rasterised at exactly that size.
+using SizeWanted = std::function<PictureSize(PictureSize own)>;
+
+bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+                   std::string* error);
+bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error);
+
+// pixels: height rows of stride bytes, top row first, 24 or 32 bits per pixel.
+// Writes to a temporary file beside path and renames it over path.
+bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
+                  int bitsPerPixel, std::string* error);
+
+// rgb: height rows of stride bytes, 3 bytes per pixel, top row first. quality 1 to 100.
+bool EncodeJpeg(const unsigned char* rgb, int width, int height, int stride, int quality,
+                std::vector<unsigned char>* out, std::string* error);

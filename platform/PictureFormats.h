@@ -1,0 +1,24 @@
+// Inside the picture decoder: one decode function per format, chosen by
+// DecodePicture from the data's first bytes, and the limits they share.
+#pragma once
+
+#include "platform/PictureCodec.h"
+
+// Decoded pictures are refused beyond this many pixels (a damaged or hostile
+// header must not ask for gigabytes); 2^27 pixels is 16384 x 8192.
+constexpr long long kMaxPicturePixels = 1LL << 27;
+constexpr int kMaxPictureSide = 65535;
+
+// True when a picture of this size may be decoded; sets *error otherwise.
+bool PictureSizeAllowed(long long width, long long height, std::string* error);
+
+// Sets out's size fields and allocates its rows.
+bool AllocatePicture(int width, int height, int bitsPerPixel, DecodedPicture* out, std::string* error);
+
+bool DecodeJpeg(const unsigned char* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+                std::string* error);
+bool DecodePng(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error);
+bool DecodeGif(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error);
+bool DecodeWebp(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error);
+bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+               std::string* error);

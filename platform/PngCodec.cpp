@@ -1,0 +1,91 @@
+// PNG through libpng's simplified interface: decoding to RGB or RGBA rows and
+// writing a file atomically (a temporary file beside it, then a rename).
+#include "platform/PictureFormats.h"
+
+#include <png.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool DecodePng(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes, length) == 0) {
+        *error = std::string("PNG: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    if (!AllocatePicture(static_cast<int>(image.width), static_cast<int>(image.height), alpha ? 32 : 24, out,
+                         error)) {
+        png_image_free(&image);
+        return false;
+    }
+    out->own = {out->width, out->height};
+    if (png_image_finish_read(&image, nullptr, out->pixels.data(), out->stride, nullptr) == 0) {
+        *error = std::string("PNG: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    return true;
+}
+
+bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
+                  int bitsPerPixel, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = path + ": " + why;
+        return false;
+    };
+    if (pixels == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32) ||
+        stride < width * (bitsPerPixel / 8)) {
+        return fail("nothing to write");
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = bitsPerPixel == 32 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr) == 0) {
+        return fail(std::string("PNG: ") + image.message);
+    }
+    std::vector<unsigned char> encoded(size);
+    if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, stride, nullptr) == 0) {
+        return fail(std::string("PNG: ") + image.message);
+    }
+
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = write(fd, encoded.data() + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool synced = written == size && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    // mkstemp makes the file private; a picture is as readable as any other file
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.c_str(), 0666 & ~mask);
+    if (!synced || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        unlink(temp.c_str());
+        return fail("cannot be written: " + why);
+    }
+    return true;
+}

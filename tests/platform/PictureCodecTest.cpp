@@ -1,0 +1,318 @@
+// The picture decoder on pictures made here: PNG and JPEG through the
+// service's own encoders, GIF and WebP built byte by byte, SVG as text; and
+// damaged data, which must give false and a reason.
+#include "support/TestSupport.h"
+
+#include "platform/PictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+void Le16(Bytes& b, int v)
+{
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void Le32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+const unsigned char* Pixel(const DecodedPicture& p, int x, int y)
+{
+    return p.pixels.data() + static_cast<size_t>(y) * p.stride + x * (p.bitsPerPixel / 8);
+}
+
+// Writes bits least significant first, as GIF's LZW codes and WebP's lossless
+// bitstream both pack them.
+struct BitPacker {
+    Bytes bytes;
+    int used = 8;
+    void Put(uint32_t value, int bits)
+    {
+        for (int i = 0; i < bits; ++i) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            if ((value >> i) & 1u) bytes.back() |= static_cast<unsigned char>(1u << used);
+            ++used;
+        }
+    }
+};
+
+// A GIF with a 4-colour global table and one frame at (left, top). Its LZW
+// data clears the table every two pixels, so every code is 3 bits wide and a
+// literal colour index.
+Bytes Gif(int screenW, int screenH, int left, int top, int w, int h, const Bytes& indices, int transparent)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Le16(b, screenW);
+    Le16(b, screenH);
+    b.insert(b.end(), {0x91, 3, 0});  // global table of 4 colours; background index 3
+    b.insert(b.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9});
+    if (transparent >= 0) b.insert(b.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<unsigned char>(transparent), 0});
+    b.push_back(0x2C);
+    Le16(b, left);
+    Le16(b, top);
+    Le16(b, w);
+    Le16(b, h);
+    b.push_back(0);
+    b.push_back(2);  // LZW minimum code size
+    BitPacker codes;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0) codes.Put(4, 3);  // clear
+        codes.Put(indices[i], 3);
+    }
+    codes.Put(5, 3);  // end of information
+    b.push_back(static_cast<unsigned char>(codes.bytes.size()));
+    b.insert(b.end(), codes.bytes.begin(), codes.bytes.end());
+    b.insert(b.end(), {0, 0x3B});
+    return b;
+}
+
+// A lossless WebP of one colour: every prefix code holds a single symbol, so
+// the pixels take no bits at all.
+Bytes SolidWebp(int w, int h, unsigned char r, unsigned char g, unsigned char bl, unsigned char a)
+{
+    BitPacker bits;
+    bits.Put(0x2F, 8);
+    bits.Put(static_cast<uint32_t>(w - 1), 14);
+    bits.Put(static_cast<uint32_t>(h - 1), 14);
+    bits.Put(1, 1);  // alpha is used
+    bits.Put(0, 3);  // version
+    bits.Put(0, 1);  // no transform
+    bits.Put(0, 1);  // no colour cache
+    bits.Put(0, 1);  // no meta prefix codes
+    for (const unsigned char symbol : {g, r, bl, a}) {
+        bits.Put(1, 1);  // simple code
+        bits.Put(0, 1);  // one symbol
+        bits.Put(1, 1);  // of 8 bits
+        bits.Put(symbol, 8);
+    }
+    bits.Put(1, 1);  // distance code: one 1-bit symbol, 0
+    bits.Put(0, 1);
+    bits.Put(0, 1);
+    bits.Put(0, 1);
+    Bytes chunk = bits.bytes;
+    Bytes b = {'R', 'I', 'F', 'F'};
+    const uint32_t padded = static_cast<uint32_t>(chunk.size() + (chunk.size() & 1));
+    Le32(b, 4 + 8 + padded);
+    b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    Le32(b, static_cast<uint32_t>(chunk.size()));
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    if (chunk.size() & 1) b.push_back(0);
+    return b;
+}
+
+uint32_t Crc32(const unsigned char* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+bool Decode(const Bytes& b, DecodedPicture* out, std::string* error, PictureSize want = {})
+{
+    return DecodePicture(b.data(), b.size(), [want](PictureSize) { return want; }, out, error);
+}
+}  // namespace
+
+TEST(PictureCodec, PngRoundTripsThroughAnAtomicWrite)
+{
+    TempDir dir;
+    const std::string path = dir.File("p.png");
+    dir.Write("p.png", "an older file that the write replaces");
+    // 3 x 2 RGBA with a row stride of 16 bytes (4 bytes of padding per row)
+    Bytes rows(32, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 4; ++c) rows[y * 16 + x * 4 + c] = static_cast<unsigned char>(x * 50 + y * 7 + c * 60);
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, rows.data(), 3, 2, 16, 32, &error)) << error;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+
+    DecodedPicture p;
+    ASSERT_TRUE(DecodePictureFile(path.c_str(), nullptr, &p, &error)) << error;
+    EXPECT_EQ(p.bitsPerPixel, 32);
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(p.own.width, 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Bytes(Pixel(p, x, y), Pixel(p, x, y) + 4), Bytes(&rows[y * 16 + x * 4], &rows[y * 16 + x * 4 + 4]));
+
+    const Bytes rgb = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(WritePngFile(path, rgb.data(), 1, 2, 3, 24, &error));
+    ASSERT_TRUE(DecodePictureFile(path.c_str(), nullptr, &p, &error));
+    EXPECT_EQ(p.bitsPerPixel, 24);
+    EXPECT_EQ(p.pixels, rgb);
+
+    EXPECT_FALSE(WritePngFile(dir.File("missing/p.png"), rgb.data(), 1, 2, 3, 24, &error));
+    EXPECT_NE(error.find("missing/p.png"), std::string::npos);
+}
+
+TEST(PictureCodec, JpegDecodesAtTheSmallestScaleStillLargeEnough)
+{
+    // left half red, right half blue, 64 x 48
+    Bytes rgb(64 * 48 * 3);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* d = &rgb[(y * 64 + x) * 3];
+            d[0] = x < 32 ? 250 : 0;
+            d[2] = x < 32 ? 0 : 250;
+        }
+    Bytes jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 48, 64 * 3, 95, &jpeg, &error)) << error;
+    struct Case {
+        PictureSize want;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{0, 0}, 64, 48},      // no wish: full size
+        {{16, 16}, 24, 18},    // 1/4 would be 16 x 12, too short: 3/8
+        {{8, 6}, 8, 6},        // 1/8 exactly
+        {{64, 48}, 64, 48},
+        {{200, 200}, 64, 48},  // never enlarged
+    };
+    for (const Case& c : cases) {
+        DecodedPicture p;
+        ASSERT_TRUE(Decode(jpeg, &p, &error, c.want)) << error;
+        EXPECT_EQ(p.width, c.width) << c.want.width;
+        EXPECT_EQ(p.height, c.height) << c.want.width;
+        EXPECT_EQ(p.stride, c.width * 3);
+        EXPECT_EQ(p.own.width, 64);
+        EXPECT_EQ(p.own.height, 48);
+        EXPECT_EQ(p.bitsPerPixel, 24);
+        EXPECT_GT(Pixel(p, 0, 0)[0], 200);
+        EXPECT_GT(Pixel(p, p.width - 1, p.height - 1)[2], 200);
+        EXPECT_LT(Pixel(p, p.width - 1, p.height - 1)[0], 40);
+    }
+}
+
+TEST(PictureCodec, GifFirstFrameOnItsScreen)
+{
+    std::string error;
+    // a 2 x 2 frame at (1, 1) of a 4 x 3 screen whose background is colour 3
+    DecodedPicture p;
+    ASSERT_TRUE(Decode(Gif(4, 3, 1, 1, 2, 2, {0, 1, 2, 3}, -1), &p, &error)) << error;
+    EXPECT_EQ(p.bitsPerPixel, 24);
+    EXPECT_EQ(p.width, 4);
+    EXPECT_EQ(p.height, 3);
+    EXPECT_EQ(Bytes(Pixel(p, 0, 0), Pixel(p, 0, 0) + 3), (Bytes{9, 9, 9}));
+    EXPECT_EQ(Bytes(Pixel(p, 1, 1), Pixel(p, 1, 1) + 3), (Bytes{255, 0, 0}));
+    EXPECT_EQ(Bytes(Pixel(p, 2, 1), Pixel(p, 2, 1) + 3), (Bytes{0, 255, 0}));
+    EXPECT_EQ(Bytes(Pixel(p, 1, 2), Pixel(p, 1, 2) + 3), (Bytes{0, 0, 255}));
+
+    // with colour 1 transparent the picture gets alpha
+    ASSERT_TRUE(Decode(Gif(3, 1, 0, 0, 3, 1, {0, 1, 2}, 1), &p, &error)) << error;
+    EXPECT_EQ(p.bitsPerPixel, 32);
+    EXPECT_EQ(Bytes(p.pixels.begin(), p.pixels.end()), (Bytes{255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255}));
+}
+
+TEST(PictureCodec, WebpWithAlpha)
+{
+    std::string error;
+    DecodedPicture p;
+    ASSERT_TRUE(Decode(SolidWebp(3, 2, 10, 200, 30, 128), &p, &error)) << error;
+    EXPECT_EQ(p.bitsPerPixel, 32);
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(Bytes(Pixel(p, 2, 1), Pixel(p, 2, 1) + 4), (Bytes{10, 200, 30, 128}));
+}
+
+TEST(PictureCodec, SvgIsDrawnAtTheWantedSize)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+        "<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#ff0000\"/>"
+        "<rect x=\"20\" y=\"0\" width=\"20\" height=\"20\" fill=\"#0000ff\" fill-opacity=\"0.5\"/></svg>";
+    const Bytes svg(doc.begin(), doc.end());
+    std::string error;
+    DecodedPicture p;
+    ASSERT_TRUE(Decode(svg, &p, &error)) << error;
+    EXPECT_EQ(p.width, 40);
+    EXPECT_EQ(p.height, 20);
+    EXPECT_EQ(p.bitsPerPixel, 32);
+    EXPECT_EQ(Bytes(Pixel(p, 5, 5), Pixel(p, 5, 5) + 4), (Bytes{255, 0, 0, 255}));
+    const unsigned char* half = Pixel(p, 35, 5);
+    EXPECT_EQ(half[2], 255);  // straight, not premultiplied, colour
+    EXPECT_NEAR(half[3], 128, 1);
+
+    ASSERT_TRUE(Decode(svg, &p, &error, {8, 8})) << error;  // stretched, not letterboxed
+    EXPECT_EQ(p.width, 8);
+    EXPECT_EQ(p.height, 8);
+    EXPECT_EQ(p.own.width, 40);
+    EXPECT_EQ(p.own.height, 20);
+    EXPECT_EQ(Pixel(p, 1, 7)[0], 255);
+    EXPECT_EQ(Pixel(p, 1, 7)[3], 255);
+
+    const std::string viewBoxOnly = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 10\"/>";
+    ASSERT_TRUE(Decode(Bytes(viewBoxOnly.begin(), viewBoxOnly.end()), &p, &error)) << error;
+    EXPECT_EQ(p.width, 30);
+    EXPECT_EQ(p.height, 10);
+}
+
+TEST(PictureCodec, DamagedDataGivesAReason)
+{
+    std::string error;
+    TempDir dir;
+    Bytes png;
+    {
+        const Bytes rgb = {1, 2, 3};
+        ASSERT_TRUE(WritePngFile(dir.File("one.png"), rgb.data(), 1, 1, 3, 24, &error));
+        png = ReadFileBytes(dir.File("one.png"));
+    }
+    // IHDR claiming 60000 x 60000 with a correct checksum
+    Bytes hugePng = png;
+    for (const size_t at : {16u, 20u}) {
+        hugePng[at] = 0, hugePng[at + 1] = 0, hugePng[at + 2] = 0xEA, hugePng[at + 3] = 0x60;
+    }
+    const uint32_t crc = Crc32(&hugePng[12], 17);
+    for (int i = 0; i < 4; ++i) hugePng[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+
+    Bytes jpeg;
+    const Bytes rgb(16 * 16 * 3, 128);
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 16, 16, 48, 80, &jpeg, &error));
+    const Bytes gif = Gif(2, 2, 0, 0, 2, 2, {0, 1, 2, 3}, -1);
+    const Bytes webp = SolidWebp(2, 2, 1, 2, 3, 4);
+    const std::string svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"unknown format", {'h', 'e', 'l', 'l', 'o'}},
+        {"PNG cut short", Bytes(png.begin(), png.begin() + png.size() / 2)},
+        {"PNG of 60000 x 60000", hugePng},
+        {"JPEG header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
+        {"GIF cut short", Bytes(gif.begin(), gif.begin() + 30)},
+        {"GIF without frames", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
+        {"WebP cut short", Bytes(webp.begin(), webp.begin() + 22)},
+        {"SVG cut short", Bytes(svgText.begin(), svgText.end())},
+    };
+    for (const Case& c : cases) {
+        DecodedPicture p;
+        error.clear();
+        EXPECT_FALSE(Decode(c.bytes, &p, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_TRUE(p.pixels.empty()) << c.what;
+    }
+    DecodedPicture p;
+    EXPECT_FALSE(DecodePictureFile(dir.File("absent.jpg").c_str(), nullptr, &p, &error));
+    EXPECT_NE(error.find("absent.jpg"), std::string::npos);
+}
