@@ -6,7 +6,12 @@
 #include "support/GlTest.h"
 #include "tools/packlib/Ms3dWriter.h"
 
+#include "image/Texture.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
 
 #include <sstream>
 #include <string>
@@ -328,4 +333,104 @@ TEST_F(Ms3dDraw, RenderDrawsEveryGroupInOrder)
         EXPECT_NEAR(prims[0].vertices[1].x, 192.0f, 0.01f) << "group 0 first";
         EXPECT_NEAR(prims[1].vertices[2].x, 64.0f, 0.01f);
     }
+}
+
+namespace {
+
+// Three side-by-side quads (left, middle, right thirds of the view), one
+// group each, with the given material indices.
+Ms3dModelOut ThreeStrips(const int8_t materials[3])
+{
+    Ms3dModelOut m;
+    for (int strip = 0; strip < 3; strip++) {
+        const float x0 = -1.0f + strip * (2.0f / 3.0f);
+        const float x1 = x0 + 2.0f / 3.0f;
+        const float corners[4][2] = {{x0, -1.0f}, {x1, -1.0f}, {x1, 1.0f}, {x0, 1.0f}};
+        const uint16_t base = static_cast<uint16_t>(m.vertices.size());
+        for (const auto& c : corners) {
+            Ms3dVertexOut v;
+            v.position[0] = c[0];
+            v.position[1] = c[1];
+            m.vertices.push_back(v);
+        }
+        Ms3dGroupOut g;
+        g.materialIndex = materials[strip];
+        Ms3dTriangleOut a;
+        a.vertexIndices[0] = base;
+        a.vertexIndices[1] = static_cast<uint16_t>(base + 1);
+        a.vertexIndices[2] = static_cast<uint16_t>(base + 2);
+        Ms3dTriangleOut b;
+        b.vertexIndices[0] = base;
+        b.vertexIndices[1] = static_cast<uint16_t>(base + 2);
+        b.vertexIndices[2] = static_cast<uint16_t>(base + 3);
+        g.triangleIndices = {static_cast<uint16_t>(m.triangles.size()), static_cast<uint16_t>(m.triangles.size() + 1)};
+        m.triangles.push_back(a);
+        m.triangles.push_back(b);
+        m.groups.push_back(g);
+    }
+    return m;
+}
+
+}  // namespace
+
+// A 1 x 1 texture of one colour, uploaded.
+void SolidTexture(Texture* t, uint8_t r, uint8_t g, uint8_t b)
+{
+    t->imageData = static_cast<unsigned char*>(std::malloc(3));
+    t->imageData[0] = r;
+    t->imageData[1] = g;
+    t->imageData[2] = b;
+    t->width = 1;
+    t->height = 1;
+    t->bpp = 24;
+    t->type = GL_RGB;
+    ASSERT_TRUE(BuildTexture(t, 0));
+}
+
+// Red in the pixel at the middle of each third of the 256 x 256 view.
+std::vector<int> StripReds()
+{
+    std::vector<int> reds;
+    for (const int x : {42, 128, 213}) {
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glReadPixels(x, 128, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        reds.push_back(rgba[1] < 50 ? 1 : 0);  // textured red: no green left
+    }
+    return reds;
+}
+
+TEST_F(Ms3dDraw, TexturedRenderBindsNoTextureForMaterialsOutsideTheArray)
+{
+    const int8_t materials[3] = {0, 1, -1};  // in range, past a one-texture array, none
+    std::istringstream stream(Bytes(ThreeStrips(materials)));
+    MS3D m;
+    ASSERT_TRUE(m.LoadFromFStream(&stream));
+    Texture textures[2];
+    SolidTexture(&textures[0], 255, 0, 0);
+    SolidTexture(&textures[1], 255, 0, 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> render;
+        std::vector<int> reds;
+    };
+    const Case cases[] = {
+        {"length known, one texture", [&] { m.Render(textures, 1); }, {1, 0, 0}},
+        {"length known, two textures", [&] { m.Render(textures, 2); }, {1, 1, 0}},
+        {"length unknown", [&] { m.Render(textures); }, {1, 1, 0}},
+        {"no array", [&] { m.Render(static_cast<Texture*>(nullptr), 2); }, {1, 1, 1}},
+    };
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (const Case& c : cases) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glBindTexture(GL_TEXTURE_2D, textures[0].texID);  // left bound from before: only a bind of 0 clears it
+        c.render();
+        glFinish();
+        EXPECT_EQ(StripReds(), c.reds) << c.what;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
