@@ -1,5 +1,6 @@
 // tarvo-pack as a user runs it: the built program on archives made by the
 // project's writers, its verdicts with their reasons, and its exit status.
+#include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/Ms3dWriter.h"
@@ -212,4 +213,23 @@ TEST(TarvoPack, BadUsageExitsWithTwoAndOneLine)
     // A file that cannot be read is a refusal, not a usage error; nothing is written.
     EXPECT_EQ(RunPack("res " + dir.File("y.works") + " tga:0:" + dir.File("missing.tga")).status, 1);
     EXPECT_TRUE(ReadFileBytes(dir.File("y.works")).empty());
+}
+
+TEST(TarvoPack, VerifyDecodesJpegPaints)
+{
+    std::vector<unsigned char> rgb(16 * 8 * 3, 200);
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 16, 8, 16 * 3, 90, &jpeg, &error)) << error;
+    const std::vector<uint8_t> good(jpeg.begin(), jpeg.end());
+    const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 20);
+    TempDir dir;
+    const std::string ok = dir.Write("ok.car", Unsigned(WriteCarFile(Params(), {Lump(CarModel(12), 0), Lump(good, 3)})));
+    const RunResult accepted = RunPack("verify " + ok);
+    EXPECT_EQ(accepted.status, 0) << accepted.output;
+    EXPECT_NE(accepted.output.find("JPEG paint, 16 x 8"), std::string::npos) << accepted.output;
+    const std::string bad = dir.Write("bad.car", Unsigned(WriteCarFile(Params(), {Lump(CarModel(12), 0), Lump(cut, 3)})));
+    const RunResult refused = RunPack("verify " + bad);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("lump 1: JPEG paint cannot be decoded"), std::string::npos) << refused.output;
 }

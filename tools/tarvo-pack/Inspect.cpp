@@ -113,11 +113,6 @@ bool CheckImages(Reader* reader, const ArchiveInfo& info, int first, const char*
             *reason = range;
             return false;
         }
-        if (e.type == 3) {
-            // Until the picture decoder is part of the build, JPEG lumps are only located.
-            out << "  " << prefix << "JPEG " << what << ", " << e.size << " bytes, not decoded, alpha mode " << e.alphaMode << "\n";
-            continue;
-        }
         LumpImageInfo image;
         std::string why;
         if (!DecodeLumpImage(reader, i, e.type, &image, &why)) {

@@ -4,7 +4,11 @@
 #include "data/CarFile.h"
 #include "data/ResFile.h"
 #include "image/TGALoader.h"
+#include "image/Texture.h"
 #include "platform/Alert.h"
+#include "platform/PictureCodec.h"
+
+#include <memory>
 
 namespace {
 
@@ -25,18 +29,36 @@ struct AlertCatcher {
 };
 
 template <typename Reader>
-bool Decode(Reader* reader, int index, uint32_t type, Texture* texture, std::string* why)
+bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {
-    AlertCatcher alerts;
     if (type == 1) {
+        AlertCatcher alerts;
+        Texture texture;
         if (!reader->SeekLump(index)) {
             *why = "the lump cannot be reached";
             return false;
         }
-        if (!LoadTGA2(texture, &reader->stream)) {
+        if (!LoadTGA2(&texture, &reader->stream)) {
             *why = alerts.text.empty() ? "the TGA decoder refused it" : alerts.text;
             return false;
         }
+        info->width = static_cast<int>(texture.width);
+        info->height = static_cast<int>(texture.height);
+        info->bpp = static_cast<int>(texture.bpp);
+        return true;
+    }
+    if (type == 3) {
+        void* data = nullptr;
+        if (!reader->LoadData(index, &data)) {
+            *why = "the lump cannot be read";
+            return false;
+        }
+        const std::unique_ptr<unsigned char[]> bytes(static_cast<unsigned char*>(data));
+        DecodedPicture picture;
+        if (!DecodePicture(bytes.get(), reader->lumps[index].size, nullptr, &picture, why)) return false;
+        info->width = picture.width;
+        info->height = picture.height;
+        info->bpp = picture.bitsPerPixel;
         return true;
     }
     *why = "lump type " + std::to_string(type) + " is not an image";
@@ -45,12 +67,12 @@ bool Decode(Reader* reader, int index, uint32_t type, Texture* texture, std::str
 
 }  // namespace
 
-bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, Texture* texture, std::string* why)
+bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {
-    return Decode(reader, index, type, texture, why);
+    return Decode(reader, index, type, info, why);
 }
 
-bool DecodeLumpImage(RESFILE* reader, int index, uint32_t type, Texture* texture, std::string* why)
+bool DecodeLumpImage(RESFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {
-    return Decode(reader, index, type, texture, why);
+    return Decode(reader, index, type, info, why);
 }

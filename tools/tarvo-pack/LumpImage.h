@@ -3,8 +3,7 @@
 // decodes) from the lump's bytes. The decoders' alerts become the reason.
 #pragma once
 
-#include "image/Texture.h"
-
+#include <cstdint>
 #include <string>
 
 struct DATAFILE;
@@ -16,19 +15,7 @@ struct LumpImageInfo {
     int bpp = 0;
 };
 
-// Decodes lump index of kind type (1 TGA, 3 JPEG) into texture's pixels
-// without uploading them; false with the decoder's message.
-bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, Texture* texture, std::string* why);
-bool DecodeLumpImage(RESFILE* reader, int index, uint32_t type, Texture* texture, std::string* why);
-
-// The same, keeping only the picture's size.
-template <typename Reader>
-bool DecodeLumpImage(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
-{
-    Texture texture;
-    if (!DecodeLumpImage(reader, index, type, &texture, why)) return false;
-    info->width = static_cast<int>(texture.width);
-    info->height = static_cast<int>(texture.height);
-    info->bpp = static_cast<int>(texture.bpp);
-    return true;
-}
+// Decodes lump index of kind type (1 TGA, 3 JPEG) and keeps only its size;
+// false with the decoder's message.
+bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why);
+bool DecodeLumpImage(RESFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why);
