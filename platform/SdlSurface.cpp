@@ -1,0 +1,246 @@
+// Windows of Tarvo's own through SDL2: one resizable window, or one borderless
+// full-screen window per display, each with its own double-buffered OpenGL
+// context. Poll turns SDL's events into Resized and Quit for each surface.
+#include "platform/Alert.h"
+#include "platform/Signals.h"
+#include "platform/Surface.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+// The mouse may drift this far (in pixels, each axis) before a full-screen
+// saver takes it as the user coming back.
+constexpr int kMouseSlack = 5;
+
+struct SdlSurfaceImpl;
+
+// SDL has one event queue for all windows, so the surfaces of one
+// CreateSdlSurfaces call share it through this record and each reads the
+// events of its own window from it.
+struct SdlGroup {
+    std::vector<SdlSurfaceImpl*> members;
+    bool fullscreen = false;
+    bool quit = false;
+    bool opening = true;  // CreateSdlSurfaces still holds it
+    int mouseX = 0;  // where the pointer was when the windows opened
+    int mouseY = 0;
+};
+
+struct SdlSurfaceImpl {
+    SdlGroup* group = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    Uint32 windowId = 0;
+    bool resized = false;
+    bool shown = false;
+};
+
+bool SdlMakeCurrent(void* impl)
+{
+    auto* s = static_cast<SdlSurfaceImpl*>(impl);
+    return SDL_GL_MakeCurrent(s->window, s->context) == 0;
+}
+
+void SdlPresent(void* impl)
+{
+    auto* s = static_cast<SdlSurfaceImpl*>(impl);
+    SDL_GL_SwapWindow(s->window);
+    // windows open hidden so that the screen under them can still be read
+    // while the view is created; the first frame shows them
+    if (!s->shown) {
+        SDL_ShowWindow(s->window);
+        s->shown = true;
+    }
+}
+
+void SdlGetSize(void* impl, int* width, int* height)
+{
+    // the drawable, not the window: they differ on scaled displays
+    SDL_GL_GetDrawableSize(static_cast<SdlSurfaceImpl*>(impl)->window, width, height);
+}
+
+SdlSurfaceImpl* MemberWithWindow(SdlGroup* group, Uint32 windowId)
+{
+    for (SdlSurfaceImpl* s : group->members)
+        if (s->windowId == windowId) return s;
+    return nullptr;
+}
+
+void HandleEvent(SdlGroup* group, const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT: group->quit = true; break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            group->quit = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (SdlSurfaceImpl* s = MemberWithWindow(group, event.window.windowID)) s->resized = true;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (group->fullscreen || event.key.keysym.sym == SDLK_ESCAPE) group->quit = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (group->fullscreen) group->quit = true;
+        break;
+    case SDL_MOUSEMOTION:
+        if (group->fullscreen) {
+            // measured from where the pointer stood at the start, on the
+            // whole desktop, so that creeping motion adds up and the window
+            // a motion event names does not matter
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            if (std::abs(x - group->mouseX) > kMouseSlack || std::abs(y - group->mouseY) > kMouseSlack)
+                group->quit = true;
+        }
+        break;
+    default: break;
+    }
+}
+
+SurfaceEvent SdlPoll(void* impl)
+{
+    auto* s = static_cast<SdlSurfaceImpl*>(impl);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) HandleEvent(s->group, event);
+    if (s->group->quit || QuitRequested()) return SurfaceEvent::Quit;
+    if (s->resized) {
+        s->resized = false;
+        return SurfaceEvent::Resized;
+    }
+    return SurfaceEvent::None;
+}
+
+void SdlDestroy(void* impl)
+{
+    auto* s = static_cast<SdlSurfaceImpl*>(impl);
+    if (s->context != nullptr) SDL_GL_DeleteContext(s->context);
+    if (s->window != nullptr) SDL_DestroyWindow(s->window);
+    SdlGroup* group = s->group;
+    if (group != nullptr) {
+        for (size_t i = 0; i < group->members.size(); ++i) {
+            if (group->members[i] == s) {
+                group->members.erase(group->members.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        if (group->members.empty() && !group->opening) {
+            if (group->fullscreen) SDL_ShowCursor(SDL_ENABLE);
+            delete group;
+        }
+    }
+    delete s;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Takes over the window and one reference to SDL's video subsystem, which
+// the surface's destroy gives back.
+HostSurface MakeSurface(SdlGroup* group, SDL_Window* window, std::string* error)
+{
+    auto* impl = new SdlSurfaceImpl;
+    impl->group = group;
+    impl->window = window;
+    impl->windowId = SDL_GetWindowID(window);
+    group->members.push_back(impl);
+    impl->context = SDL_GL_CreateContext(window);
+    if (impl->context == nullptr) {
+        if (error != nullptr) *error = std::string("no OpenGL context for the window: ") + SDL_GetError();
+        SdlDestroy(impl);
+        return HostSurface{};
+    }
+    // swaps paced by the host driver's own timer, not by the display
+    SDL_GL_SetSwapInterval(0);
+
+    HostSurface out;
+    out.impl = impl;
+    out.makeCurrent = SdlMakeCurrent;
+    out.present = SdlPresent;
+    out.getSize = SdlGetSize;
+    out.poll = SdlPoll;
+    out.destroy = SdlDestroy;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    out.screenNumber = display > 0 ? display : 0;
+    out.onMainScreen = out.screenNumber == 0;
+    return out;
+}
+
+}  // namespace
+
+std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::string* error)
+{
+    std::vector<HostSurface> surfaces;
+    std::string why;
+    // one reference while the windows are made; each surface holds its own
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error != nullptr) *error = std::string("no display for a window: ") + SDL_GetError();
+        return surfaces;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // every window's context is its own; nothing is shared between views
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+
+    // where each window goes: the requested size centred, or every display
+    std::vector<SDL_Rect> places;
+    if (!request.fullscreen) {
+        if (request.width < 1 || request.height < 1) why = "window size must be at least 1 x 1";
+        places.push_back({static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                          request.width, request.height});
+    } else {
+        const int displays = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < displays; ++i) {
+            SDL_Rect bounds = {};
+            if (SDL_GetDisplayBounds(i, &bounds) == 0) places.push_back(bounds);
+        }
+        if (places.empty()) why = std::string("no displays: ") + SDL_GetError();
+    }
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (request.fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP
+                                             : SDL_WINDOW_RESIZABLE);
+
+    auto* group = new SdlGroup;
+    group->fullscreen = request.fullscreen;
+    SDL_GetGlobalMouseState(&group->mouseX, &group->mouseY);
+    for (size_t i = 0; why.empty() && i < places.size(); ++i) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("SDL video: ") + SDL_GetError();
+            break;
+        }
+        const SDL_Rect& r = places[i];
+        SDL_Window* window = SDL_CreateWindow(request.title, r.x, r.y, r.w, r.h, flags);
+        if (window == nullptr) {
+            why = std::string("the window could not be opened: ") + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            break;
+        }
+        HostSurface surface = MakeSurface(group, window, &why);
+        if (!surface.valid()) break;
+        if (request.fullscreen) {
+            // the display the window was made for, whatever SDL says while it moves there
+            surface.screenNumber = static_cast<int>(i);
+            surface.onMainScreen = i == 0;
+        }
+        surfaces.push_back(surface);
+    }
+
+    if (!why.empty()) {
+        if (error != nullptr) *error = why;
+        for (HostSurface& s : surfaces) s.Destroy();
+        surfaces.clear();
+    } else {
+        if (request.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+        SetAlertMode(AlertMode::Dialog);
+    }
+    // from here on the last surface to go frees the group
+    group->opening = false;
+    if (group->members.empty()) delete group;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return surfaces;
+}
