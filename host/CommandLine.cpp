@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,7 +15,7 @@ struct ParseState {
     Options* options = nullptr;
     std::string* message = nullptr;
     const char* modeOption = nullptr;  // the option that chose the mode, for conflicts
-    bool exitNow = false;              // --help, --version or a generator printed its text
+    bool exitNow = false;              // --help, --version or a generator: message holds the text
 };
 
 using ApplyFn = bool (*)(ParseState* state, const char* name, const char* value);
@@ -49,7 +48,7 @@ struct OptionSpec {
 
 bool Fail(ParseState* state, const char* name, const std::string& why)
 {
-    *state->message = std::string("tarvo: --") + name + ": " + why + " (see tarvo --help)";
+    *state->message = std::string("--") + name + ": " + why;
     return false;
 }
 
@@ -92,7 +91,7 @@ bool SetMode(ParseState* state, const char* name, RunMode mode)
 
 bool PrintAndExit(ParseState* state, const std::string& text)
 {
-    std::fputs(text.c_str(), stdout);
+    *state->message = text;
     state->exitNow = true;
     return true;
 }
@@ -513,14 +512,14 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* option
         // one dash or two, as xscreensaver's hacks take them
         const char* body = arg[0] == '-' ? (arg[1] == '-' ? arg + 2 : arg + 1) : nullptr;
         if (body == nullptr || *body == '\0') {
-            *message = std::string("tarvo: unexpected argument \"") + arg + "\" (see tarvo --help)";
+            *message = std::string("unexpected argument \"") + arg + "\"";
             return ParseOutcome::Error;
         }
         const char* equals = std::strchr(body, '=');
         const std::string name = equals != nullptr ? std::string(body, equals) : std::string(body);
         const OptionSpec* spec = FindOption(name);
         if (spec == nullptr) {
-            *message = std::string("tarvo: unknown option \"") + arg + "\" (see tarvo --help)";
+            *message = std::string("unknown option \"") + arg + "\"";
             return ParseOutcome::Error;
         }
         const char* value = "";

@@ -50,8 +50,8 @@ struct Options {
 
 enum class ParseOutcome {
     Run,    // run with the options
-    Exit,   // --help, --version (or a build generator) printed its text on stdout; exit 0
-    Error,  // message holds a one-line error; exit 2
+    Exit,   // message holds the text of --help, --version (or a build generator) for stdout; exit 0
+    Error,  // message holds a one-line error, without the program's name; exit 2
 };
 
 // Without a mode option but with XSCREENSAVER_WINDOW set (xsecurelock starts

@@ -230,9 +230,8 @@ TEST(CommandLine, BadInputIsAOneLineErrorNamingTheOption)
 
 TEST(CommandLine, HelpListsEveryOption)
 {
-    testing::internal::CaptureStdout();
     const Parsed p = Parse({"-help"});
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = p.message;
     EXPECT_EQ(p.outcome, ParseOutcome::Exit);
     EXPECT_EQ(printed, HelpText());
 
@@ -252,7 +251,7 @@ TEST(CommandLine, HelpListsEveryOption)
     EXPECT_EQ(printed.find("print-man"), std::string::npos);  // build generators stay out of the help
 }
 
-TEST(CommandLine, VersionAndGeneratorsPrintAndExit)
+TEST(CommandLine, VersionAndGeneratorsGiveTheirTextAndExit)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"--version", std::string("tarvo ") + TARVO_VERSION + "\n"},
@@ -260,9 +259,8 @@ TEST(CommandLine, VersionAndGeneratorsPrintAndExit)
         {"-print-xml", XscreensaverConfig()},
     };
     for (const auto& [option, expected] : cases) {
-        testing::internal::CaptureStdout();
         const Parsed p = Parse({option, "--bogus-after-exit"});
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << option;
+        EXPECT_EQ(p.message, expected) << option;
         EXPECT_EQ(p.outcome, ParseOutcome::Exit) << option;
     }
 }
