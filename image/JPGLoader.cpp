@@ -1,0 +1,50 @@
+// Encoded pictures held in memory (archive lumps) into textures at their own
+// size, and the resampling copy shared with the picture-file loader.
+#include "image/JPGLoader.h"
+
+#include "image/Texture.h"
+#include "platform/PictureCodec.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint32_t th)
+{
+    const size_t pixelSize = picture.bitsPerPixel == 32 ? 4 : 3;
+    auto* out = static_cast<unsigned char*>(std::malloc(size_t{tw} * th * pixelSize));
+    if (out == nullptr) return nullptr;
+    const float sx = static_cast<float>(picture.width) / static_cast<float>(tw);
+    const float sy = static_cast<float>(picture.height) / static_cast<float>(th);
+    for (uint32_t x = 0; x < tw; ++x) {
+        const auto col = static_cast<size_t>(static_cast<float>(x) * sx);
+        for (uint32_t y = 0; y < th; ++y) {
+            const auto row = static_cast<size_t>(static_cast<float>(y) * sy);
+            const unsigned char* s = picture.pixels.data() + col * pixelSize + row * picture.stride;
+            unsigned char* d = out + (x + size_t{th - 1 - y} * tw) * pixelSize;
+            // a 32-bit picture keeps its own alpha: the texture is uploaded as RGBA
+            for (size_t c = 0; c < pixelSize; ++c) d[c] = s[c];
+        }
+    }
+    return out;
+}
+
+bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode)
+{
+    DecodedPicture picture;
+    if (bytes == nullptr || length <= 0 ||
+        !DecodePicture(bytes, static_cast<size_t>(length), nullptr, &picture, nullptr)) {
+        return false;
+    }
+    unsigned char* pixels =
+        ResampleBottomUp(picture, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height));
+    if (pixels == nullptr) return false;
+    t->type = picture.bitsPerPixel == 32 ? GL_RGBA : GL_RGB;
+    t->width = static_cast<uint32_t>(picture.width);
+    t->height = static_cast<uint32_t>(picture.height);
+    t->imageData = pixels;
+    const bool uploaded = BuildTextureNoTran(t);
+    t->width = static_cast<uint32_t>(picture.own.width);
+    t->height = static_cast<uint32_t>(picture.own.height);
+    return uploaded;
+}

@@ -1,0 +1,18 @@
+// Encoded pictures (JPEG, PNG, GIF, WebP, SVG) into textures: from memory at
+// their own size, and the bottom-up nearest-neighbour copy that the picture
+// loaders share.
+#pragma once
+
+#include <cstdint>
+
+struct DecodedPicture;
+struct Texture;
+
+// Decodes length bytes at their own size, turns the rows bottom-up and uploads
+// them unchanged. width and height then hold the picture's size; mode is unused.
+bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
+
+// A malloc block of tw x th pixels of the picture's own pixel size, resampled
+// from the decoded rows by nearest neighbour with the picture turned
+// bottom-up; null when the memory cannot be had.
+unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint32_t th);
