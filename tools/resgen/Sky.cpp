@@ -153,7 +153,9 @@ Canvas PaintSkyPart(SkyPart part, int width, int height)
                 }
             }
             constexpr float kWeight = 1.0f / (kSamples * kSamples);
-            canvas.at(x, y) = Rgba{sum.r * kWeight, sum.g * kWeight, sum.b * kWeight, 1.0f};
+            // Half a step of grain breaks up the bands that 8-bit gradients show.
+            const float grain = (HashUnit(x, y, 5u + static_cast<uint32_t>(part)) - 0.5f) / 255.0f;
+            canvas.at(x, y) = Rgba{sum.r * kWeight + grain, sum.g * kWeight + grain, sum.b * kWeight + grain, 1.0f};
         }
     }
     return canvas;
