@@ -1,10 +1,8 @@
-// Lump and preview encoders of the resource generator.
+// Lump, JPEG and preview encoders of the resource generator.
 #include "tools/resgen/Encode.h"
 
+#include "platform/PictureCodec.h"
 #include "tools/packlib/TgaWriter.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 LumpOut TgaLump(const Canvas& canvas, bool withAlpha)
 {
@@ -16,6 +14,15 @@ LumpOut TgaLump(const Canvas& canvas, bool withAlpha)
     lump.type = 1;
     lump.alphaMode = 0;  // a 32-bit picture keeps its own alpha; a 24-bit one is opaque
     return lump;
+}
+
+bool EncodeJpegBytes(const Canvas& canvas, int quality, std::vector<uint8_t>* out, std::string* error)
+{
+    const std::vector<uint8_t> rgb = ToBytes(canvas, false, false);
+    std::vector<unsigned char> bytes;
+    if (!EncodeJpeg(rgb.data(), canvas.width, canvas.height, canvas.width * 3, quality, &bytes, error)) return false;
+    out->assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool WritePreviewPng(const std::string& path, const Canvas& canvas, bool withAlpha, std::string* error)
@@ -33,9 +40,5 @@ bool WritePreviewPng(const std::string& path, const Canvas& canvas, bool withAlp
         }
     }
     const std::vector<uint8_t> pixels = ToBytes(shown, false, false);
-    if (stbi_write_png(path.c_str(), shown.width, shown.height, 3, pixels.data(), shown.width * 3) == 0) {
-        *error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WritePngFile(path, pixels.data(), shown.width, shown.height, shown.width * 3, 24, error);
 }

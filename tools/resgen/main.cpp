@@ -4,6 +4,8 @@
 // default ground picture. Same inputs, same bytes.
 //
 //   tarvo-resgen --manifest resources/pictures.txt --fonts DIR --out DIR [--preview DIR]
+//
+// The out folder gets quillmoor.works, b1.qui and backgrounds/default.jpg.
 #include "tools/resgen/Encode.h"
 #include "tools/resgen/Manifest.h"
 #include "tools/resgen/Pictures.h"
@@ -14,7 +16,7 @@
 #include "tools/packlib/Ms3dWriter.h"
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,10 @@ bool BuildResourceArchive(const Arguments& args, const FontSet& fonts)
     return Save(args.out + "/quillmoor.works", WriteResourceArchive(lumps));
 }
 
+// JPEG quality of the ground picture: soft gradients band and block at
+// lower settings.
+constexpr int kJpegQuality = 92;
+
 bool BuildSkyArchive(const Arguments& args)
 {
     struct PartSize {
@@ -126,6 +132,25 @@ bool BuildSkyArchive(const Arguments& args)
     return Save(args.out + "/b1.qui", WriteResourceArchive(lumps));
 }
 
+bool BuildBackground(const Arguments& args)
+{
+    const Canvas canvas = PaintBackground(1920, 1080);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodeJpegBytes(canvas, kJpegQuality, &bytes, &error)) {
+        std::fprintf(stderr, "tarvo-resgen: default background: %s\n", error.c_str());
+        return false;
+    }
+    const std::string folder = args.out + "/backgrounds";
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code) {
+        std::fprintf(stderr, "tarvo-resgen: %s: %s\n", folder.c_str(), code.message().c_str());
+        return false;
+    }
+    return Save(folder + "/default.jpg", bytes) && Preview(args, "background", canvas, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,5 +168,6 @@ int main(int argc, char** argv)
     }
     if (!BuildResourceArchive(args, fonts)) return 1;
     if (!BuildSkyArchive(args)) return 1;
+    if (!BuildBackground(args)) return 1;
     return 0;
 }
