@@ -1,0 +1,570 @@
+// The shipped car types: shapes, skeleton placement, paints and driving
+// parameters. Model units: y up, nose toward +z, wheels on y = 0, about 4 to
+// 5 units long at scale 100.
+#include "tools/cargen/CarTypes.h"
+
+#include "tools/cargen/Parts.h"
+
+#include <cmath>
+
+namespace {
+
+// Mirror map: each +x joint to its -x twin.
+const std::vector<int> kMirrorJoints = {kRoot, kFrontAxle, kRearAxle, kChassis, kHitch, kKnuckleR, kKnuckleL,
+                                        kRearWheelR, kRearWheelL, kFrontWheelR, kFrontWheelL, kBody};
+
+Rgb Col(int hex)
+{
+    return Rgb{((hex >> 16) & 255) / 255.0f, ((hex >> 8) & 255) / 255.0f, (hex & 255) / 255.0f};
+}
+
+Paint MakePaint(const char* name, int body, int roof, int accent, Livery livery)
+{
+    Paint p;
+    p.name = name;
+    p.body = Col(body);
+    p.roof = Col(roof);
+    p.accent = Col(accent);
+    p.livery = livery;
+    return p;
+}
+
+void AddWheels(CarMesh& mesh, const WheelPlacement& w, const WheelSpec& front, const WheelSpec& rear)
+{
+    const size_t first = mesh.size();
+    mesh.joint = kFrontWheelL;
+    AddWheel(mesh, V(w.frontX, w.frontRadius, w.frontZ), front);
+    mesh.joint = kRearWheelL;
+    AddWheel(mesh, V(w.rearX, w.rearRadius, w.rearZ), rear);
+    mesh.MirrorX(first, kMirrorJoints);
+    mesh.joint = kBody;
+}
+
+// Adds both wheel arches of the placement to a body.
+void ArchesFor(BodySpec& body, const WheelPlacement& w, float clearance)
+{
+    body.arches = {ArchSpec{w.rearZ, w.rearRadius, w.rearRadius + clearance},
+                   ArchSpec{w.frontZ, w.frontRadius, w.frontRadius + clearance}};
+}
+
+// Bumpers across both ends and door mirrors at the foot of the windscreen.
+void AddBumpersAndMirrors(CarMesh& mesh, const BodySpec& body, float mirrorZ, const Rect& bumper)
+{
+    mesh.joint = kBody;
+    const float nose = body.zNose;
+    const float tail = body.zTail;
+    const float wn = body.halfWidth(nose - 0.05f) + 0.03f;
+    const float wt = body.halfWidth(tail + 0.05f) + 0.03f;
+    const float yn = body.bottom(nose) + 0.02f;
+    const float yt = body.bottom(tail) + 0.02f;
+    AddBox(mesh, V(-wn, yn, nose - 0.14f), V(wn, yn + 0.18f, nose + 0.07f), bumper);
+    AddBox(mesh, V(-wt, yt, tail - 0.07f), V(wt, yt + 0.18f, tail + 0.14f), bumper);
+    if (mirrorZ == 0.0f) return;
+    const size_t first = mesh.size();
+    const float w = body.halfWidth(mirrorZ);
+    const float y = BodySurfaceY(body, w * 0.9f, mirrorZ);
+    AddBox(mesh, V(w * 0.88f, y + 0.05f, mirrorZ - 0.06f), V(w + 0.13f, y + 0.17f, mirrorZ + 0.06f), Region::Panel, Region::Panel);
+    mesh.MirrorX(first, kMirrorJoints);
+}
+
+CabinSpec Cabin(std::vector<CabinStation> stations, std::vector<CabinBand> bands, float baseFactor)
+{
+    CabinSpec c;
+    c.stations = std::move(stations);
+    c.bands = std::move(bands);
+    c.baseFactor = baseFactor;
+    return c;
+}
+
+constexpr CabinBand kScreen{true, true};
+constexpr CabinBand kRearScreen{true, false};
+constexpr CabinBand kWindow{false, true};
+constexpr CabinBand kPanel{false, false};
+
+// A closed car: body, cabin, bumpers, mirrors, wheels.
+struct ClosedCar {
+    BodySpec body;
+    CabinSpec cabin;
+    WheelPlacement wheels;
+    WheelSpec front;
+    WheelSpec rear;
+    float archClearance = 0.06f;
+    float mirrorZ = 0.0f;
+};
+
+void BuildClosed(CarDesign& d, ClosedCar& car)
+{
+    ArchesFor(car.body, car.wheels, car.archClearance);
+    d.wheels = car.wheels;
+    d.mesh.joint = kBody;
+    d.layout = AddBody(d.mesh, car.body);
+    AddCabin(d.mesh, car.body, car.cabin);
+    AddBumpersAndMirrors(d.mesh, car.body, car.mirrorZ, Region::Trim);
+    AddWheels(d.mesh, car.wheels, car.front, car.rear);
+}
+
+WheelSpec Wheel(float radius, float halfWidth, float rim)
+{
+    WheelSpec w;
+    w.radius = radius;
+    w.halfWidth = halfWidth;
+    w.rimRadius = rim;
+    return w;
+}
+
+CarDesign Hatchback()
+{
+    CarDesign d;
+    d.fileName = "hatchback.car";
+    d.params.name = "Hatchback";
+    d.params.scale = 100;
+    d.params.mass = 1100;
+    d.params.maxThrottle = 85;
+    d.params.steerSpeed = 12;
+    d.params.maxSteer = 230;
+    ClosedCar c;
+    c.body.zTail = -1.9f;
+    c.body.zNose = 1.95f;
+    c.body.halfWidth = Curve({{-1.9f, 0.74f}, {-1.75f, 0.84f}, {-1.2f, 0.86f}, {1.0f, 0.86f}, {1.6f, 0.82f}, {1.9f, 0.7f}, {1.95f, 0.62f}});
+    c.body.top = Curve({{-1.9f, 0.86f}, {-1.7f, 0.92f}, {-1.2f, 0.93f}, {0.9f, 0.9f}, {1.4f, 0.82f}, {1.8f, 0.7f}, {1.95f, 0.6f}});
+    c.body.bottom = Curve({{-1.9f, 0.34f}, {-1.6f, 0.24f}, {1.5f, 0.24f}, {1.95f, 0.32f}});
+    c.body.doorGapZ = {0.85f, -0.65f};
+    c.body.deckGapZ = {0.98f, -1.76f};
+    c.wheels = WheelPlacement{1.25f, -1.25f, 0.7f, 0.7f, 0.31f, 0.31f};
+    c.front = c.rear = Wheel(0.31f, 0.11f, 0.2f);
+    c.cabin = Cabin({{0.85f, 0.0f, 0.0f}, {0.12f, 1.42f, 0.62f}, {-0.62f, 1.45f, 0.64f}, {-1.45f, 1.41f, 0.61f}, {-1.8f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kWindow, kRearScreen}, 0.9f);
+    c.mirrorZ = 0.72f;
+    BuildClosed(d, c);
+    d.paints = {MakePaint("cherry", 0xc8202a, 0xf2f2ee, 0xf2f2ee, Livery::Plain),
+                MakePaint("mint", 0x7fd3b5, 0x7fd3b5, 0x2a6f5a, Livery::SideStripe),
+                MakePaint("sun", 0xf2c230, 0x202020, 0x202020, Livery::CentreStripes),
+                MakePaint("navy", 0x1f3c78, 0xf2f2ee, 0xf2f2ee, Livery::CentreStripes),
+                MakePaint("pearl", 0xe9e7df, 0xe9e7df, 0x9a9a9a, Livery::Plain)};
+    return d;
+}
+
+CarDesign Coupe()
+{
+    CarDesign d;
+    d.fileName = "coupe.car";
+    d.params.name = "Sports Coupe";
+    d.params.scale = 100;
+    d.params.mass = 1300;
+    d.params.maxThrottle = 140;
+    d.params.steerSpeed = 14;
+    d.params.maxSteer = 185;
+    d.params.flags = 8;  // stiff sports suspension: reduced tilt
+    ClosedCar c;
+    c.body.zTail = -2.2f;
+    c.body.zNose = 2.25f;
+    c.body.halfWidth = Curve({{-2.2f, 0.8f}, {-2.0f, 0.92f}, {-1.3f, 0.97f}, {0.2f, 0.92f}, {1.3f, 0.95f}, {2.0f, 0.86f}, {2.25f, 0.64f}});
+    c.body.top = Curve({{-2.2f, 0.72f}, {-1.9f, 0.78f}, {-1.2f, 0.79f}, {0.6f, 0.76f}, {1.4f, 0.73f}, {2.0f, 0.62f}, {2.25f, 0.5f}});
+    c.body.bottom = Curve({{-2.2f, 0.26f}, {-1.9f, 0.16f}, {1.9f, 0.16f}, {2.25f, 0.22f}});
+    c.body.nTop = 2.6f;
+    c.body.tumble = 0.16f;
+    c.body.doorGapZ = {0.72f, -0.78f};
+    c.body.deckGapZ = {0.88f, -1.95f};
+    c.wheels = WheelPlacement{1.42f, -1.36f, 0.78f, 0.8f, 0.31f, 0.33f};
+    c.front = Wheel(0.31f, 0.13f, 0.22f);
+    c.rear = Wheel(0.33f, 0.15f, 0.23f);
+    c.archClearance = 0.04f;
+    c.cabin = Cabin({{0.78f, 0.0f, 0.0f}, {-0.08f, 1.16f, 0.6f}, {-0.78f, 1.14f, 0.58f}, {-1.88f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kRearScreen}, 0.84f);
+    c.mirrorZ = 0.62f;
+    BuildClosed(d, c);
+    // Rear wing on two stays.
+    AddBox(d.mesh, V(-0.82f, 0.92f, -2.16f), V(0.82f, 0.96f, -1.94f), Region::Trim, Region::Accent);
+    AddBox(d.mesh, V(0.52f, 0.7f, -2.08f), V(0.58f, 0.93f, -2.0f), Region::Trim);
+    AddBox(d.mesh, V(-0.58f, 0.7f, -2.08f), V(-0.52f, 0.93f, -2.0f), Region::Trim);
+    d.paints = {MakePaint("rosso", 0xd01818, 0xd01818, 0x181818, Livery::RaceNumber),
+                MakePaint("silver", 0xb9bdc2, 0x30343a, 0x30343a, Livery::Plain),
+                MakePaint("lime", 0x98d42a, 0x98d42a, 0x141414, Livery::CentreStripes),
+                MakePaint("midnight", 0x15171d, 0x15171d, 0xe0a020, Livery::SideStripe),
+                MakePaint("gulf", 0x8cc8e8, 0x8cc8e8, 0xf08020, Livery::RaceNumber)};
+    d.paints[0].number = 7;
+    d.paints[4].number = 21;
+    return d;
+}
+
+CarDesign Saloon()
+{
+    CarDesign d;
+    d.fileName = "saloon.car";
+    d.params.name = "Saloon";
+    d.params.scale = 100;
+    d.params.mass = 1500;
+    d.params.maxThrottle = 100;
+    d.params.steerSpeed = 10;
+    d.params.maxSteer = 200;
+    ClosedCar c;
+    c.body.zTail = -2.35f;
+    c.body.zNose = 2.35f;
+    c.body.halfWidth = Curve({{-2.35f, 0.76f}, {-2.2f, 0.86f}, {-1.5f, 0.89f}, {1.2f, 0.89f}, {1.9f, 0.85f}, {2.25f, 0.76f}, {2.35f, 0.68f}});
+    c.body.top = Curve({{-2.35f, 0.84f}, {-2.1f, 0.9f}, {-1.5f, 0.91f}, {-1.0f, 0.89f}, {0.9f, 0.87f}, {1.6f, 0.81f}, {2.1f, 0.73f}, {2.35f, 0.63f}});
+    c.body.bottom = Curve({{-2.35f, 0.32f}, {-2.05f, 0.22f}, {1.95f, 0.22f}, {2.35f, 0.3f}});
+    c.body.nTop = 3.4f;
+    c.body.doorGapZ = {0.95f, -0.55f, -1.25f};
+    c.body.deckGapZ = {1.02f, -1.85f};
+    c.wheels = WheelPlacement{1.48f, -1.45f, 0.74f, 0.74f, 0.33f, 0.33f};
+    c.front = c.rear = Wheel(0.33f, 0.115f, 0.21f);
+    c.cabin = Cabin({{0.95f, 0.0f, 0.0f}, {0.2f, 1.42f, 0.64f}, {-0.55f, 1.45f, 0.65f}, {-1.18f, 1.42f, 0.62f}, {-1.78f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kWindow, kRearScreen}, 0.88f);
+    c.mirrorZ = 0.82f;
+    BuildClosed(d, c);
+    d.paints = {MakePaint("graphite", 0x4a4f57, 0x4a4f57, 0x9a9a9a, Livery::Plain),
+                MakePaint("cream", 0xe8dcc0, 0xe8dcc0, 0x7a2a20, Livery::TwoTone),
+                MakePaint("racing green", 0x1d4d32, 0x1d4d32, 0xd8c080, Livery::SideStripe),
+                MakePaint("taxi", 0xf0c419, 0xf0c419, 0x181818, Livery::SideStripe),
+                MakePaint("police", 0xf2f2f2, 0xf2f2f2, 0x1a3a8a, Livery::TwoTone)};
+    return d;
+}
+
+CarDesign Pickup()
+{
+    CarDesign d;
+    d.fileName = "pickup.car";
+    d.params.name = "Pickup";
+    d.params.scale = 105;
+    d.params.mass = 1900;
+    d.params.maxThrottle = 115;
+    d.params.steerSpeed = 8;
+    d.params.maxSteer = 190;
+    ClosedCar c;
+    c.body.zTail = -2.45f;
+    c.body.zNose = 2.4f;
+    c.body.halfWidth = Curve({{-2.45f, 0.88f}, {-2.3f, 0.9f}, {1.4f, 0.9f}, {2.1f, 0.86f}, {2.4f, 0.76f}});
+    c.body.top = Curve({{-2.45f, 1.0f}, {-2.36f, 1.0f}, {-2.3f, 0.8f}, {-0.74f, 0.8f}, {-0.62f, 1.04f}, {0.8f, 1.03f}, {1.6f, 0.99f}, {2.2f, 0.92f}, {2.4f, 0.82f}});
+    c.body.bottom = Curve({{-2.45f, 0.45f}, {-2.2f, 0.36f}, {2.1f, 0.36f}, {2.4f, 0.42f}});
+    c.body.nTop = 6.0f;
+    c.body.nBottom = 8.0f;
+    c.body.tumble = 0.05f;
+    c.body.doorGapZ = {1.22f, -0.48f};
+    c.body.deckGapZ = {1.32f};
+    c.wheels = WheelPlacement{1.55f, -1.55f, 0.76f, 0.76f, 0.36f, 0.36f};
+    c.front = c.rear = Wheel(0.36f, 0.14f, 0.22f);
+    c.archClearance = 0.05f;
+    c.cabin = Cabin({{1.25f, 0.0f, 0.0f}, {0.55f, 1.64f, 0.72f}, {-0.56f, 1.64f, 0.72f}, {-0.62f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kRearScreen}, 0.92f);
+    c.mirrorZ = 1.1f;
+    BuildClosed(d, c);
+    // The bed: floor, side walls and tailgate.
+    AddBox(d.mesh, V(-0.75f, 0.74f, -2.33f), V(0.75f, 0.82f, -0.7f), Region::Under, Region::Cargo);
+    AddBox(d.mesh, V(0.74f, 0.78f, -2.4f), V(0.9f, 1.06f, -0.66f), Region::Panel, Region::Trim);
+    AddBox(d.mesh, V(-0.9f, 0.78f, -2.4f), V(-0.74f, 1.06f, -0.66f), Region::Panel, Region::Trim);
+    AddBox(d.mesh, V(-0.9f, 0.62f, -2.47f), V(0.9f, 1.06f, -2.33f), Region::Panel, Region::Trim);
+    d.paints = {MakePaint("ranch red", 0xa8281e, 0xa8281e, 0xe8e8e0, Livery::Plain),
+                MakePaint("desert", 0xc8b088, 0xc8b088, 0x5a4a30, Livery::TwoTone),
+                MakePaint("forest", 0x2f5a3a, 0x2f5a3a, 0xd0d0c8, Livery::SideStripe),
+                MakePaint("work white", 0xeeeeea, 0xeeeeea, 0xe07a10, Livery::Courier)};
+    return d;
+}
+
+CarDesign Van()
+{
+    CarDesign d;
+    d.fileName = "van.car";
+    d.params.name = "Delivery Van";
+    d.params.scale = 100;
+    d.params.mass = 2100;
+    d.params.maxThrottle = 100;
+    d.params.steerSpeed = 8;
+    d.params.maxSteer = 195;
+    ClosedCar c;
+    c.body.zTail = -2.4f;
+    c.body.zNose = 2.4f;
+    c.body.halfWidth = Curve({{-2.4f, 0.9f}, {-2.3f, 0.95f}, {1.5f, 0.95f}, {2.1f, 0.9f}, {2.4f, 0.78f}});
+    c.body.top = Curve({{-2.4f, 0.98f}, {1.5f, 0.98f}, {1.9f, 0.93f}, {2.25f, 0.83f}, {2.4f, 0.72f}});
+    c.body.bottom = Curve({{-2.4f, 0.34f}, {-2.2f, 0.26f}, {2.1f, 0.26f}, {2.4f, 0.32f}});
+    c.body.nTop = 5.0f;
+    c.body.tumble = 0.04f;
+    c.body.doorGapZ = {1.7f, 0.3f, -0.45f, -2.25f};
+    c.body.deckGapZ = {1.82f};
+    c.wheels = WheelPlacement{1.62f, -1.5f, 0.78f, 0.78f, 0.34f, 0.34f};
+    c.front = c.rear = Wheel(0.34f, 0.12f, 0.21f);
+    c.cabin = Cabin({{1.75f, 0.0f, 0.0f}, {1.0f, 2.02f, 0.84f}, {0.25f, 2.06f, 0.87f}, {-2.3f, 2.06f, 0.87f}, {-2.37f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kPanel, kRearScreen}, 0.93f);
+    c.cabin.crown = 0.06f;
+    c.mirrorZ = 1.55f;
+    BuildClosed(d, c);
+    d.paints = {MakePaint("courier", 0xf4f4f0, 0xf4f4f0, 0xd82020, Livery::Courier),
+                MakePaint("post", 0xf2c018, 0xf2c018, 0x1a4aa0, Livery::Courier),
+                MakePaint("plain white", 0xeeeeea, 0xeeeeea, 0x8a8a8a, Livery::Plain),
+                MakePaint("camper", 0x6aa8c8, 0xf0f0e8, 0xf0f0e8, Livery::TwoTone)};
+    return d;
+}
+
+CarDesign Minibus()
+{
+    CarDesign d;
+    d.fileName = "minibus.car";
+    d.params.name = "Minibus";
+    d.params.scale = 108;
+    d.params.mass = 2600;
+    d.params.maxThrottle = 110;
+    d.params.steerSpeed = 6;
+    d.params.maxSteer = 175;
+    ClosedCar c;
+    c.body.zTail = -2.5f;
+    c.body.zNose = 2.5f;
+    c.body.halfWidth = Curve({{-2.5f, 0.92f}, {-2.4f, 0.96f}, {2.2f, 0.96f}, {2.45f, 0.9f}, {2.5f, 0.82f}});
+    c.body.top = Curve({{-2.5f, 1.0f}, {2.2f, 1.0f}, {2.5f, 0.84f}});
+    c.body.bottom = Curve({{-2.5f, 0.36f}, {-2.3f, 0.28f}, {2.3f, 0.28f}, {2.5f, 0.34f}});
+    c.body.nTop = 6.0f;
+    c.body.tumble = 0.03f;
+    c.body.doorGapZ = {2.0f, 1.2f, -2.35f};
+    c.wheels = WheelPlacement{1.75f, -1.65f, 0.8f, 0.8f, 0.36f, 0.36f};
+    c.front = c.rear = Wheel(0.36f, 0.13f, 0.22f);
+    c.cabin = Cabin({{2.32f, 0.0f, 0.0f}, {2.06f, 2.12f, 0.86f}, {1.2f, 2.16f, 0.88f}, {0.35f, 2.16f, 0.88f}, {-0.5f, 2.16f, 0.88f},
+                     {-1.35f, 2.16f, 0.88f}, {-2.24f, 2.13f, 0.87f}, {-2.44f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kWindow, kWindow, kWindow, kWindow, kRearScreen}, 0.94f);
+    c.cabin.crown = 0.07f;
+    c.mirrorZ = 2.2f;
+    BuildClosed(d, c);
+    d.paints = {MakePaint("school", 0xf0b818, 0xf0b818, 0x181818, Livery::SideStripe),
+                MakePaint("shuttle", 0x2878c8, 0xf4f4f0, 0xf4f4f0, Livery::TwoTone),
+                MakePaint("holiday", 0xf0ece0, 0xf0ece0, 0xe05a28, Livery::Courier),
+                MakePaint("green line", 0x2a8a4a, 0xf0f0e8, 0xf0f0e8, Livery::TwoTone)};
+    return d;
+}
+
+CarDesign Buggy()
+{
+    CarDesign d;
+    d.fileName = "buggy.car";
+    d.params.name = "Dune Buggy";
+    d.params.scale = 100;
+    d.params.mass = 800;
+    d.params.maxThrottle = 95;
+    d.params.steerSpeed = 16;
+    d.params.maxSteer = 250;
+    d.wheels = WheelPlacement{1.15f, -1.1f, 0.9f, 0.92f, 0.42f, 0.46f};
+    BodySpec body;
+    body.zTail = -1.5f;
+    body.zNose = 1.7f;
+    body.halfWidth = Curve({{-1.5f, 0.5f}, {-1.2f, 0.6f}, {0.8f, 0.62f}, {1.4f, 0.5f}, {1.7f, 0.36f}});
+    body.top = Curve({{-1.5f, 0.86f}, {-1.0f, 0.82f}, {0.0f, 0.72f}, {0.8f, 0.8f}, {1.4f, 0.76f}, {1.7f, 0.64f}});
+    body.bottom = Curve({{-1.5f, 0.5f}, {-1.0f, 0.38f}, {1.2f, 0.38f}, {1.7f, 0.56f}});
+    body.nTop = 2.5f;
+    body.nBottom = 4.0f;
+    body.tumble = 0.1f;
+    body.stations = 24;
+    d.mesh.joint = kBody;
+    d.layout = AddBody(d.mesh, body);
+    d.layout.roundLights = true;
+    // Seats and the engine behind them.
+    AddBox(d.mesh, V(-0.46f, 0.62f, -0.6f), V(-0.06f, 0.84f, -0.15f), Region::Interior);
+    AddBox(d.mesh, V(0.06f, 0.62f, -0.6f), V(0.46f, 0.84f, -0.15f), Region::Interior);
+    AddBox(d.mesh, V(-0.46f, 0.8f, -0.68f), V(-0.06f, 1.22f, -0.56f), Region::Interior);
+    AddBox(d.mesh, V(0.06f, 0.8f, -0.68f), V(0.46f, 1.22f, -0.56f), Region::Interior);
+    AddBox(d.mesh, V(-0.34f, 0.8f, -1.45f), V(0.34f, 1.04f, -0.95f), Region::Trim, Region::Chrome);
+    // Roll cage and bumpers, in the accent colour.
+    const Rect& bar = Region::Accent;
+    const size_t first = d.mesh.size();
+    AddTube(d.mesh, V(0.56f, 0.76f, -0.72f), V(0.46f, 1.56f, -0.62f), 0.04f, 6, bar, false);
+    AddTube(d.mesh, V(0.58f, 0.78f, 0.6f), V(0.44f, 1.48f, 0.08f), 0.04f, 6, bar, false);
+    AddTube(d.mesh, V(0.44f, 1.48f, 0.08f), V(0.46f, 1.56f, -0.62f), 0.04f, 6, bar, false);
+    AddTube(d.mesh, V(0.46f, 1.56f, -0.62f), V(0.46f, 0.88f, -1.42f), 0.035f, 6, bar, false);
+    AddTube(d.mesh, V(0.78f, 0.5f, 0.62f), V(0.78f, 0.5f, -0.6f), 0.045f, 6, bar, true);
+    AddTube(d.mesh, V(0.52f, 0.62f, 0.7f), V(0.78f, 0.5f, 0.62f), 0.035f, 6, bar, false);
+    AddTube(d.mesh, V(0.52f, 0.62f, -0.62f), V(0.78f, 0.5f, -0.6f), 0.035f, 6, bar, false);
+    d.mesh.MirrorX(first, kMirrorJoints);
+    AddTube(d.mesh, V(-0.46f, 1.56f, -0.62f), V(0.46f, 1.56f, -0.62f), 0.04f, 6, bar, false);
+    AddTube(d.mesh, V(-0.44f, 1.48f, 0.08f), V(0.44f, 1.48f, 0.08f), 0.04f, 6, bar, false);
+    AddTube(d.mesh, V(-0.98f, 0.56f, 1.76f), V(0.98f, 0.56f, 1.76f), 0.05f, 6, bar, true);
+    AddTube(d.mesh, V(-0.98f, 0.62f, -1.58f), V(0.98f, 0.62f, -1.58f), 0.05f, 6, bar, true);
+    AddTube(d.mesh, V(0.3f, 0.62f, 1.62f), V(0.3f, 0.56f, 1.76f), 0.035f, 6, bar, false);
+    AddTube(d.mesh, V(-0.3f, 0.62f, 1.62f), V(-0.3f, 0.56f, 1.76f), 0.035f, 6, bar, false);
+    // Light bar on the front hoop.
+    AddBox(d.mesh, V(-0.4f, 1.5f, 0.02f), V(0.4f, 1.58f, 0.12f), Region::Trim);
+    for (int i = 0; i < 4; ++i) {
+        const float x = -0.3f + 0.2f * static_cast<float>(i);
+        AddLamp(d.mesh, V(x, 1.62f, 0.04f), V(x, 1.62f, 0.14f), 0.055f, 8, Region::Trim, Region::HeadLight);
+    }
+    AddWheels(d.mesh, d.wheels, Wheel(0.42f, 0.17f, 0.22f), Wheel(0.46f, 0.2f, 0.24f));
+    d.paints = {MakePaint("tangerine", 0xf07818, 0xf07818, 0x202020, Livery::Plain),
+                MakePaint("lagoon", 0x28b0c0, 0x28b0c0, 0xf0f0f0, Livery::CentreStripes),
+                MakePaint("sand", 0xd2b47a, 0xd2b47a, 0x3a4a2a, Livery::SideStripe),
+                MakePaint("acid", 0xb8e020, 0xb8e020, 0x181818, Livery::RaceNumber)};
+    d.paints[3].number = 4;
+    for (Paint& p : d.paints) p.rim = Col(0x303234);
+    return d;
+}
+
+CarDesign Racer()
+{
+    CarDesign d;
+    d.fileName = "racer.car";
+    d.params.name = "Open-Wheel Racer";
+    d.params.scale = 95;
+    d.params.mass = 650;
+    d.params.maxThrottle = 130;
+    d.params.steerSpeed = 18;
+    d.params.maxSteer = 170;
+    d.params.flags = 4;  // stiff as a board: the body never tilts
+    d.wheels = WheelPlacement{1.45f, -1.35f, 0.78f, 0.78f, 0.34f, 0.36f};
+    BodySpec body;
+    body.zTail = -2.2f;
+    body.zNose = 2.35f;
+    body.halfWidth = Curve({{-2.2f, 0.22f}, {-1.6f, 0.3f}, {-0.9f, 0.56f}, {-0.15f, 0.58f}, {0.3f, 0.32f}, {0.9f, 0.22f}, {1.8f, 0.15f}, {2.35f, 0.1f}});
+    body.top = Curve({{-2.2f, 0.5f}, {-1.4f, 0.62f}, {-0.7f, 0.92f}, {-0.3f, 0.95f}, {0.0f, 0.64f}, {0.5f, 0.62f}, {1.2f, 0.52f}, {2.0f, 0.42f}, {2.35f, 0.36f}});
+    body.bottom = Curve({{-2.2f, 0.2f}, {2.35f, 0.22f}});
+    body.nTop = 2.4f;
+    body.nBottom = 6.0f;
+    body.tumble = 0.2f;
+    body.stations = 34;
+    d.mesh.joint = kBody;
+    d.layout = AddBody(d.mesh, body);
+    d.layout.numberS = 0.25f;
+    d.layout.bonnetNumberS = 0.8f;
+    // Cockpit opening and the driver's helmet.
+    AddBox(d.mesh, V(-0.2f, 0.58f, 0.06f), V(0.2f, 0.65f, 0.55f), Region::Interior);
+    AddSphere(d.mesh, V(0.0f, 0.8f, 0.12f), V(0.13f, 0.14f, 0.15f), 6, 10, Region::Helmet);
+    // Wings: wide at the front, high at the back.
+    AddBox(d.mesh, V(-0.98f, 0.12f, 2.08f), V(0.98f, 0.17f, 2.46f), Region::Trim, Region::Accent);
+    AddBox(d.mesh, V(0.94f, 0.1f, 2.06f), V(0.99f, 0.3f, 2.46f), Region::Accent);
+    AddBox(d.mesh, V(-0.99f, 0.1f, 2.06f), V(-0.94f, 0.3f, 2.46f), Region::Accent);
+    AddBox(d.mesh, V(-0.72f, 0.98f, -2.36f), V(0.72f, 1.05f, -2.04f), Region::Trim, Region::Accent);
+    AddBox(d.mesh, V(0.68f, 0.7f, -2.38f), V(0.73f, 1.12f, -2.0f), Region::Accent);
+    AddBox(d.mesh, V(-0.73f, 0.7f, -2.38f), V(-0.68f, 1.12f, -2.0f), Region::Accent);
+    AddBox(d.mesh, V(-0.04f, 0.48f, -2.22f), V(0.04f, 0.99f, -2.1f), Region::Trim);
+    // Suspension arms on the chassis, which neither tilts nor spins.
+    d.mesh.joint = kChassis;
+    const size_t first = d.mesh.size();
+    AddTube(d.mesh, V(0.14f, 0.36f, 1.6f), V(0.64f, 0.36f, 1.45f), 0.025f, 5, Region::Trim, false);
+    AddTube(d.mesh, V(0.14f, 0.36f, 1.3f), V(0.64f, 0.36f, 1.45f), 0.025f, 5, Region::Trim, false);
+    AddTube(d.mesh, V(0.3f, 0.36f, -1.2f), V(0.6f, 0.38f, -1.35f), 0.025f, 5, Region::Trim, false);
+    AddTube(d.mesh, V(0.3f, 0.36f, -1.5f), V(0.6f, 0.38f, -1.35f), 0.025f, 5, Region::Trim, false);
+    d.mesh.MirrorX(first, kMirrorJoints);
+    d.mesh.joint = kBody;
+    AddWheels(d.mesh, d.wheels, Wheel(0.34f, 0.15f, 0.21f), Wheel(0.36f, 0.2f, 0.21f));
+    d.paints = {MakePaint("scarlet", 0xd81818, 0xd81818, 0xf4f4f4, Livery::RaceNumber),
+                MakePaint("azure", 0x1a58c8, 0x1a58c8, 0xf0d020, Livery::RaceNumber),
+                MakePaint("silver arrow", 0xc4c8cc, 0xc4c8cc, 0x18a890, Livery::CentreStripes),
+                MakePaint("papaya", 0xf08a1a, 0xf08a1a, 0x1a2a4a, Livery::RaceNumber)};
+    d.paints[0].number = 1;
+    d.paints[1].number = 12;
+    d.paints[3].number = 44;
+    for (Paint& p : d.paints) p.rim = Col(0x2a2c30);
+    return d;
+}
+
+CarDesign Roadster()
+{
+    CarDesign d;
+    d.fileName = "roadster.car";
+    d.params.name = "Vintage Roadster";
+    d.params.scale = 100;
+    d.params.mass = 1000;
+    d.params.maxThrottle = 55;
+    d.params.steerSpeed = 8;
+    d.params.maxSteer = 215;
+    d.wheels = WheelPlacement{1.45f, -1.25f, 0.74f, 0.74f, 0.38f, 0.38f};
+    BodySpec body;
+    body.zTail = -1.95f;
+    body.zNose = 2.15f;
+    body.halfWidth = Curve({{-1.95f, 0.4f}, {-1.6f, 0.58f}, {-0.6f, 0.62f}, {0.4f, 0.58f}, {1.2f, 0.48f}, {2.15f, 0.44f}});
+    body.top = Curve({{-1.95f, 0.72f}, {-1.6f, 0.88f}, {-1.0f, 0.9f}, {-0.5f, 0.86f}, {0.25f, 0.98f}, {1.0f, 0.99f}, {2.0f, 0.95f}, {2.15f, 0.9f}});
+    body.bottom = Curve({{-1.95f, 0.56f}, {-1.6f, 0.42f}, {1.9f, 0.44f}, {2.15f, 0.5f}});
+    body.nTop = 2.8f;
+    body.nBottom = 4.0f;
+    body.tumble = 0.15f;
+    body.deckGapZ = {0.3f};
+    d.mesh.joint = kBody;
+    d.layout = AddBody(d.mesh, body);
+    d.layout.roundLights = true;
+    d.layout.headLightS = 2.0f;  // the lamps stand free on this one
+    d.layout.tailLightS = 0.0f;
+    // Open cockpit: seat and seat back; windscreen in a chrome frame.
+    AddBox(d.mesh, V(-0.5f, 0.8f, -0.95f), V(0.5f, 0.92f, -0.3f), Region::Interior);
+    AddBox(d.mesh, V(-0.5f, 0.8f, -1.05f), V(0.5f, 1.16f, -0.9f), Region::Interior);
+    AddBox(d.mesh, V(-0.52f, 0.98f, 0.22f), V(0.52f, 1.32f, 0.25f), Region::Glass);
+    AddTube(d.mesh, V(-0.54f, 1.33f, 0.235f), V(0.54f, 1.33f, 0.235f), 0.02f, 5, Region::Chrome, true);
+    // Chrome grille over the nose, bumpers, lamps on a bar.
+    AddBox(d.mesh, V(-0.3f, 0.5f, 2.1f), V(0.3f, 0.93f, 2.19f), Region::Chrome);
+    AddTube(d.mesh, V(-0.75f, 0.42f, 2.32f), V(0.75f, 0.42f, 2.32f), 0.045f, 6, Region::Chrome, true);
+    AddTube(d.mesh, V(-0.72f, 0.5f, -2.06f), V(0.72f, 0.5f, -2.06f), 0.045f, 6, Region::Chrome, true);
+    AddTube(d.mesh, V(-0.46f, 0.8f, 1.9f), V(0.46f, 0.8f, 1.9f), 0.025f, 5, Region::Chrome, false);
+    const size_t first = d.mesh.size();
+    AddLamp(d.mesh, V(0.46f, 0.92f, 1.8f), V(0.46f, 0.92f, 2.02f), 0.12f, 10, Region::Chrome, Region::HeadLight);
+    AddLamp(d.mesh, V(0.3f, 0.66f, -1.9f), V(0.3f, 0.66f, -2.04f), 0.06f, 8, Region::Chrome, Region::TailLight);
+    // Mudguards over all four wheels and running boards between them.
+    const WheelPlacement& w = d.wheels;
+    AddMudguard(d.mesh, V(w.frontX, w.frontRadius, w.frontZ), w.frontRadius + 0.08f, 0.32f, 0.3f, 2.75f, Region::Panel);
+    AddMudguard(d.mesh, V(w.rearX, w.rearRadius, w.rearZ), w.rearRadius + 0.08f, 0.32f, 0.35f, 2.8f, Region::Panel);
+    AddBox(d.mesh, V(0.56f, 0.34f, w.rearZ + 0.3f), V(0.9f, 0.39f, w.frontZ - 0.3f), Region::Trim);
+    d.mesh.MirrorX(first, kMirrorJoints);
+    AddWheels(d.mesh, d.wheels, Wheel(0.38f, 0.085f, 0.24f), Wheel(0.38f, 0.085f, 0.24f));
+    d.paints = {MakePaint("oxblood", 0x6a1418, 0x6a1418, 0xd8c8a0, Livery::Plain),
+                MakePaint("british", 0x1e4630, 0x1e4630, 0xd8c8a0, Livery::Plain),
+                MakePaint("ivory", 0xe8dfc8, 0xe8dfc8, 0x5a1a1a, Livery::SideStripe),
+                MakePaint("black tie", 0x141416, 0x141416, 0xb0b0b0, Livery::Plain)};
+    for (Paint& p : d.paints) {
+        p.whitewall = true;
+        p.rim = p.body;
+    }
+    return d;
+}
+
+}  // namespace
+
+const std::vector<const char*>& CarJointNames()
+{
+    static const std::vector<const char*> names = {
+        "root", "front_axle", "rear_axle", "chassis", "hitch", "knuckle_left", "knuckle_right",
+        "rear_wheel_left", "rear_wheel_right", "front_wheel_left", "front_wheel_right", "body"};
+    return names;
+}
+
+std::vector<Ms3dJointOut> CarSkeleton(const WheelPlacement& w)
+{
+    const std::vector<const char*>& names = CarJointNames();
+    std::vector<Ms3dJointOut> joints(kJointCount);
+    for (int j = 0; j < kJointCount; ++j) joints[j].name = names[j];
+    const auto place = [&](int j, int parent, float x, float y, float z) {
+        if (parent >= 0) joints[j].parentName = names[parent];
+        joints[j].position[0] = x;
+        joints[j].position[1] = y;
+        joints[j].position[2] = z;
+    };
+    const float halfPi = 1.5707963267948966f;
+    place(kRoot, -1, 0.0f, 0.0f, 0.0f);
+    place(kFrontAxle, kRoot, 0.0f, w.frontRadius, w.frontZ);
+    place(kRearAxle, kRoot, 0.0f, w.rearRadius, w.rearZ);
+    place(kChassis, kRoot, 0.0f, 0.0f, 0.0f);
+    place(kHitch, kRoot, 0.0f, 0.4f, w.rearZ - 1.0f);
+    // The scene steers a knuckle about its own z axis; turned -90 degrees
+    // about x, that axis is the model's vertical.
+    place(kKnuckleL, kFrontAxle, w.frontX, 0.0f, 0.0f);
+    place(kKnuckleR, kFrontAxle, -w.frontX, 0.0f, 0.0f);
+    joints[kKnuckleL].rotation[0] = -halfPi;
+    joints[kKnuckleR].rotation[0] = -halfPi;
+    // Rear wheels spin about their own x, which is the axle as it stands.
+    place(kRearWheelL, kRearAxle, w.rearX, 0.0f, 0.0f);
+    place(kRearWheelR, kRearAxle, -w.rearX, 0.0f, 0.0f);
+    // Front wheels spin about their own y, negatively for forward travel:
+    // turned +90 degrees about z inside the knuckle, their y is the model's -x.
+    place(kFrontWheelL, kKnuckleL, 0.0f, 0.0f, 0.0f);
+    place(kFrontWheelR, kKnuckleR, 0.0f, 0.0f, 0.0f);
+    joints[kFrontWheelL].rotation[2] = halfPi;
+    joints[kFrontWheelR].rotation[2] = halfPi;
+    // The body at the origin, unturned: its vertices keep model coordinates,
+    // so the model's box is the body's footprint.
+    place(kBody, kRoot, 0.0f, 0.0f, 0.0f);
+    return joints;
+}
+
+std::vector<CarDesign> BuildCarDesigns()
+{
+    std::vector<CarDesign> designs;
+    designs.push_back(Hatchback());
+    designs.push_back(Coupe());
+    designs.push_back(Saloon());
+    designs.push_back(Pickup());
+    designs.push_back(Van());
+    designs.push_back(Minibus());
+    designs.push_back(Buggy());
+    designs.push_back(Racer());
+    designs.push_back(Roadster());
+    return designs;
+}
