@@ -14,6 +14,7 @@ struct CarFileOut {
     std::vector<uint8_t> bytes;
 };
 
-// The image lump of one paint: its pixels encoded as the paint asks.
-LumpOut PaintLump(const Paint& paint, const std::vector<uint8_t>& atlas);
-std::vector<CarFileOut> BuildCarFiles();
+// The image lump of one paint: its atlas encoded as the paint asks.
+bool PaintLump(const Paint& paint, const std::vector<uint8_t>& atlas, LumpOut* lump, std::string* error);
+// Every bundled car type; false with a message when a paint cannot be encoded.
+bool BuildCarFiles(std::vector<CarFileOut>* out, std::string* error);

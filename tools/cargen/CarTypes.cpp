@@ -566,5 +566,16 @@ std::vector<CarDesign> BuildCarDesigns()
     designs.push_back(Buggy());
     designs.push_back(Racer());
     designs.push_back(Roadster());
+    // Every type stores its paints in each of the image kinds the loader
+    // takes: raw TGA, run-length TGA (one with a colour key, whose key texel
+    // in the corner block no part of the model samples) and JPEG.
+    for (CarDesign& d : designs) {
+        for (size_t i = 0; i < d.paints.size(); ++i) {
+            Paint& p = d.paints[i];
+            p.lumpType = i % 4 == 2 || i == 4 ? 3 : 1;
+            p.runLength = i % 4 == 1 || i % 4 == 3;
+            p.alphaMode = i % 4 == 1 ? 1 : 0;
+        }
+    }
     return designs;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -16,8 +17,13 @@ int main(int argc, char** argv)
     }
     std::string folder = argv[1];
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    for (const CarFileOut& car : BuildCarFiles()) {
-        std::string error;
+    std::vector<CarFileOut> cars;
+    std::string error;
+    if (!BuildCarFiles(&cars, &error)) {
+        std::fprintf(stderr, "tarvo-cargen: %s\n", error.c_str());
+        return 1;
+    }
+    for (const CarFileOut& car : cars) {
         if (!WriteFileAtomically(folder + car.fileName, car.bytes, &error)) {
             std::fprintf(stderr, "tarvo-cargen: %s%s: %s\n", folder.c_str(), car.fileName.c_str(), error.c_str());
             return 1;
