@@ -1,0 +1,15 @@
+// The scene's own textures and the sky model, unpacked from resource archives:
+// every image lump becomes one texture, lump number for texture index.
+#pragma once
+
+struct MS3D;
+struct Texture;
+
+// Every lump of the archive into one texture: *texturesOut gets a new[] array
+// of *countOut textures (the caller destroys it, also after a failure). TGA
+// lumps (type 1) and picture lumps (type 3) are uploaded; other lumps leave
+// their texture empty.
+bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* countOut);
+
+// Lump 0 into model, every further lump into texture lump - 1, as above.
+bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut);
