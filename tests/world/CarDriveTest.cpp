@@ -207,4 +207,28 @@ TEST(CarAnimate, KnucklesTurnThreeTimesTheSteering)
     }
 }
 
+TEST(CarAnimate, BodyTiltFollowsTheTypesFlags)
+{
+    struct Case {
+        uint32_t flags;
+        double k;  // 0 = no tilt
+    };
+    const Case cases[] = {{0, 0.35}, {8, 0.15}, {4, 0.0}, {12, 0.0}};
+    for (const Case& test : cases) {
+        CARDATA type;
+        type.flags = test.flags;
+        ONECAR car;
+        car.model = MakeCarInstance();
+        car.carData = &type;
+        car.throttle = 50.0f;
+        car.frontSlipKick = 0.2f;  // some sideways force too
+        car.Animate(0.1f);
+        const VECTOR3D tilt = car.model->joints[11].animRotation;
+        EXPECT_NEAR(tilt.x, -car.localAcceleration.x * test.k * 0.1 * 5.0, 1e-5) << test.flags;
+        EXPECT_NEAR(tilt.z, car.localAcceleration.z * test.k * 0.1 * 5.0, 1e-5) << test.flags;
+        EXPECT_EQ(tilt.y, 0.0f);
+        car.carData = nullptr;
+    }
+}
+
 }  // namespace
