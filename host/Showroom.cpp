@@ -1,0 +1,375 @@
+// The showroom: a headless contact sheet of car types. Every ".car" file that
+// loads becomes one cell per paint, the car lit and seen from three-quarters
+// with its front wheels steered, labelled with its display name; the sheet is
+// read back and written as a PNG.
+#include "host/Showroom.h"
+
+#include "data/CarData.h"
+#include "data/CarFile.h"
+#include "platform/PictureCodec.h"
+#include "platform/Surface.h"
+#include "world/Car.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <dirent.h>
+#include <stb/stb_easy_font.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFieldOfView = 30.0;  // degrees, vertical
+constexpr float kSteer = 0.12f;        // radians; the knuckles show three times this
+constexpr int kShadowSize = 64;
+constexpr float kLabelScale = 2.0f;    // screen pixels per pixel of the bitmap font
+
+struct CarPath {
+    std::string folder;  // ends in "/"
+    std::string file;
+};
+
+struct SheetType {
+    std::unique_ptr<CARINFO> info;
+    std::string label;
+};
+
+struct Cell {
+    const SheetType* type = nullptr;
+    int paint = 0;
+};
+
+struct Bounds {
+    float lo[3] = {1e30f, 1e30f, 1e30f};
+    float hi[3] = {-1e30f, -1e30f, -1e30f};
+    bool Empty() const { return lo[0] > hi[0]; }
+};
+
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+bool EndsWithCar(const std::string& name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".car") == 0;
+}
+
+// The ".car" files of one folder, by name so the sheet is the same every run.
+void ListCarFiles(const std::string& folder, std::vector<CarPath>* out)
+{
+    DIR* const dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (EndsWithCar(name)) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) out->push_back(CarPath{WithSlash(folder), name});
+}
+
+// The header's display name, or the file name when the header has none.
+std::string DisplayName(const CarPath& path)
+{
+    DATAFILE file;
+    if (!file.Open((path.folder + path.file).c_str())) return path.file;
+    const std::string name(file.header.name, strnlen(file.header.name, sizeof(file.header.name)));
+    file.Close();
+    return name.empty() ? path.file : name;
+}
+
+// A soft dark ellipse: the alpha falls off toward the rim of the texture.
+GLuint MakeShadowTexture()
+{
+    std::vector<unsigned char> pixels(kShadowSize * kShadowSize * 4, 0);
+    for (int y = 0; y < kShadowSize; y++) {
+        for (int x = 0; x < kShadowSize; x++) {
+            const double dx = (x + 0.5) / kShadowSize * 2.0 - 1.0;
+            const double dy = (y + 0.5) / kShadowSize * 2.0 - 1.0;
+            const double fall = std::clamp(1.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            pixels[(y * kShadowSize + x) * 4 + 3] = static_cast<unsigned char>(std::min(1.0, fall * 1.6) * 170.0);
+        }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return name;
+}
+
+// Where the posed car really is: its draw run through feedback inside a box
+// large enough that nothing is clipped, read back to model units.
+Bounds MeasureCar(ONECAR* car, int width, int height, std::vector<GLfloat>* feedback)
+{
+    constexpr double kReach = 1000.0;
+    std::vector<GLfloat>& buffer = *feedback;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kReach, kReach, -kReach, kReach, -kReach, kReach);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    car->Draw(1.0f, 0);
+    const GLint used = glRenderMode(GL_RENDER);
+
+    Bounds bounds;
+    const auto take = [&](const GLfloat* v) {
+        const float p[3] = {static_cast<float>((v[0] / width * 2.0 - 1.0) * kReach),
+                            static_cast<float>((v[1] / height * 2.0 - 1.0) * kReach),
+                            static_cast<float>(-(v[2] * 2.0 - 1.0) * kReach)};
+        for (int a = 0; a < 3; a++) {
+            bounds.lo[a] = std::min(bounds.lo[a], p[a]);
+            bounds.hi[a] = std::max(bounds.hi[a], p[a]);
+        }
+    };
+    for (GLint i = 0; i < used;) {
+        const auto token = static_cast<GLenum>(buffer[i++]);
+        int count = 0;
+        if (token == GL_POLYGON_TOKEN) count = static_cast<int>(buffer[i++]);
+        else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) count = 2;
+        else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
+                 token == GL_COPY_PIXEL_TOKEN) count = 1;
+        else if (token == GL_PASS_THROUGH_TOKEN) ++i;
+        for (int k = 0; k < count && i + 3 <= used; k++, i += 3) take(&buffer[i]);
+    }
+    if (used < 0 || bounds.Empty()) {
+        // Too much for the buffer, or nothing drawn: fall back on the model's box.
+        const ONEMODEL& m = *car->model;
+        for (int a = 0; a < 3; a++) {
+            bounds.lo[a] = std::min(m.boxMin[a], m.boxMax[a]);
+            bounds.hi[a] = std::max(m.boxMin[a], m.boxMax[a]);
+        }
+    }
+    return bounds;
+}
+
+void SetUpLight()
+{
+    const GLfloat position[4] = {0.5f, 1.0f, 0.7f, 0.0f};  // directional, from above front right
+    const GLfloat ambient[4] = {0.38f, 0.38f, 0.40f, 1.0f};
+    const GLfloat diffuse[4] = {0.85f, 0.85f, 0.80f, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glPopMatrix();
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_NORMALIZE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// One car in its cell: a ground tile, then the car with its shadow, lit.
+void DrawCell(ONECAR* car, const Bounds& bounds, int x, int y, int w, int h, GLuint shadow)
+{
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.80f, 0.83f, 0.86f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    double radius = 0.0;
+    for (int a = 0; a < 3; a++) {
+        centre[a] = 0.5f * (bounds.lo[a] + bounds.hi[a]);
+        const double half = 0.5 * (bounds.hi[a] - bounds.lo[a]);
+        radius += half * half;
+    }
+    radius = std::max(std::sqrt(radius), 0.01);
+    const double aspect = static_cast<double>(w) / std::max(h, 1);
+    const double halfY = kFieldOfView * 0.5 / 180.0 * kPi;
+    const double halfX = std::atan(std::tan(halfY) * aspect);
+    const double distance = radius / std::sin(std::min(halfX, halfY)) * 1.02;
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, aspect, distance * 0.05, distance * 4.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Three-quarter view: ahead of the nose (+z), to its right and above.
+    const double dir[3] = {0.62, 0.42, 0.66};
+    const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    gluLookAt(centre[0] + dir[0] / len * distance, centre[1] + dir[1] / len * distance,
+              centre[2] + dir[2] / len * distance, centre[0], centre[1], centre[2], 0.0, 1.0, 0.0);
+    SetUpLight();
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    const float ground = static_cast<float>(radius * 3.0);
+    glColor4f(0.62f, 0.64f, 0.60f, 1.0f);
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glBegin(GL_QUADS);
+    glVertex3f(centre[0] - ground, 0.0f, centre[2] + ground);
+    glVertex3f(centre[0] + ground, 0.0f, centre[2] + ground);
+    glVertex3f(centre[0] + ground, 0.0f, centre[2] - ground);
+    glVertex3f(centre[0] - ground, 0.0f, centre[2] - ground);
+    glEnd();
+
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    car->Draw(1.0f, shadow);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void DrawLabel(const std::string& text, int x, int yTop, int sheetWidth, int sheetHeight)
+{
+    std::vector<char> quads(text.size() * 300 + 300, 0);  // the font needs about 270 bytes a character
+    std::vector<char> chars(text.begin(), text.end());
+    chars.push_back('\0');
+    unsigned char colour[4] = {20, 20, 28, 255};
+    const int count = stb_easy_font_print(0.0f, 0.0f, chars.data(), colour, quads.data(),
+                                          static_cast<int>(quads.size()));
+
+    glViewport(0, 0, sheetWidth, sheetHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, sheetWidth, sheetHeight, 0.0, -1.0, 1.0);  // y down, as the font lays out
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(x), static_cast<float>(yTop), 0.0f);
+    glScalef(kLabelScale, kLabelScale, 1.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 16, quads.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 16, quads.data() + 12);
+    glDrawArrays(GL_QUADS, 0, count * 4);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, int width, int height,
+                 std::string* error)
+{
+    if (width < 16 || height < 16 || width > 16384 || height > 16384) {
+        *error = "showroom size must be between 16x16 and 16384x16384";
+        return false;
+    }
+    if (files.empty()) {
+        *error = "no car data files (.car) found";
+        return false;
+    }
+    HostSurface surface = CreateEglSurface(width, height, error);
+    if (!surface.valid()) return false;
+    if (!surface.MakeCurrent()) {
+        surface.Destroy();
+        *error = "cannot make the headless OpenGL context current";
+        return false;
+    }
+
+    bool written = false;
+    {
+        std::vector<SheetType> types;
+        std::vector<Cell> cells;
+        std::string refused;
+        for (const CarPath& path : files) {
+            if (path.folder.size() + path.file.size() + 1 > sizeof(CARINFO::folder)) continue;
+            SheetType type{std::make_unique<CARINFO>(), DisplayName(path)};
+            std::memcpy(type.info->folder, path.folder.c_str(), path.folder.size() + 1);
+            std::memcpy(type.info->fileName, path.file.c_str(), path.file.size() + 1);
+            if (type.info->LoadData(type.info->folder, 1.0f)) {
+                types.push_back(std::move(type));
+            } else {
+                refused += (refused.empty() ? "" : ", ") + path.file;
+            }
+        }
+        for (const SheetType& type : types) {
+            for (int p = 0; p < type.info->data->numTextures; p++) cells.push_back(Cell{&type, p});
+        }
+
+        if (cells.empty()) {
+            *error = "no car type could be loaded from: " + refused;
+        } else {
+            const int n = static_cast<int>(cells.size());
+            int columns = static_cast<int>(std::ceil(std::sqrt(n * static_cast<double>(width) / height)));
+            columns = std::clamp(columns, 1, n);
+            const int rows = (n + columns - 1) / columns;
+            const int cellW = width / columns;
+            const int cellH = height / rows;
+
+            const GLuint shadow = MakeShadowTexture();
+            std::vector<GLfloat> feedback(1 << 22, 0.0f);
+            glClearColor(0.3f, 0.3f, 0.32f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (int i = 0; i < n; i++) {
+                const CARDATA* const data = cells[i].type->info->data;
+                ONECAR car;
+                if (!car.CopyFrom(data->model)) continue;
+                car.carData = cells[i].type->info->data;
+                car.model->texID = data->textures[cells[i].paint].texID;
+                car.state = 0;
+                car.steerAngle = kSteer;
+                car.Animate(0.0f);  // poses the knuckles; no time passes, nothing moves
+                const Bounds bounds = MeasureCar(&car, width, height, &feedback);
+                const int column = i % columns;
+                const int row = i / columns;
+                // OpenGL counts rows from the bottom; the sheet reads from the top.
+                DrawCell(&car, bounds, column * cellW + 1, height - (row + 1) * cellH + 1, cellW - 2, cellH - 2,
+                         shadow);
+                std::string label = cells[i].type->label;
+                if (data->numTextures > 1) label += " (" + std::to_string(cells[i].paint + 1) + ")";
+                DrawLabel(label, column * cellW + 8, row * cellH + 8, width, height);
+                car.carData = nullptr;
+            }
+            glDeleteTextures(1, &shadow);
+            glFinish();
+
+            std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+            std::vector<unsigned char> topFirst(pixels.size());
+            const size_t stride = static_cast<size_t>(width) * 3;
+            for (int y = 0; y < height; y++) {
+                std::memcpy(&topFirst[y * stride], &pixels[(height - 1 - y) * stride], stride);
+            }
+            written = WritePngFile(outPng, topFirst.data(), width, height, static_cast<int>(stride), 24, error);
+        }
+        // The car types release their textures and lists here, while the context is current.
+    }
+    surface.Destroy();
+    return written;
+}
+
+}  // namespace
+
+bool RenderShowroom(const std::vector<std::string>& carFolders, const std::string& outPng, int width, int height,
+                    std::string* error)
+{
+    std::vector<CarPath> files;
+    for (const std::string& folder : carFolders) ListCarFiles(folder, &files);
+    return RenderSheet(files, outPng, width, height, error);
+}
+
+bool RenderCarPreview(const std::string& carFile, const std::string& outPng, int width, int height,
+                      std::string* error)
+{
+    const size_t slash = carFile.find_last_of('/');
+    const CarPath path = slash == std::string::npos
+                             ? CarPath{"./", carFile}
+                             : CarPath{carFile.substr(0, slash + 1), carFile.substr(slash + 1)};
+    if (path.file.empty()) {
+        *error = "no car data file named";
+        return false;
+    }
+    return RenderSheet({path}, outPng, width, height, error);
+}
