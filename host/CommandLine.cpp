@@ -449,19 +449,43 @@ std::string XmlText(const char* text)
     return out;
 }
 
-// An id for the settings dialog: the option's name without dashes.
-std::string XmlId(const char* name)
+// An id for the settings dialog: the option's name without dashes, and
+// without the "no-" of a switch that turns something off.
+std::string XmlId(const OptionSpec& spec)
 {
+    const char* name = spec.name;
+    if (spec.widget == Widget::BoolUnset && std::strncmp(name, "no-", 3) == 0) name += 3;
     std::string id;
     for (const char* p = name; *p != '\0'; ++p)
         if (*p != '-') id += *p;
-    return id;
+    // a folder's id must not meet the ids of the choices
+    return spec.widget == Widget::File ? id + "path" : id;
+}
+
+// Text wrapped at 72 columns, as the other hacks' descriptions are.
+std::string Wrapped(const std::string& text)
+{
+    std::string out;
+    size_t lineStart = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = text.find(' ', i);
+        const size_t wordEnd = end == std::string::npos ? text.size() : end;
+        if (wordEnd - lineStart > 72 && i > lineStart) {
+            out.back() = '\n';
+            lineStart = i;
+        }
+        out.append(text, i, wordEnd - i);
+        if (wordEnd < text.size()) out += ' ';
+        i = wordEnd + 1;
+    }
+    return out;
 }
 
 std::string XmlWidget(const OptionSpec& spec)
 {
     if (spec.widget == Widget::None) return std::string();
-    const std::string id = XmlId(spec.name);
+    const std::string id = XmlId(spec);
     const std::string label = XmlText(spec.label);
     const std::string arg = std::string("--") + spec.name;
     switch (spec.widget) {
@@ -622,7 +646,7 @@ std::string XscreensaverConfig()
     for (const OptionSpec& spec : kOptions)
         if (spec.widget == Widget::BoolSet || spec.widget == Widget::BoolUnset) xml += "  " + XmlWidget(spec);
     xml += "  </hgroup>\n\n";
-    xml += std::string("  <_description>\n") + XmlText(kDescription) +
+    xml += std::string("  <_description>\n") + Wrapped(XmlText(kDescription)) +
            "\n\nSettings made here apply to the screen saver only; tarvo --configure changes the\n"
            "settings file that every other run reads.\n  </_description>\n</screensaver>\n";
     return xml;

@@ -325,6 +325,7 @@ TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
         {"command", {"arg"}},
     };
     int widgets = 0;
+    std::set<std::string> ids;
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it) {
         const std::string tag = (*it)[1];
         const std::string attrText = (*it)[2];
@@ -336,6 +337,9 @@ TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
             ASSERT_TRUE(known.count(tag)) << "<" << tag << "> is not used by any of Debian's hacks";
             for (const auto& [name, value] : attrs)
                 EXPECT_TRUE(known[tag].count(name)) << "<" << tag << " " << name << "=...>";
+        }
+        if (attrs.count("id") && tag != "screensaver") {
+            EXPECT_TRUE(ids.insert(attrs["id"]).second) << "id " << attrs["id"] << " twice";
         }
         if (required.count(tag)) {
             for (const std::string& r : required.at(tag)) EXPECT_TRUE(attrs.count(r)) << tag << " lacks " << r;
@@ -369,4 +373,15 @@ TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
                                "--ground-folder", "--detail 0", "--detail 2", "--no-tile", "--no-sky",
                                "--main-monitor-only", "--delay", "--fps"})
         EXPECT_NE(xml.find(std::string("\"") + needed), std::string::npos) << needed;
+}
+
+TEST(CommandLine, ReadmeShowsTodaysHelp)
+{
+    std::string readme = __FILE__;
+    readme = readme.substr(0, readme.rfind("/tests/")) + "/README.md";
+    std::ifstream in(readme);
+    ASSERT_TRUE(in.good()) << readme;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("```\n" + HelpText() + "```\n"), std::string::npos)
+        << "paste the output of tarvo --help into README.md";
 }
