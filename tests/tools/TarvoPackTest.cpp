@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -232,4 +233,111 @@ TEST(TarvoPack, VerifyDecodesJpegPaints)
     const RunResult refused = RunPack("verify " + bad);
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_NE(refused.output.find("lump 1: JPEG paint cannot be decoded"), std::string::npos) << refused.output;
+}
+
+namespace {
+
+// A cube of the given half size, centred at height centreY, its faces all in
+// one group on material 0, with normals pointing out; and jointCount joints.
+std::vector<uint8_t> Cube(float half, float centreY, int jointCount)
+{
+    Ms3dModelOut m;
+    m.materials.resize(1);
+    Ms3dGroupOut g;
+    g.materialIndex = 0;
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (int axis = 0; axis < 3; axis++) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const uint16_t base = static_cast<uint16_t>(m.vertices.size());
+            for (const auto& c : corners) {
+                Ms3dVertexOut vertex;
+                vertex.position[axis] = side * half;
+                vertex.position[u] = c[0] * half;
+                vertex.position[v] = c[1] * half;
+                vertex.position[1] += centreY;
+                vertex.boneId = 0;
+                m.vertices.push_back(vertex);
+            }
+            for (const int fan : {1, 2}) {
+                Ms3dTriangleOut t;
+                t.vertexIndices[0] = base;
+                t.vertexIndices[1] = static_cast<uint16_t>(base + fan);
+                t.vertexIndices[2] = static_cast<uint16_t>(base + fan + 1);
+                for (auto& n : t.vertexNormals) {
+                    n[0] = n[1] = n[2] = 0.0f;
+                    n[axis] = side;
+                }
+                g.triangleIndices.push_back(static_cast<uint16_t>(m.triangles.size()));
+                m.triangles.push_back(t);
+            }
+        }
+    }
+    m.groups = {g};
+    for (int j = 0; j < jointCount; j++) {
+        Ms3dJointOut joint;
+        joint.name = "j" + std::to_string(j);
+        m.joints.push_back(joint);
+    }
+    return WriteMs3d(m);
+}
+
+std::vector<uint8_t> SolidTga(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 3);
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = r;
+        pixels[i + 1] = g;
+        pixels[i + 2] = b;
+    }
+    return WriteTga(pixels.data(), 4, 4, 24, false);
+}
+
+// The pixel at (x, y), top row first, of a PNG.
+std::array<int, 3> PixelOf(const std::string& png, int x, int y)
+{
+    DecodedPicture picture;
+    std::string error;
+    if (!DecodePictureFile(png.c_str(), nullptr, &picture, &error)) {
+        ADD_FAILURE() << png << ": " << error;
+        return {-1, -1, -1};
+    }
+    const unsigned char* p = picture.pixels.data() + y * picture.stride + x * (picture.bitsPerPixel / 8);
+    return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+TEST(TarvoPack, PreviewsACarFromOutsideAndASkyFromWithin)
+{
+    TempDir dir;
+    // A red box standing on the ground: seen from outside, lit.
+    const std::string car = dir.Write("box.car", Unsigned(WriteCarFile(Params(), {Lump(Cube(1.0f, 1.0f, 12), 0), Lump(SolidTga(255, 0, 0), 1)})));
+    const std::string carPng = dir.File("car.png");
+    const RunResult carRun = RunPack("preview " + car + " " + carPng + " --size 96x64");
+    ASSERT_EQ(carRun.status, 0) << carRun.output;
+    const std::array<int, 3> centre = PixelOf(carPng, 48, 32);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_LT(centre[1], 40);
+    const std::array<int, 3> corner = PixelOf(carPng, 0, 0);
+    EXPECT_GT(corner[2], 150) << "background around the model";
+
+    // A green box around the origin: the eye is inside it, so it is seen
+    // from within and unlit, filling the whole picture.
+    const std::string sky = dir.Write("b1.qui", Unsigned(WriteResourceArchive({Lump(Cube(10.0f, 0.0f, 0), 0), Lump(SolidTga(0, 200, 0), 1)})));
+    const std::string skyPng = dir.File("sky.png");
+    const RunResult skyRun = RunPack("preview " + sky + " " + skyPng);
+    ASSERT_EQ(skyRun.status, 0) << skyRun.output;
+    for (const auto& at : {std::array<int, 2>{0, 0}, std::array<int, 2>{320, 240}, std::array<int, 2>{639, 479}}) {
+        EXPECT_EQ(PixelOf(skyPng, at[0], at[1]), (std::array<int, 3>{0, 200, 0})) << at[0] << "," << at[1];
+    }
+
+    // A file Tarvo refuses gives no picture.
+    std::vector<unsigned char> cut = ReadFileBytes(car);
+    cut.resize(cut.size() - 1);
+    const RunResult refused = RunPack("preview " + dir.Write("cut.car", cut) + " " + dir.File("cut.png"));
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_TRUE(ReadFileBytes(dir.File("cut.png")).empty());
+    EXPECT_EQ(RunPack("preview " + car + " " + carPng + " --size 10x10").status, 2);
 }

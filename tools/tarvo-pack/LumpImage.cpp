@@ -3,6 +3,7 @@
 
 #include "data/CarFile.h"
 #include "data/ResFile.h"
+#include "image/JPGLoader.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
 #include "platform/Alert.h"
@@ -65,7 +66,46 @@ bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::
     return false;
 }
 
+template <typename Reader>
+bool Upload(Reader* reader, int index, Texture* texture, std::string* why)
+{
+    AlertCatcher alerts;
+    const uint32_t type = reader->lumps[index].type;
+    const int alphaMode = static_cast<int>(reader->lumps[index].alphaMode);
+    if (type == 1) {
+        if (!reader->SeekLump(index) || !LoadTGA2(texture, &reader->stream) || !BuildTexture(texture, alphaMode)) {
+            *why = alerts.text.empty() ? "the TGA lump cannot be decoded" : alerts.text;
+            return false;
+        }
+        return true;
+    }
+    if (type == 3) {
+        void* data = nullptr;
+        if (!reader->LoadData(index, &data)) {
+            *why = "the lump cannot be read";
+            return false;
+        }
+        const std::unique_ptr<unsigned char[]> bytes(static_cast<unsigned char*>(data));
+        if (!BuildJPGTexture(texture, bytes.get(), static_cast<long>(reader->lumps[index].size), alphaMode)) {
+            *why = alerts.text.empty() ? "the JPEG lump cannot be decoded" : alerts.text;
+            return false;
+        }
+        return true;
+    }
+    return true;  // any other kind leaves the texture empty, as in Tarvo
+}
+
 }  // namespace
+
+bool LoadLumpTexture(DATAFILE* reader, int index, Texture* texture, std::string* why)
+{
+    return Upload(reader, index, texture, why);
+}
+
+bool LoadLumpTexture(RESFILE* reader, int index, Texture* texture, std::string* why)
+{
+    return Upload(reader, index, texture, why);
+}
 
 bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {

@@ -8,6 +8,7 @@
 
 struct DATAFILE;
 struct RESFILE;
+struct Texture;
 
 struct LumpImageInfo {
     int width = 0;
@@ -19,3 +20,9 @@ struct LumpImageInfo {
 // false with the decoder's message.
 bool DecodeLumpImage(DATAFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why);
 bool DecodeLumpImage(RESFILE* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why);
+
+// Decodes and uploads lump index as Tarvo does (TGA: LoadTGA2 then
+// BuildTexture with alphaMode; JPEG: BuildJPGTexture). Needs a current
+// OpenGL context; false with the decoder's message.
+bool LoadLumpTexture(DATAFILE* reader, int index, Texture* texture, std::string* why);
+bool LoadLumpTexture(RESFILE* reader, int index, Texture* texture, std::string* why);

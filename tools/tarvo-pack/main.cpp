@@ -4,6 +4,7 @@
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Inspect.h"
 #include "tools/tarvo-pack/Pack.h"
+#include "tools/tarvo-pack/Preview.h"
 
 #include <CLI/CLI.hpp>
 
@@ -47,6 +48,20 @@ int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, con
     if (!WriteFileAtomically(out, bytes, &error)) return Refuse(error);
     std::cout << out << ": " << lumps.size() << " lumps, " << bytes.size() << " bytes\n";
     return 0;
+}
+
+// "WxH", each side 16 to 8192 pixels.
+bool ParseSize(const std::string& text, PreviewSize* size)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+    const std::string w = text.substr(0, x);
+    const std::string h = text.substr(x + 1);
+    const auto digits = [](const std::string& s) { return s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos; };
+    if (!digits(w) || !digits(h)) return false;
+    size->width = std::stoi(w);
+    size->height = std::stoi(h);
+    return size->width >= 16 && size->width <= 8192 && size->height >= 16 && size->height <= 8192;
 }
 
 }  // namespace
@@ -96,6 +111,14 @@ int main(int argc, char** argv)
     CLI::App* verify = app.add_subcommand("verify", "check whether Tarvo would accept an archive, and why not");
     verify->add_option("FILE", verifyFile, "archive to check")->required();
 
+    std::string previewFile;
+    std::string previewPng;
+    std::string previewSize = "640x480";
+    CLI::App* preview = app.add_subcommand("preview", "render the model of lump 0 with its textures into a PNG, headless");
+    preview->add_option("FILE", previewFile, "car data file or resource archive with a model in lump 0")->required();
+    preview->add_option("OUT", previewPng, "PNG file to write")->required();
+    preview->add_option("--size", previewSize, "picture size WxH, 16 to 8192 pixels a side")->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& help) {
@@ -137,6 +160,14 @@ int main(int argc, char** argv)
             return Refuse(verifyFile + ": refused: " + reason);
         }
         std::cout << "accepted\n";
+        return 0;
+    }
+    if (preview->parsed()) {
+        PreviewSize size;
+        if (!ParseSize(previewSize, &size)) return Usage("--size must be WxH, 16 to 8192 pixels a side");
+        std::string error;
+        if (!RenderPreview(previewFile, previewPng, size, &error)) return Refuse(error);
+        std::cout << previewPng << ": " << size.width << " x " << size.height << "\n";
         return 0;
     }
     return Usage("no command given");
