@@ -229,11 +229,23 @@ void DrawCell(ONECAR* car, const Bounds& bounds, int x, int y, int w, int h, GLu
     glDisable(GL_SCISSOR_TEST);
 }
 
-void DrawLabel(const std::string& text, int x, int yTop, int sheetWidth, int sheetHeight)
+// The label fits its cell: the font is drawn at up to twice its size, and a
+// name too long even at its own size loses characters from its end (the
+// paint number after it stays).
+void DrawLabel(const std::string& name, const std::string& suffix, int x, int yTop, int room, int sheetWidth,
+               int sheetHeight)
 {
-    std::vector<char> quads(text.size() * 300 + 300, 0);  // the font needs about 270 bytes a character
-    std::vector<char> chars(text.begin(), text.end());
-    chars.push_back('\0');
+    std::vector<char> chars;
+    for (size_t keep = name.size();; keep--) {
+        const std::string text = name.substr(0, keep) + suffix;
+        chars.assign(text.begin(), text.end());
+        chars.push_back('\0');
+        if (keep == 0 || stb_easy_font_width(chars.data()) <= room) break;
+    }
+    const int textWidth = std::max(stb_easy_font_width(chars.data()), 1);
+    const float scale = std::clamp(static_cast<float>(room) / textWidth, 1.0f, kLabelScale);
+
+    std::vector<char> quads(chars.size() * 300 + 300, 0);  // the font needs about 270 bytes a character
     unsigned char colour[4] = {20, 20, 28, 255};
     const int count = stb_easy_font_print(0.0f, 0.0f, chars.data(), colour, quads.data(),
                                           static_cast<int>(quads.size()));
@@ -245,7 +257,7 @@ void DrawLabel(const std::string& text, int x, int yTop, int sheetWidth, int she
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(static_cast<float>(x), static_cast<float>(yTop), 0.0f);
-    glScalef(kLabelScale, kLabelScale, 1.0f);
+    glScalef(scale, scale, 1.0f);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -326,9 +338,9 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
                 // OpenGL counts rows from the bottom; the sheet reads from the top.
                 DrawCell(&car, bounds, column * cellW + 1, height - (row + 1) * cellH + 1, cellW - 2, cellH - 2,
                          shadow);
-                std::string label = cells[i].type->label;
-                if (data->numTextures > 1) label += " (" + std::to_string(cells[i].paint + 1) + ")";
-                DrawLabel(label, column * cellW + 8, row * cellH + 8, width, height);
+                const std::string paint =
+                    data->numTextures > 1 ? " (" + std::to_string(cells[i].paint + 1) + ")" : std::string();
+                DrawLabel(cells[i].type->label, paint, column * cellW + 6, row * cellH + 6, cellW - 12, width, height);
                 car.carData = nullptr;
             }
             glDeleteTextures(1, &shadow);
