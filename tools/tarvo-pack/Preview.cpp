@@ -78,11 +78,24 @@ void LookFromOutside(const ModelBox& box, PreviewSize size)
     const VECTOR3D extent = SubtractVectors(box.max, box.min);
     const double radius = std::max(VectorLength(extent) * 0.5, 1e-3);
     const double aspect = static_cast<double>(size.width) / size.height;
-    // Far enough that the bounding sphere fits the narrower field of view.
-    const double halfFov = kFieldOfView * 0.5 * M_PI / 180.0;
-    const double narrowest = aspect < 1.0 ? std::atan(std::tan(halfFov) * aspect) : halfFov;
-    const double distance = radius / std::sin(narrowest) * 1.05;
     const VECTOR3D direction = NormalizeVector(MakePoint(0.8f, 0.55f, 1.0f));  // models face +z: front, right, above
+    const VECTOR3D right = NormalizeVector(VectorCrossProduct(MakePoint(0.0f, 1.0f, 0.0f), direction));
+    const VECTOR3D up = VectorCrossProduct(direction, right);
+
+    // Near enough that the box fills the frame: each corner, in the eye's
+    // axes, must lie inside both half-angles of the view.
+    const double tanY = std::tan(kFieldOfView * 0.5 * M_PI / 180.0);
+    const double tanX = tanY * aspect;
+    double distance = 0.0;
+    for (int corner = 0; corner < 8; corner++) {
+        const VECTOR3D p = SubtractVectors(MakePoint(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                                                     corner & 4 ? box.max.z : box.min.z),
+                                           centre);
+        const double towards = VectorDotProduct(p, direction);
+        distance = std::max(distance, towards + std::fabs(VectorDotProduct(p, right)) / tanX);
+        distance = std::max(distance, towards + std::fabs(VectorDotProduct(p, up)) / tanY);
+    }
+    distance = std::max(distance * 1.08, 1e-3);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
