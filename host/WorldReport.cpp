@@ -113,6 +113,15 @@ std::string Diagnose(const char* folder, const char* name)
     return "lump table cannot be read";
 }
 
+// A folder as the world keeps it: ending in '/', which is appended when missing.
+void FolderText(char (&out)[kPathSize], const char* folder)
+{
+    size_t length = strnlen(folder, kPathSize - 2);
+    std::memcpy(out, folder, length);
+    if (length == 0 || out[length - 1] != '/') out[length++] = '/';
+    out[length] = '\0';
+}
+
 bool Listed(const MAINCLASS& world, const char* folder, const char* name)
 {
     for (int e = 0; e < world.numData; ++e) {
@@ -158,8 +167,8 @@ int ListCars(const char* dataPath, const char* dataPath2, const char* selection,
 {
     // The world is a large record: on the heap, with nothing but its catalogue set up.
     const auto world = std::make_unique<MAINCLASS>();
-    std::strncpy(world->dataPath, dataPath, kPathSize - 1);
-    std::strncpy(world->dataPath2, dataPath2, kPathSize - 1);
+    FolderText(world->dataPath, dataPath);
+    FolderText(world->dataPath2, dataPath2);
     const bool built = world->BuildDataList();
     if (built) {
         const size_t length = selection != nullptr ? std::strlen(selection) + 1 : 0;

@@ -14,8 +14,8 @@ struct MAINCLASS;
 bool WriteWorldStats(const MAINCLASS* world, const std::string& path, std::string* error);
 
 // Prints one line per car type of the catalogue built from the two folders
-// (each ending in "/") and the stored selection string (may be null): display
-// name, file, folder and whether the selection allows it; then one line for
-// each ".car" file that was left out, with the reason. Returns 0 when there
-// is at least one car type, 1 when there is none.
+// (a missing final "/" is added) and the stored selection string (may be
+// null): display name, file, folder and whether the selection allows it;
+// then one line for each ".car" file that was left out, with the reason.
+// Returns 0 when there is at least one car type, 1 when there is none.
 int ListCars(const char* dataPath, const char* dataPath2, const char* selection, FILE* out);
