@@ -1,0 +1,233 @@
+// The world's life: measuring the ground from the projection, setting up the
+// catalogue, the cars, the sky and the skid ring, the per-frame step and draw,
+// and the release of everything it owns.
+#include "world/MainClass.h"
+
+#include "data/CarData.h"
+#include "data/Catalogue.h"
+#include "data/MilkshapeModel.h"
+#include "image/ResourceTextures.h"
+#include "image/Texture.h"
+#include "maths/Misc.h"
+#include "world/Car.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+// The ground is as large as the view's cross-section this far in front of the
+// eye: the overview camera's height.
+constexpr float kGroundDepth = 40.0f;
+
+void CopyPath(char* out, const char* in)
+{
+    const size_t length = strnlen(in, kPathSize - 1);
+    std::memcpy(out, in, length);
+    out[length] = '\0';
+}
+}  // namespace
+
+MAINCLASS::~MAINCLASS()
+{
+    // The cars go before the car types they point to.
+    Cleanup();
+    CleanupDataList();
+}
+
+void MAINCLASS::GetBounds()
+{
+    if (boundsValid) return;
+
+    // With an identity modelview the planes are those of the projection alone,
+    // seen from the origin looking down -z.
+    glPushMatrix();
+    glLoadIdentity();
+    frustum.ExtractFrustumFaster();
+    const VECTOR3D ahead = MakePoint(0.0f, 0.0f, -kGroundDepth);
+    bounds.x = frustum.PointAtEdgeOfFrustum(kRight, ahead).x;
+    bounds.y = 0.0f;
+    bounds.z = frustum.PointAtEdgeOfFrustum(kTop, ahead).y;
+    glPopMatrix();
+    frustum.ExtractFrustumFaster();
+    boundsValid = true;
+}
+
+bool MAINCLASS::Setup(SETTINGS* s)
+{
+    // A world set up again starts from nothing: no cars may outlive the list
+    // of car types they point to.
+    Cleanup();
+
+    settings = s;
+    CopyPath(dataPath, s->dataPath);
+    CopyPath(dataPath2, s->dataPath2);
+    carScale = static_cast<float>(static_cast<float>(s->CARSIZE) / 100.0);
+    // The stored count has no lower limit; a negative one means no cars.
+    numCars = s->NUM_CARS < 0 ? 0 : s->NUM_CARS > INT_MAX ? INT_MAX : static_cast<int32_t>(s->NUM_CARS);
+
+    if (!BuildDataList()) return false;
+
+    FindDataSelection(s->dataSelection, static_cast<int>(s->selectionSize > INT_MAX ? INT_MAX : s->selectionSize));
+    if (!SetupCars()) return false;
+    // The selection string is consumed once, by the set-up that gives out the
+    // cars: a set-up tried again must not forget the user's choice.
+    delete[] s->dataSelection;
+    s->dataSelection = nullptr;
+    if (!SetupSky()) s->WANTSKY = false;
+
+    // Skid ring, in single precision: fadeSkid slots ahead of nextSkid.
+    nextSkid = 0;
+    fadeSkid = static_cast<int32_t>(static_cast<float>(numCars) * 20.0f);
+    const float slots = static_cast<float>(s->NUM_SKIDS) + static_cast<float>(numCars) * 5.0f +
+                        static_cast<float>(fadeSkid);
+    numSkids = slots >= 1.0f && slots < 2147483520.0f ? static_cast<int32_t>(slots) : 0;
+    skids = numSkids > 0 ? new (std::nothrow) SKIDMARK[numSkids] : nullptr;
+    if (skids == nullptr) numSkids = 0;
+    return true;
+}
+
+namespace {
+// Entries a car may be given: the selection, or every entry without one.
+int PoolSize(const MAINCLASS& w) { return w.selection != nullptr && w.numSelection > 0 ? w.numSelection : w.numData; }
+int PoolEntry(const MAINCLASS& w, int i) { return w.selection != nullptr && w.numSelection > 0 ? w.selection[i] : i; }
+
+bool Usable(const CARINFO& entry) { return entry.loaded && entry.data != nullptr; }
+
+// The drawn type would not load: load every other entry of the pool that is
+// not loaded yet, in index order, then draw once more among those that did
+// load. When none of the pool loads, the same with every entry of the list.
+// Returns -1 when no type loads at all.
+int RedrawLoadedType(MAINCLASS* w)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const int size = pass == 0 ? PoolSize(*w) : w->numData;
+        int loaded = 0;
+        for (int i = 0; i < size; ++i) {
+            CARINFO& entry = w->dataList[pass == 0 ? PoolEntry(*w, i) : i];
+            if (!entry.loaded) entry.LoadData(entry.folder, w->carScale);
+            if (Usable(entry)) ++loaded;
+        }
+        if (loaded == 0) continue;
+        int pick = rand() % loaded;
+        for (int i = 0; i < size; ++i) {
+            const int k = pass == 0 ? PoolEntry(*w, i) : i;
+            if (Usable(w->dataList[k]) && pick-- == 0) return k;
+        }
+    }
+    return -1;
+}
+
+// Gives one car its type, its own model instance, a paint and its mass, in
+// the order of draws of a plain set-up; false when no type can be given.
+bool GiveCarType(MAINCLASS* w, ONECAR* car)
+{
+    int k = rand() % w->numData;
+    if (w->selection != nullptr && w->numSelection > 0) k = w->selection[rand() % w->numSelection];
+    CARINFO* entry = &w->dataList[k];
+    if (!entry->loaded) entry->LoadData(entry->folder, w->carScale);
+    if (!Usable(*entry)) {
+        k = RedrawLoadedType(w);
+        if (k < 0) return false;
+        entry = &w->dataList[k];
+    }
+    CARDATA* const type = entry->data;
+    if (!car->CopyFrom(type->model)) return false;
+    car->carData = type;
+    car->model->texID = type->textures[rand() % type->numTextures].texID;
+    car->state = -1;
+    car->mass = static_cast<float>(type->mass);
+    car->inertia = car->mass;
+    return true;
+}
+}  // namespace
+
+bool MAINCLASS::SetupCars()
+{
+    if (numCars > 0 && (dataList == nullptr || numData < 1)) return false;
+    cars = new (std::nothrow) ONECAR[numCars];
+    if (cars == nullptr) return false;
+    for (int i = 0; i < numCars; ++i) {
+        if (!GiveCarType(this, &cars[i])) {
+            // Nothing half made stays behind; the scene tries again next frame.
+            delete[] cars;
+            cars = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MAINCLASS::SetupSky()
+{
+    if (!settings->WANTSKY) return false;
+    skyTextures = nullptr;
+    skyList = 0;
+
+    char path[kPathSize] = {};
+    if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return false;
+    MS3D model;
+    int textureCount = 0;
+    if (!LoadModel(path, &model, &skyTextures, &textureCount)) {
+        delete[] skyTextures;
+        skyTextures = nullptr;
+        return false;
+    }
+    model.Scale(500.0f);
+
+    skyList = glGenLists(1);
+    if (skyList == 0) return false;
+    glNewList(skyList, GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    model.Render(skyTextures, textureCount);
+    glEnable(GL_LIGHTING);
+    glEndList();
+    return true;
+}
+
+void MAINCLASS::Move(double frameTime, double elapsed)
+{
+    if (!boundsValid) return;
+    const float dt = static_cast<float>(frameTime);
+    if (cars != nullptr) {
+        // Each car takes all three steps before the next one moves.
+        for (int i = 0; i < numCars; ++i) {
+            cars[i].AutoDrive(dt, this);
+            cars[i].Animate(dt);
+            cars[i].CheckCollisions(this);
+        }
+    }
+    FadeSkids(dt);
+}
+
+void MAINCLASS::Draw(double frameTime)
+{
+    DrawSkids(static_cast<float>(frameTime));  // under the cars
+    glPushMatrix();
+    DrawCars();
+    glPopMatrix();
+}
+
+void MAINCLASS::DrawCars()
+{
+    if (cars == nullptr) return;
+    for (int i = 0; i < numCars; ++i) cars[i].Draw(carScale, shadowTexture);
+}
+
+void MAINCLASS::Cleanup()
+{
+    delete[] cars;
+    cars = nullptr;
+    delete[] skids;
+    skids = nullptr;
+    delete[] skyTextures;
+    skyTextures = nullptr;
+    if (skyList != 0) glDeleteLists(skyList, 1);
+    skyList = 0;
+    delete[] selection;
+    selection = nullptr;
+    numSelection = 0;
+}
