@@ -1,0 +1,353 @@
+// The world with real car data files and a real OpenGL context: the ground's
+// measure, the skid ring's size, car types given to cars (loaded once, the
+// selection, types that fail to load), the sky, release, a seeded minute of
+// driving, and the JSON stats of a run.
+#include "data/CarData.h"
+#include "host/WorldReport.h"
+#include "support/CarFixture.h"
+#include "support/GlTest.h"
+#include "support/TestSupport.h"
+#include "tools/packlib/TgaWriter.h"
+#include "world/Car.h"
+#include "world/MainClass.h"
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+// A valid container whose model lump is not a model: its type never loads.
+std::vector<uint8_t> BrokenModelCar(const std::string& name)
+{
+    CarFileParams params;
+    params.name = name;
+    LumpOut model;
+    model.bytes = {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'e', 'l'};
+    const uint8_t pixel[3] = {10, 20, 30};
+    LumpOut paint;
+    paint.bytes = WriteTga(pixel, 1, 1, 24, false);
+    paint.type = 1;
+    return WriteCarFile(params, {model, paint});
+}
+
+class WorldTest : public GlTest {
+protected:
+    TempDir resources;
+    TempDir user;
+    std::unique_ptr<SETTINGS> settings = std::make_unique<SETTINGS>();
+    std::unique_ptr<MAINCLASS> world = std::make_unique<MAINCLASS>();
+
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        settings->NUM_CARS = 5;
+        settings->NUM_SKIDS = 1000;
+        settings->CARSIZE = 50;
+        settings->WANTSKY = false;
+        std::snprintf(settings->dataPath, sizeof settings->dataPath, "%s/", resources.path().c_str());
+        std::snprintf(settings->dataPath2, sizeof settings->dataPath2, "%s/", user.path().c_str());
+    }
+
+    void Measure()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 4.0 / 3.0, 0.25, 3000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        world->GetBounds();
+    }
+
+    void Select(const std::string& text)
+    {
+        settings->dataSelection = new char[text.size() + 1];
+        std::memcpy(settings->dataSelection, text.c_str(), text.size() + 1);
+        settings->selectionSize = static_cast<int64_t>(text.size() + 1);
+    }
+
+    std::set<std::string> TypesGiven() const
+    {
+        std::set<std::string> names;
+        for (int i = 0; i < world->numCars; ++i) {
+            for (int e = 0; e < world->numData; ++e) {
+                if (world->dataList[e].data == world->cars[i].carData) names.insert(world->dataList[e].fileName);
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(WorldTest, TheGroundIsTheViewsCrossSectionFortyUnitsAhead)
+{
+    Measure();
+    ASSERT_TRUE(world->boundsValid);
+    EXPECT_NEAR(world->bounds.z, 40.0 * std::tan(22.5 * 3.14159265358979 / 180.0), 1e-3);
+    EXPECT_NEAR(world->bounds.x, world->bounds.z * 4.0 / 3.0, 1e-3);
+    EXPECT_EQ(world->bounds.y, 0.0f);
+
+    // Measured once for the life of the world.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90.0, 1.0, 0.25, 3000.0);
+    glMatrixMode(GL_MODELVIEW);
+    const VECTOR3D before = world->bounds;
+    world->GetBounds();
+    EXPECT_EQ(world->bounds.x, before.x);
+    EXPECT_EQ(world->bounds.z, before.z);
+}
+
+TEST_F(WorldTest, TheSkidRingIsSizedFromTheBudgetAndTheCars)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    struct Case {
+        int64_t cars;
+        int64_t budget;
+        int fade;
+        int slots;
+        int carsMade;
+    };
+    const Case cases[] = {
+        {5, 1000, 100, 1125, 5}, {0, 1000, 0, 1000, 0}, {1, 0, 20, 25, 1},
+        {2, -500, 40, 0, 2},     {-3, 10, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cars << " cars, budget " << c.budget);
+        world = std::make_unique<MAINCLASS>();
+        settings->NUM_CARS = c.cars;
+        settings->NUM_SKIDS = c.budget;
+        ASSERT_TRUE(world->Setup(settings.get()));
+        EXPECT_EQ(world->nextSkid, 0);
+        EXPECT_EQ(world->fadeSkid, c.fade);
+        EXPECT_EQ(world->numSkids, c.slots);
+        EXPECT_EQ(world->numCars, c.carsMade);
+        for (int i = 0; i < world->numSkids; ++i) {
+            ASSERT_FALSE(world->skids[i].active);
+            ASSERT_EQ(world->skids[i].count, -1);
+            ASSERT_EQ(world->skids[i].fadeIndex, -1);
+        }
+    }
+}
+
+TEST_F(WorldTest, CarsOfOneTypeShareItButEachHasItsOwnInstance)
+{
+    CarFileParams params;
+    params.name = "Alpha";
+    params.mass = 1200;
+    resources.Write("a.car", CarFileBytes(params, 3));
+    settings->NUM_CARS = 4;
+    settings->CARSIZE = 50;
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_FLOAT_EQ(world->carScale, 0.5f);
+    ASSERT_EQ(world->numData, 1);
+    const CARDATA* const type = world->dataList[0].data;
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->numTextures, 3);
+    std::set<const ONEMODEL*> instances;
+    for (int i = 0; i < world->numCars; ++i) {
+        const ONECAR& car = world->cars[i];
+        EXPECT_EQ(car.carData, type);
+        EXPECT_EQ(car.state, -1);
+        EXPECT_FLOAT_EQ(car.mass, 1200.0f);
+        EXPECT_FLOAT_EQ(car.inertia, 1200.0f);
+        ASSERT_NE(car.model, nullptr);
+        EXPECT_NE(car.model, type->model);
+        instances.insert(car.model);
+        bool paintOfType = false;
+        for (int t = 0; t < type->numTextures; ++t) paintOfType |= car.model->texID == type->textures[t].texID;
+        EXPECT_TRUE(paintOfType);
+        EXPECT_NE(car.model->texID, 0u);
+    }
+    EXPECT_EQ(instances.size(), 4u);
+}
+
+TEST_F(WorldTest, OnlyTypesTheSelectionAllowsAreGivenAndTheStringIsConsumed)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    resources.Write("b.car", CarFileBytes("Bravo"));
+    user.Write("c.car", CarFileBytes("Charlie"));
+    Select("a.car#b.car###");
+    srand(21);
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_EQ(settings->dataSelection, nullptr);
+    EXPECT_EQ(TypesGiven(), std::set<std::string>{"c.car"});
+    EXPECT_FALSE(world->dataList[0].loaded);  // types are loaded when first drawn
+    EXPECT_FALSE(world->dataList[1].loaded);
+}
+
+TEST_F(WorldTest, ACarWhoseTypeFailsToLoadGetsOneThatLoaded)
+{
+    resources.Write("a.car", BrokenModelCar("Broken"));
+    resources.Write("b.car", CarFileBytes("Bravo"));
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        srand(seed);
+        world = std::make_unique<MAINCLASS>();
+        ASSERT_TRUE(world->Setup(settings.get()));
+        EXPECT_EQ(TypesGiven(), std::set<std::string>{"b.car"});
+        for (int i = 0; i < world->numCars; ++i) EXPECT_NE(world->cars[i].model, nullptr);
+    }
+
+    // Even when the selection allows only the broken type.
+    Select("b.car##");
+    world = std::make_unique<MAINCLASS>();
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_EQ(TypesGiven(), std::set<std::string>{"b.car"});
+}
+
+TEST_F(WorldTest, WhenNoTypeLoadsSetupFailsAndKeepsNothing)
+{
+    resources.Write("a.car", BrokenModelCar("Broken"));
+    user.Write("b.car", BrokenModelCar("Also broken"));
+    Select("a.car##");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(world->Setup(settings.get()));
+        EXPECT_EQ(world->cars, nullptr);
+        EXPECT_EQ(world->skids, nullptr);
+        EXPECT_EQ(world->numData, 2);  // the list of the latest attempt only
+        // The user's choice waits for the set-up that succeeds.
+        ASSERT_NE(settings->dataSelection, nullptr);
+        EXPECT_STREQ(settings->dataSelection, "a.car##");
+    }
+}
+
+TEST_F(WorldTest, NoCarDataMeansNoWorldYet)
+{
+    EXPECT_FALSE(world->Setup(settings.get()));
+    EXPECT_EQ(world->cars, nullptr);
+    EXPECT_EQ(world->dataList, nullptr);
+}
+
+TEST_F(WorldTest, TheSkyIsADisplayListOrSwitchedOff)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    settings->WANTSKY = true;
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_FALSE(settings->WANTSKY);  // no sky archive
+    EXPECT_EQ(world->skyList, 0u);
+
+    resources.Write("b1.qui", SkyArchiveBytes());
+    settings->WANTSKY = true;
+    world = std::make_unique<MAINCLASS>();
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_TRUE(settings->WANTSKY);
+    ASSERT_NE(world->skyList, 0u);
+    EXPECT_TRUE(glIsList(world->skyList));
+    ASSERT_NE(world->skyTextures, nullptr);
+    EXPECT_NE(world->skyTextures[0].texID, 0u);
+
+    // Released once; a second clean-up finds nothing left.
+    const GLuint list = world->skyList;
+    world->Cleanup();
+    world->CleanupDataList();
+    EXPECT_FALSE(glIsList(list));
+    world->Cleanup();
+    world->CleanupDataList();
+    EXPECT_EQ(world->skyList, 0u);
+    EXPECT_EQ(world->cars, nullptr);
+    EXPECT_EQ(world->skids, nullptr);
+    EXPECT_EQ(world->dataList, nullptr);
+}
+
+TEST_F(WorldTest, NothingMovesBeforeTheGroundIsMeasuredAndParkedCarsAreNotDrawn)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    ASSERT_TRUE(world->Setup(settings.get()));
+    world->skids[0].active = true;
+    world->skids[0].count = 2;
+    world->skids[0].alpha[0] = 0.5f;
+    world->skids[0].fadeIndex = 0;
+    for (int frame = 0; frame < 100; ++frame) world->Move(0.05, frame * 0.05);
+    for (int i = 0; i < world->numCars; ++i) {
+        EXPECT_EQ(world->cars[i].state, -1);
+        EXPECT_EQ(world->cars[i].position.z, 0.0f);
+    }
+    EXPECT_EQ(world->skids[0].alpha[0], 0.5f);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-20, 20, -20, 20, -50, 50);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    EXPECT_TRUE(CaptureFeedback([&] { world->DrawCars(); }).empty());
+}
+
+// A minute of five cars at 35 frames a second from a fixed seed.
+void Drive(MAINCLASS* world, int frames)
+{
+    for (int frame = 0; frame < frames; ++frame) world->Move(1.0 / 35.0, frame / 35.0);
+}
+
+TEST_F(WorldTest, AMinuteOfDrivingStaysFiniteAndNearTheGround)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    CarFileParams nimble;
+    nimble.name = "Nimble";
+    nimble.maxThrottle = 160;
+    nimble.steerSpeed = 20;
+    nimble.mass = 900;
+    resources.Write("n.car", CarFileBytes(nimble, 2));
+    srand(1234);
+    Measure();
+    ASSERT_TRUE(world->Setup(settings.get()));
+    const float s = world->carScale;
+    for (int second = 0; second < 60; ++second) {
+        Drive(world.get(), 35);
+        for (int i = 0; i < world->numCars; ++i) {
+            const ONECAR& car = world->cars[i];
+            if (car.state != 0) continue;
+            for (const float v : {car.position.x, car.position.z, car.velocity.x, car.velocity.z, car.rotation.y,
+                                  car.heading, car.steerAngle, car.frontSlipAngle, car.rearSlipAngle}) {
+                ASSERT_TRUE(std::isfinite(v)) << "car " << i << " at second " << second;
+            }
+            ASSERT_EQ(car.position.y, 0.0f);
+            ASSERT_LT(std::fabs(car.position.x * s), world->bounds.x + 60.0f) << "car " << i;
+            ASSERT_LT(std::fabs(car.position.z * s), world->bounds.z + 60.0f) << "car " << i;
+            ASSERT_LE(std::fabs(car.rotation.y), 360.0f);
+        }
+    }
+    for (int i = 0; i < world->numCars; ++i) EXPECT_EQ(world->cars[i].state, 0) << "car " << i << " never entered";
+}
+
+TEST_F(WorldTest, StatsAreTheSameForTheSameSeedAndWrittenWhole)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    resources.Write("b1.qui", SkyArchiveBytes());
+    TempDir out;
+    std::string texts[2];
+    for (std::string& text : texts) {
+        world = std::make_unique<MAINCLASS>();
+        srand(99);
+        Measure();
+        ASSERT_TRUE(world->Setup(settings.get()));
+        Drive(world.get(), 35 * 8);
+        std::string error;
+        ASSERT_TRUE(WriteWorldStats(world.get(), out.File("stats.json"), &error)) << error;
+        const std::vector<unsigned char> bytes = ReadFileBytes(out.File("stats.json"));
+        text.assign(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    const auto parsed = nlohmann::json::parse(texts[0]);
+    ASSERT_EQ(parsed["cars"].size(), 5u);
+    EXPECT_EQ(parsed["cars"][0]["type"], "Alpha");
+    EXPECT_EQ(parsed["cars"][0]["position"].size(), 3u);
+    EXPECT_EQ(parsed["cars"][0]["skid"].size(), 4u);
+    EXPECT_TRUE(parsed["camera"]["mode"].is_number_integer());
+    EXPECT_NEAR(parsed["ground"]["halfDepth"].get<double>(), 16.5685, 1e-3);
+    EXPECT_TRUE(parsed["activeSkids"].is_number_integer());
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()), 1);
+
+    std::string error;
+    EXPECT_FALSE(WriteWorldStats(world.get(), out.File("missing/stats.json"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
