@@ -1,12 +1,11 @@
 // Preview of a resource archive's model (the sky archive): lump 0 drawn with
-// lumps 1.. as its materials' textures, seen from within when it surrounds
-// the eye, else from outside.
+// lumps 1.. as its materials' textures, loaded as the world loads its sky,
+// seen from within when it surrounds the eye, else from outside.
 #include "tools/tarvo-pack/Preview.h"
 
 #include "data/MilkshapeModel.h"
-#include "data/ResFile.h"
+#include "image/ResourceTextures.h"
 #include "image/Texture.h"
-#include "tools/tarvo-pack/LumpImage.h"
 
 #include <GL/gl.h>
 
@@ -14,24 +13,14 @@
 
 bool DrawArchivePreview(const std::string& path, PreviewSize size, std::string* error)
 {
-    RESFILE reader;
-    if (!reader.Open(path.c_str())) {
-        *error = path + ": Tarvo's reader refuses the archive (see tarvo-pack verify)";
-        return false;
-    }
     MS3D model;
-    if (reader.header.lumpCount == 0 || !reader.SeekLump(0) || !model.LoadFromFStream(&reader.stream)) {
-        *error = path + ": lump 0 is not a readable model";
+    Texture* loaded = nullptr;
+    int count = 0;
+    const bool ok = LoadModel(path.c_str(), &model, &loaded, &count);
+    const std::unique_ptr<Texture[]> textures(loaded);  // the caller's, after a failure too
+    if (!ok) {
+        *error = path + ": Tarvo cannot load a model and its textures from it (tarvo-pack verify says why)";
         return false;
-    }
-    const int count = static_cast<int>(reader.header.lumpCount) - 1;
-    const std::unique_ptr<Texture[]> textures(new Texture[count]);
-    for (int i = 0; i < count; i++) {
-        std::string why;
-        if (!LoadLumpTexture(&reader, i + 1, &textures[i], &why)) {
-            *error = path + ": lump " + std::to_string(i + 1) + ": " + why;
-            return false;
-        }
     }
     const ModelBox box = BoxOfModel(model);
     BeginPreviewFrame(size);
