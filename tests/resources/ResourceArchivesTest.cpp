@@ -6,6 +6,7 @@
 // view in every direction when drawn with back faces culled.
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
+#include "image/JPGLoader.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
 #include "support/GlTest.h"
@@ -138,10 +139,13 @@ bool LoadSky(MS3D* model, std::unique_ptr<Texture[]>* textures, int* count)
     *count = static_cast<int>(archive.header.lumpCount) - 1;
     textures->reset(new Texture[static_cast<size_t>(*count)]);
     for (int i = 1; i <= *count; ++i) {
+        // The sky's pictures are opaque JPEG lumps, uploaded as they decode.
         Texture* t = &(*textures)[static_cast<size_t>(i - 1)];
-        if (!DecodeLump(&archive, i, t) || !BuildTexture(t, static_cast<int>(archive.lumps[i].alphaMode))) {
-            return false;
-        }
+        void* bytes = nullptr;
+        if (archive.lumps[i].type != 3 || !archive.LoadData(i, &bytes)) return false;
+        const bool built = BuildJPGTexture(t, bytes, archive.lumps[i].size, static_cast<int>(archive.lumps[i].alphaMode));
+        delete[] static_cast<unsigned char*>(bytes);
+        if (!built) return false;
     }
     model->Scale(500.0f);
     return true;

@@ -102,8 +102,8 @@ bool BuildResourceArchive(const Arguments& args, const FontSet& fonts)
     return Save(args.out + "/quillmoor.works", WriteResourceArchive(lumps));
 }
 
-// JPEG quality of the ground picture: soft gradients band and block at
-// lower settings.
+// JPEG quality of the sky and the ground picture: soft gradients band and
+// block at lower settings.
 constexpr int kJpegQuality = 92;
 
 bool BuildSkyArchive(const Arguments& args)
@@ -114,17 +114,25 @@ bool BuildSkyArchive(const Arguments& args)
         int width;
         int height;
     };
+    // About 11 texels a degree along the horizon and 17 in the dome.
     const PartSize parts[kSkyPartCount] = {
-        {SkyPart::Dome, "sky-dome", 1024, 1024},
-        {SkyPart::Horizon, "sky-horizon", 2048, 512},
+        {SkyPart::Dome, "sky-dome", 2048, 2048},
+        {SkyPart::Horizon, "sky-horizon", 4096, 512},
         {SkyPart::Below, "sky-below", 256, 256},
     };
     std::string names[kSkyPartCount];
     std::vector<LumpOut> lumps(1);
     for (int i = 0; i < kSkyPartCount; ++i) {
         const Canvas canvas = PaintSkyPart(parts[i].part, parts[i].width, parts[i].height);
-        names[i] = std::string(parts[i].name) + ".tga";
-        lumps.push_back(TgaLump(canvas, false));
+        names[i] = std::string(parts[i].name) + ".jpg";
+        LumpOut lump;
+        std::string error;
+        if (!EncodeJpegBytes(canvas, kJpegQuality, &lump.bytes, &error)) {
+            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", parts[i].name, error.c_str());
+            return false;
+        }
+        lump.type = 3;
+        lumps.push_back(lump);
         if (!Preview(args, parts[i].name, canvas, false)) return false;
     }
     lumps[0].bytes = WriteMs3d(BuildSkyModel(names));
