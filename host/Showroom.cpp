@@ -28,6 +28,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFieldOfView = 30.0;  // degrees, vertical
 constexpr float kSteer = 0.12f;        // radians; the knuckles show three times this
 constexpr int kShadowSize = 64;
+constexpr int kCellGap = 2;            // pixels between cells
 constexpr float kLabelScale = 2.0f;    // screen pixels per pixel of the bitmap font
 
 struct CarPath {
@@ -335,9 +336,13 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
                 const Bounds bounds = MeasureCar(&car, width, height, &feedback);
                 const int column = i % columns;
                 const int row = i / columns;
-                // OpenGL counts rows from the bottom; the sheet reads from the top.
-                DrawCell(&car, bounds, column * cellW + 1, height - (row + 1) * cellH + 1, cellW - 2, cellH - 2,
-                         shadow);
+                // Cells are parted by a 2-pixel gap; the last column and row take
+                // what the division leaves. OpenGL counts rows from the bottom.
+                const int left = column * cellW;
+                const int top = row * cellH;
+                const int right = column == columns - 1 ? width : left + cellW - kCellGap;
+                const int bottom = row == rows - 1 ? height : top + cellH - kCellGap;
+                DrawCell(&car, bounds, left, height - bottom, right - left, bottom - top, shadow);
                 const std::string paint =
                     data->numTextures > 1 ? " (" + std::to_string(cells[i].paint + 1) + ")" : std::string();
                 DrawLabel(cells[i].type->label, paint, column * cellW + 6, row * cellH + 6, cellW - 12, width, height);

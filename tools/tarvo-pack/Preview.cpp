@@ -2,6 +2,8 @@
 // outside or from within, and the colour buffer written out as a PNG.
 #include "tools/tarvo-pack/Preview.h"
 
+#include "host/Showroom.h"
+
 #include "data/MilkshapeModel.h"
 #include "maths/Misc.h"
 #include "platform/PictureCodec.h"
@@ -142,13 +144,15 @@ bool RenderPreview(const std::string& file, const std::string& png, PreviewSize 
         *error = file + ": neither a resource archive nor a car data file";
         return false;
     }
+    // A car is shown as Tarvo loads and poses it, in every paint.
+    if (kind == ArchiveKind::Car) return RenderCarPreview(file, png, size.width, size.height, error);
     HostSurface surface = CreateEglSurface(size.width, size.height, error);
     if (!surface.valid() || !surface.MakeCurrent()) {
         if (error->empty()) *error = "no headless OpenGL context";
         surface.Destroy();
         return false;
     }
-    const bool drawn = kind == ArchiveKind::Car ? DrawCarPreview(file, size, error) : DrawArchivePreview(file, size, error);
+    const bool drawn = DrawArchivePreview(file, size, error);
     glFinish();
     const bool saved = drawn && SaveColourBuffer(png, size, error);
     surface.Destroy();

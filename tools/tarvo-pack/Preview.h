@@ -13,12 +13,12 @@ struct PreviewSize {
     int height = 480;
 };
 
-// Renders the model of file's lump 0 with its textures into a PNG.
+// Renders the model of file's lump 0 with its textures into a PNG; a car data
+// file goes to the showroom's sheet, posed as Tarvo loads it, in every paint.
 bool RenderPreview(const std::string& file, const std::string& png, PreviewSize size, std::string* error);
 
 // The kinds. Each runs with a current OpenGL context of the given size and
 // leaves the finished picture in the colour buffer.
-bool DrawCarPreview(const std::string& path, PreviewSize size, std::string* error);
 bool DrawArchivePreview(const std::string& path, PreviewSize size, std::string* error);
 
 // Shared by the kinds.
