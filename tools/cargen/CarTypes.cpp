@@ -57,13 +57,13 @@ void AddBumpersAndMirrors(CarMesh& mesh, const BodySpec& body, float mirrorZ, co
     const float wt = body.halfWidth(tail + 0.05f) + 0.03f;
     const float yn = body.bottom(nose) + 0.02f;
     const float yt = body.bottom(tail) + 0.02f;
-    AddBox(mesh, V(-wn, yn, nose - 0.14f), V(wn, yn + 0.18f, nose + 0.07f), bumper);
-    AddBox(mesh, V(-wt, yt, tail - 0.07f), V(wt, yt + 0.18f, tail + 0.14f), bumper);
+    AddBox(mesh, V(-wn, yn, nose - 0.14f), V(wn, yn + 0.15f, nose + 0.06f), bumper);
+    AddBox(mesh, V(-wt, yt, tail - 0.06f), V(wt, yt + 0.15f, tail + 0.14f), bumper);
     if (mirrorZ == 0.0f) return;
     const size_t first = mesh.size();
     const float w = body.halfWidth(mirrorZ);
     const float y = BodySurfaceY(body, w * 0.9f, mirrorZ);
-    AddBox(mesh, V(w * 0.88f, y + 0.05f, mirrorZ - 0.06f), V(w + 0.13f, y + 0.17f, mirrorZ + 0.06f), Region::Panel, Region::Panel);
+    AddBox(mesh, V(w * 0.9f, y + 0.06f, mirrorZ - 0.04f), V(w + 0.1f, y + 0.15f, mirrorZ + 0.04f), Region::Panel, Region::Panel);
     mesh.MirrorX(first, kMirrorJoints);
 }
 
@@ -333,7 +333,7 @@ CarDesign Buggy()
     CarDesign d;
     d.fileName = "buggy.car";
     d.params.name = "Dune Buggy";
-    d.params.scale = 100;
+    d.params.scale = 115;
     d.params.mass = 800;
     d.params.maxThrottle = 95;
     d.params.steerSpeed = 16;

@@ -156,8 +156,9 @@ BodyPaintLayout AddBody(CarMesh& mesh, const BodySpec& spec)
             return C(p, region.U(u), region.V((p.y - lo) / std::max(hi - lo, 1e-3f)));
         };
         for (int j = 0; j < m; ++j) {
-            if (front) mesh.Tri(mapped(centre), mapped(ring.c[j].p), mapped(ring.c[j + 1].p));
-            else mesh.Tri(mapped(centre), mapped(ring.c[j + 1].p), mapped(ring.c[j].p));
+            // The section runs up the -x side first: clockwise seen from the nose.
+            if (front) mesh.Tri(mapped(centre), mapped(ring.c[j + 1].p), mapped(ring.c[j].p));
+            else mesh.Tri(mapped(centre), mapped(ring.c[j].p), mapped(ring.c[j + 1].p));
         }
     };
     cap(rings.back(), Region::FrontFascia, true);
@@ -303,14 +304,14 @@ void AddWheel(CarMesh& mesh, Vec3 c, const WheelSpec& spec)
     };
     const Corner hub = rim(0.0f, 0.8f * w, 0);
     for (int i = 0; i < n; ++i) {
-        mesh.Quad(rim(rr, 0.86f * w, i), rim(0.7f * rr, 0.72f * w, i), rim(0.7f * rr, 0.72f * w, i + 1), rim(rr, 0.86f * w, i + 1));
-        mesh.Tri(hub, rim(0.7f * rr, 0.72f * w, i + 1), rim(0.7f * rr, 0.72f * w, i));
+        mesh.Quad(rim(rr, 0.86f * w, i), rim(rr, 0.86f * w, i + 1), rim(0.7f * rr, 0.72f * w, i + 1), rim(0.7f * rr, 0.72f * w, i));
+        mesh.Tri(hub, rim(0.7f * rr, 0.72f * w, i), rim(0.7f * rr, 0.72f * w, i + 1));
     }
     // Inner cover, facing -x.
     const Corner back = C(V(c.x - 0.86f * w, c.y, c.z), Region::Under.U(0.5f), Region::Under.V(0.5f));
     for (int i = 0; i < n; ++i) {
-        mesh.Tri(back, C(at(rr, -0.86f * w, i), Region::Under.U(0.1f), Region::Under.V(0.1f)),
-                 C(at(rr, -0.86f * w, i + 1), Region::Under.U(0.9f), Region::Under.V(0.9f)));
+        mesh.Tri(back, C(at(rr, -0.86f * w, i + 1), Region::Under.U(0.9f), Region::Under.V(0.9f)),
+                 C(at(rr, -0.86f * w, i), Region::Under.U(0.1f), Region::Under.V(0.1f)));
     }
 }
 

@@ -1,0 +1,377 @@
+// The car types Tarvo ships with, as the scene gets them: loaded from the
+// staged resource folder by the real loader, accepted by tarvo-pack, made
+// again byte for byte by their generator, and rigged so that every joint the
+// car animates turns its own part the right way.
+#include "data/CarData.h"
+#include "data/Models.h"
+#include "maths/NiftyMaths.h"
+#include "support/GlTest.h"
+#include "support/TestSupport.h"
+#include "world/Car.h"
+
+#include <GL/glu.h>
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kCarScale = 0.5f;  // the default car size
+
+std::string ShareDir()
+{
+    const char* dir = std::getenv("TARVO_SHARE_DIR");
+    return dir != nullptr ? dir : "stage/share/tarvo";
+}
+
+std::string BinDir()
+{
+    const char* dir = std::getenv("TARVO_BIN_DIR");
+    return dir != nullptr ? dir : "stage/bin";
+}
+
+std::vector<std::string> BundledFiles()
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(ShareDir().c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".car") == 0) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Run(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+    const int raw = pclose(pipe);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::unique_ptr<CARINFO> Load(const std::string& name)
+{
+    auto info = std::make_unique<CARINFO>();
+    std::snprintf(info->folder, sizeof info->folder, "%s/", ShareDir().c_str());
+    std::snprintf(info->fileName, sizeof info->fileName, "%s", name.c_str());
+    info->LoadData(info->folder, kCarScale);
+    return info;
+}
+
+VECTOR3D Point(float x, float y, float z)
+{
+    VECTOR3D p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return p;
+}
+
+// A point given in model space at rest, carried along by joint j as it moves.
+struct Marked {
+    int joint = 0;
+    VECTOR3D local;  // in the joint's own space
+};
+
+Marked Mark(const ONEMODEL* m, int joint, VECTOR3D modelPoint)
+{
+    const MATRIX& a = m->joints[joint].absolute;
+    return Marked{joint, MatrixInverseRotatePoint(a, MatrixInverseTranslatePoint(a, modelPoint))};
+}
+
+VECTOR3D Where(const ONEMODEL* m, const Marked& mark) { return MatrixPointMultiply(m->joints[mark.joint].absolute, mark.local); }
+
+VECTOR3D Translation(const ONEMODEL* m, int joint)
+{
+    const float* a = m->joints[joint].absolute.m;
+    return Point(a[12], a[13], a[14]);
+}
+
+// A driving car of the loaded type, standing at the origin facing +z.
+std::unique_ptr<ONECAR> CarOf(CARINFO* info)
+{
+    auto car = std::make_unique<ONECAR>();
+    car->CopyFrom(info->data->model);
+    car->carData = info->data;
+    car->mass = car->inertia = static_cast<float>(info->data->mass);
+    car->state = 0;
+    car->model->UpdateSkeleton();
+    return car;
+}
+
+class BundledCars : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        files = BundledFiles();
+        for (const std::string& name : files) {
+            types.push_back(Load(name));
+            ASSERT_TRUE(types.back()->loaded) << name;
+        }
+    }
+    std::vector<std::string> files;
+    std::vector<std::unique_ptr<CARINFO>> types;
+};
+
+TEST_F(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
+{
+    ASSERT_GE(files.size(), 8u);
+    std::set<std::string> names;
+    std::set<std::vector<int>> handling;
+    bool noTilt = false, lowTilt = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const CARDATA* d = types[i]->data;
+        SCOPED_TRACE(files[i]);
+        EXPECT_GE(d->numTextures, 4);
+        for (int t = 0; t < d->numTextures; ++t) EXPECT_NE(d->textures[t].texID, 0u) << "paint " << t;
+        EXPECT_EQ(d->model->numJoints, kCarJointCount);
+        handling.insert({d->mass, d->maxThrottle, d->maxSteer, d->steerSpeed});
+        noTilt = noTilt || (d->flags & 4) != 0;
+        lowTilt = lowTilt || (d->flags & 8) != 0;
+
+        DATAFILE file;
+        ASSERT_TRUE(file.Open((ShareDir() + "/" + files[i]).c_str()));
+        names.insert(file.header.name);
+        // Every type carries TGA and JPEG paints, and each paint its own alpha mode.
+        std::set<uint32_t> kinds;
+        for (uint32_t l = 1; l < file.header.lumpCount; ++l) kinds.insert(file.lumps[l].type);
+        EXPECT_EQ(kinds, (std::set<uint32_t>{1, 3}));
+    }
+    EXPECT_EQ(names.size(), files.size());
+    EXPECT_EQ(handling.size(), files.size());
+    EXPECT_TRUE(noTilt);
+    EXPECT_TRUE(lowTilt);
+}
+
+TEST_F(BundledCars, BoxIsABodyFootprintOfFourToFiveUnitsCoveringTheWheels)
+{
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        DATAFILE file;
+        ASSERT_TRUE(file.Open((ShareDir() + "/" + files[i]).c_str()));
+        const ONEMODEL* m = types[i]->data->model;
+        // Back to model units at scale 100.
+        const float units = kCarScale * static_cast<float>(file.header.scale) / 100.0f;
+        const float length = (m->boxMax[2] - m->boxMin[2]) / units * static_cast<float>(file.header.scale) / 100.0f;
+        EXPECT_GT(length, 3.8f);
+        EXPECT_LT(length, 5.6f);
+        // The shadow and the collision outline cover every wheel's centre.
+        for (int j = 7; j <= 10; ++j) {
+            const VECTOR3D c = Translation(m, j);
+            EXPECT_GT(c.y, 0.0f) << "joint " << j;
+            EXPECT_LE(std::fabs(c.x), std::max(m->boxMax[0], -m->boxMin[0])) << "joint " << j;
+            EXPECT_LT(c.z, m->boxMax[2]);
+            EXPECT_GT(c.z, m->boxMin[2]);
+        }
+        // The body is the unturned joint at the origin, and no wheel hangs on it.
+        for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(m->joints[11].absolute.m[k], k % 5 == 0 ? 1.0f : 0.0f);
+        for (int j = 0; j < kCarJointCount; ++j) {
+            for (int p = m->joints[j].parent; p >= 0; p = m->joints[p].parent) EXPECT_NE(p, 11) << "joint " << j;
+        }
+        EXPECT_EQ(m->joints[9].parent, 5);
+        EXPECT_EQ(m->joints[10].parent, 6);
+        for (int g = 0; g < m->numGroups; ++g) EXPECT_GE(m->groupBone[g], 0);
+    }
+}
+
+TEST_F(BundledCars, ForwardTravelRollsTheTopOfEveryTyreTowardTheNose)
+{
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<ONECAR> car = CarOf(types[i].get());
+        ONEMODEL* m = car->model;
+        std::vector<Marked> tops, bottoms;
+        for (int j = 7; j <= 10; ++j) {
+            const VECTOR3D c = Translation(m, j);
+            tops.push_back(Mark(m, j, Point(c.x, c.y + 0.1f, c.z)));
+            bottoms.push_back(Mark(m, j, Point(c.x, c.y - 0.1f, c.z)));
+        }
+        car->velocity = Point(0.0f, 0.0f, 2.0f);
+        car->Animate(0.05f);  // 0.1 car units forward: 5 degrees of spin
+        for (size_t w = 0; w < tops.size(); ++w) {
+            SCOPED_TRACE(w + 7);
+            const VECTOR3D c = Translation(m, static_cast<int>(w) + 7);
+            const VECTOR3D top = Where(m, tops[w]);
+            const VECTOR3D bottom = Where(m, bottoms[w]);
+            EXPECT_NEAR(top.z - c.z, 0.1f * std::sin(5.0f * 3.14159265f / 180.0f), 1e-4f);
+            EXPECT_NEAR(bottom.z - c.z, -0.1f * std::sin(5.0f * 3.14159265f / 180.0f), 1e-4f);
+            EXPECT_NEAR(top.x, c.x, 1e-5f);  // spinning about the axle, not wobbling
+        }
+    }
+}
+
+TEST_F(BundledCars, PositiveSteeringPointsTheFrontWheelsWhereTheCarTurns)
+{
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<ONECAR> car = CarOf(types[i].get());
+        ONEMODEL* m = car->model;
+        std::vector<Marked> noses;
+        for (int j : {9, 10}) {
+            const VECTOR3D c = Translation(m, j);
+            noses.push_back(Mark(m, j, Point(c.x, c.y, c.z + 0.1f)));
+        }
+        car->steerAngle = 0.1f;  // drawn three times as large
+        car->Animate(0.01f);
+        for (size_t w = 0; w < noses.size(); ++w) {
+            const VECTOR3D c = Translation(m, static_cast<int>(w) + 9);
+            const VECTOR3D nose = Where(m, noses[w]);
+            EXPECT_NEAR(nose.x - c.x, 0.1f * std::sin(0.3f), 1e-4f);
+            EXPECT_NEAR(nose.y, c.y, 1e-5f);
+        }
+
+        // The car itself turns toward +x under the same steering.
+        std::unique_ptr<ONECAR> driven = CarOf(types[i].get());
+        driven->steerAngle = 0.1f;
+        driven->throttle = 60.0f;
+        for (int k = 0; k < 100; ++k) driven->Animate(0.02f);
+        EXPECT_GT(driven->heading, 0.0f);
+        EXPECT_GT(driven->position.x, 0.0f);
+    }
+}
+
+TEST_F(BundledCars, BodySquatsUnderPowerAndLeansOutOfTheTurnWhileWheelsStayPut)
+{
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<ONECAR> car = CarOf(types[i].get());
+        ONEMODEL* m = car->model;
+        const float* hi = m->boxMax;
+        const float* lo = m->boxMin;
+        const float y = 0.5f * hi[1];
+        const Marked nose = Mark(m, 11, Point(0.0f, y, hi[2]));
+        const Marked tail = Mark(m, 11, Point(0.0f, y, lo[2]));
+        const Marked left = Mark(m, 11, Point(hi[0], y, 0.0f));
+        const Marked right = Mark(m, 11, Point(lo[0], y, 0.0f));
+        std::vector<VECTOR3D> wheels;
+        for (int j = 7; j <= 10; ++j) wheels.push_back(Translation(m, j));
+        const bool tilts = (types[i]->data->flags & 4) == 0;
+
+        car->throttle = 100.0f;
+        for (int k = 0; k < 10; ++k) car->Animate(0.02f);
+        ASSERT_GT(car->localAcceleration.x, 0.0f);
+        if (tilts) {
+            EXPECT_GT(Where(m, nose).y, y);
+            EXPECT_LT(Where(m, tail).y, y);
+        } else {
+            EXPECT_FLOAT_EQ(Where(m, nose).y, y);
+        }
+
+        // Steering toward +x at speed pushes the car toward +x: the body
+        // leans out, its -x side down.
+        car->throttle = 0.0f;
+        car->velocity = Point(0.0f, 0.0f, 10.0f);
+        car->steerAngle = 0.2f;
+        for (int k = 0; k < 5; ++k) car->Animate(0.02f);
+        ASSERT_GT(car->localAcceleration.z, 0.0f);
+        if (tilts) {
+            EXPECT_GT(Where(m, left).y, y);
+            EXPECT_LT(Where(m, right).y, y);
+        }
+        for (int j = 7; j <= 10; ++j) {
+            const VECTOR3D c = Translation(m, j);
+            EXPECT_FLOAT_EQ(c.y, wheels[j - 7].y) << "joint " << j;
+            EXPECT_FLOAT_EQ(c.z, wheels[j - 7].z) << "joint " << j;
+        }
+    }
+}
+
+// Seen from above with back faces culled, a car shows its top; culling the
+// front faces instead shows the underside, farther from the eye. Also every
+// paint of a type looks different.
+TEST_F(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
+{
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    ASSERT_GT(depthBits, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.5, 1.5, -1.5, 1.5, 1.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0.0, 5.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+
+    const auto render = [](ONECAR* car, GLenum cull, double* depth, std::vector<unsigned char>* rgb) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glCullFace(cull);
+        car->Draw(kCarScale, 0);
+        std::vector<float> z(256 * 256, 1.0f);
+        glReadPixels(0, 0, 256, 256, GL_DEPTH_COMPONENT, GL_FLOAT, z.data());
+        rgb->assign(256 * 256 * 3, 0);
+        glReadPixels(0, 0, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+        double sum = 0.0;
+        int covered = 0;
+        for (float v : z) {
+            if (v < 1.0f) {
+                sum += v;
+                ++covered;
+            }
+        }
+        *depth = covered > 0 ? sum / covered : 1.0;
+        return covered;
+    };
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<ONECAR> car = CarOf(types[i].get());
+        const CARDATA* d = types[i]->data;
+        std::vector<std::vector<unsigned char>> looks;
+        for (int t = 0; t < d->numTextures; ++t) {
+            car->model->texID = d->textures[t].texID;
+            double outside = 0.0, inside = 0.0;
+            std::vector<unsigned char> rgb, unused;
+            const int covered = render(car.get(), GL_BACK, &outside, &rgb);
+            render(car.get(), GL_FRONT, &inside, &unused);
+            EXPECT_GT(covered, 256 * 256 / 20) << "paint " << t;
+            EXPECT_LT(outside, inside) << "paint " << t;
+            looks.push_back(rgb);
+        }
+        for (size_t a = 0; a < looks.size(); ++a) {
+            for (size_t b = a + 1; b < looks.size(); ++b) EXPECT_NE(looks[a], looks[b]) << "paints " << a << " and " << b;
+        }
+    }
+}
+
+TEST(BundledCarFiles, TarvoPackAcceptsEveryOne)
+{
+    const std::vector<std::string> files = BundledFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& name : files) {
+        std::string output;
+        EXPECT_EQ(Run(BinDir() + "/tarvo-pack verify " + ShareDir() + "/" + name, &output), 0) << output;
+        EXPECT_NE(output.find("accepted"), std::string::npos) << output;
+    }
+}
+
+TEST(BundledCarFiles, GeneratorWritesTheSameBytesAgain)
+{
+    TempDir dir;
+    std::string output;
+    ASSERT_EQ(Run(BinDir() + "/tarvo-cargen " + dir.path(), &output), 0) << output;
+    for (const std::string& name : BundledFiles()) {
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), ReadFileBytes(ShareDir() + "/" + name)) << name;
+    }
+}
+
+}  // namespace
