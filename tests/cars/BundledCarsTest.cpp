@@ -52,7 +52,7 @@ std::vector<std::string> BundledFiles()
     return names;
 }
 
-int Run(const std::string& command, std::string* output)
+int RunCommand(const std::string& command, std::string* output)
 {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return -1;
@@ -359,7 +359,7 @@ TEST(BundledCarFiles, TarvoPackAcceptsEveryOne)
     ASSERT_FALSE(files.empty());
     for (const std::string& name : files) {
         std::string output;
-        EXPECT_EQ(Run(BinDir() + "/tarvo-pack verify " + ShareDir() + "/" + name, &output), 0) << output;
+        EXPECT_EQ(RunCommand(BinDir() + "/tarvo-pack verify " + ShareDir() + "/" + name, &output), 0) << output;
         EXPECT_NE(output.find("accepted"), std::string::npos) << output;
     }
 }
@@ -368,7 +368,7 @@ TEST(BundledCarFiles, GeneratorWritesTheSameBytesAgain)
 {
     TempDir dir;
     std::string output;
-    ASSERT_EQ(Run(BinDir() + "/tarvo-cargen " + dir.path(), &output), 0) << output;
+    ASSERT_EQ(RunCommand(BinDir() + "/tarvo-cargen " + dir.path(), &output), 0) << output;
     for (const std::string& name : BundledFiles()) {
         EXPECT_EQ(ReadFileBytes(dir.File(name)), ReadFileBytes(ShareDir() + "/" + name)) << name;
     }
