@@ -1,0 +1,318 @@
+// The camera director against a small hand-built world: the first overview,
+// the shot clock, the mounted camera, the mirrored eye target and what the
+// camera does while no car can be followed.
+#include "data/CarData.h"
+#include "data/Models.h"
+#include "support/GlTest.h"
+#include "world/Camera.h"
+#include "world/Car.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr int kJoints = 3;
+
+// Two cars of one type whose model instances have a few joints. The fixture
+// owns every part and detaches them before the records' destructors run.
+struct Fleet {
+    MAINCLASS world;
+    CARDATA type;
+    ONEMODEL prototype;
+    ONEMODEL instances[2];
+    SKEL_JOINT joints[2][kJoints];
+    ONECAR cars[2];
+
+    Fleet()
+    {
+        prototype.boxMax[0] = 1.0f;
+        prototype.boxMax[1] = 1.2f;
+        prototype.boxMax[2] = 2.0f;
+        prototype.boxMin[0] = -1.0f;
+        prototype.boxMin[1] = 0.0f;
+        prototype.boxMin[2] = -2.5f;
+        type.model = &prototype;
+        for (int i = 0; i < 2; ++i) {
+            instances[i].numJoints = kJoints;
+            instances[i].joints = joints[i];
+            // the body joint, last of all, pitches; the others must not count
+            joints[i][0].absolute = MatrixFromAngle({0, 0, 45});
+            joints[i][kJoints - 1].absolute = MatrixFromAngle({20, 0, 0});
+            cars[i].model = &instances[i];
+            cars[i].carData = &type;
+            cars[i].state = 0;
+        }
+        cars[0].position = {10, 0, 4};
+        cars[0].matrix = MatrixFromAngle({0, 30, 0});
+        cars[1].position = {-6, 0, -8};
+        world.cars = cars;
+        world.numCars = 2;
+        world.carScale = 0.5f;
+    }
+    ~Fleet()
+    {
+        for (ONECAR& car : cars) {
+            car.model = nullptr;
+            car.carData = nullptr;
+        }
+        for (ONEMODEL& instance : instances) {
+            instance.joints = nullptr;
+            instance.numJoints = 0;
+        }
+        type.model = nullptr;
+        world.cars = nullptr;
+        world.numCars = 0;
+    }
+};
+
+// A seed after which the first rand() % n is value.
+unsigned SeedDrawingFirst(int n, int value)
+{
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        if (std::rand() % n == value) return seed;
+    }
+}
+
+// A camera one frame away from its first change of shot, seeded so that the
+// change picks mode.
+CAMERA ReadyToPick(int mode)
+{
+    CAMERA camera;
+    camera.modeTime = 0.01f;
+    std::srand(SeedDrawingFirst(6, mode));
+    return camera;
+}
+
+void ExpectNear(VECTOR3D got, VECTOR3D want, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
+
+void ExpectOverview(const CAMERA& camera)
+{
+    EXPECT_EQ(camera.mode, 0);
+    EXPECT_TRUE(CompareVectors(camera.eyeTarget, {0, 40, 0}));
+    EXPECT_TRUE(CompareVectors(camera.lookTarget, {0, 0, 0}));
+    EXPECT_TRUE(CompareVectors(camera.upTarget, {0, 0, -1}));
+    EXPECT_EQ(camera.rateTarget, 2.0f);
+}
+
+class CameraTest : public GlTest {};
+}  // namespace
+
+TEST_F(CameraTest, FirstFrameLooksStraightDownOnTheGround)
+{
+    glLoadIdentity();
+    gluLookAt(0.0, 40.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0);
+    float want[16] = {};
+    glGetFloatv(GL_MODELVIEW_MATRIX, want);
+
+    Fleet fleet;
+    for (const double dt : {0.016, 1.0, 14.9}) {
+        for (MAINCLASS* world : {static_cast<MAINCLASS*>(nullptr), &fleet.world}) {
+            CAMERA camera;
+            glLoadIdentity();
+            camera.Move(world, dt);
+            float got[16] = {};
+            glGetFloatv(GL_MODELVIEW_MATRIX, got);
+            for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << "dt " << dt << ", element " << i;
+            EXPECT_EQ(camera.mode, 0);
+            EXPECT_FLOAT_EQ(camera.modeTime, static_cast<float>(15.0 - dt));
+        }
+    }
+}
+
+TEST_F(CameraTest, ShotClockAlternatesOverviewAndOtherShots)
+{
+    Fleet fleet;
+    // the cars enter half a minute in: until then no car can be followed
+    fleet.cars[0].state = -1;
+    fleet.cars[1].state = -1;
+    std::srand(12345);
+    CAMERA camera;
+    constexpr double kDt = 0.25;
+    double now = 0.0;
+    double shotStart = 0.0;
+    int shots = 0;
+    bool seen[6] = {};
+    for (int frame = 0; frame < 40000; ++frame) {
+        if (frame == 120) fleet.cars[0].state = fleet.cars[1].state = 0;
+        const int before = camera.mode;
+        const float timeBefore = camera.modeTime;
+        glLoadIdentity();
+        camera.Move(&fleet.world, kDt);
+        now += kDt;
+        if (timeBefore - kDt >= 0.0) {
+            ASSERT_EQ(camera.mode, before);
+            continue;
+        }
+        // a change of shot: the rate starts again from zero
+        EXPECT_FLOAT_EQ(camera.rate, static_cast<float>(camera.rateTarget * kDt));
+        const double lasted = now - shotStart;
+        if (shots == 0) {
+            EXPECT_DOUBLE_EQ(lasted, 15.25);
+        }
+        shotStart = now;
+        ++shots;
+        if (before != 0) {
+            EXPECT_EQ(camera.mode, 0);
+            EXPECT_GE(camera.modeTime, 20.0f);
+            EXPECT_LE(camera.modeTime, 29.0f);
+        } else {
+            EXPECT_GE(camera.modeTime, 20.0f);
+            EXPECT_LE(camera.modeTime, 39.0f);
+        }
+        if (camera.mode >= 3) {
+            ASSERT_LT(camera.followCar, 2);
+            EXPECT_EQ(fleet.cars[camera.followCar].state, 0) << "following a parked car at " << now;
+        }
+        seen[camera.mode] = true;
+    }
+    for (int mode = 0; mode < 6; ++mode) EXPECT_TRUE(seen[mode]) << "mode " << mode << " never ran";
+}
+
+TEST_F(CameraTest, LeavingACarOrbitRestartsTheOverview)
+{
+    Fleet fleet;
+    CAMERA camera = ReadyToPick(3);
+    camera.Move(&fleet.world, 0.02);
+    ASSERT_EQ(camera.mode, 3);
+    EXPECT_EQ(camera.rateTarget, 10.0f);
+    for (int i = 0; i < 100; ++i) camera.Move(&fleet.world, 0.02);
+    const VECTOR3D eye = camera.eyePos;
+
+    camera.modeTime = 0.01f;
+    camera.Move(&fleet.world, 0.02);
+    ExpectOverview(camera);
+    EXPECT_GE(camera.modeTime, 20.0f);
+    EXPECT_LE(camera.modeTime, 29.0f);
+    EXPECT_FLOAT_EQ(camera.rate, 0.04f);
+    EXPECT_FLOAT_EQ(camera.snapTime, 4.98f);
+    // the first frame of the new shot hardly moves the eye
+    ExpectNear(camera.eyePos, eye, 0.1f);
+}
+
+TEST_F(CameraTest, MountedCameraRidesOnTheBodyJoint)
+{
+    Fleet fleet;
+    for (const bool withJoints : {true, false}) {
+        SCOPED_TRACE(withJoints ? "with joints" : "without joints");
+        if (!withJoints) {
+            fleet.instances[0].numJoints = fleet.instances[1].numJoints = 0;
+            fleet.instances[0].joints = fleet.instances[1].joints = nullptr;
+        }
+        CAMERA camera = ReadyToPick(4);
+        camera.Move(&fleet.world, 0.02);
+        ASSERT_EQ(camera.mode, 4);
+        for (int frame = 0; frame < 3; ++frame) {
+            const ONECAR& car = fleet.cars[camera.followCar];
+            const MATRIX joint = withJoints ? fleet.joints[camera.followCar][kJoints - 1].absolute : MATRIX();
+            const MATRIX body = MultiplyMatrix(car.matrix, joint);
+            const VECTOR3D at = {car.position.x * 0.5f, car.position.y * 0.5f, car.position.z * 0.5f};
+
+            ASSERT_GE(camera.eyeTarget.y, 0.0f);
+            EXPECT_TRUE(CompareVectors(camera.eyePos, camera.eyeTarget));
+            EXPECT_TRUE(CompareVectors(camera.lookPos, camera.lookTarget));
+            EXPECT_TRUE(CompareVectors(camera.upVector, camera.upTarget));
+            ExpectNear(camera.upVector, MatrixRotatePoint(body, {0, 1, 0}));
+            ExpectNear(camera.eyePos, AddVectors(at, MatrixRotatePoint(body, camera.offset)));
+            const VECTOR3D ahead = MatrixRotatePoint(body, camera.lookOffset);
+            ExpectNear(camera.lookPos, AddVectors(at, {ahead.x * 3.75f, ahead.y * 3.75f, ahead.z * 3.75f}));
+
+            fleet.cars[camera.followCar].position.z += 1.0f;  // the car drives on
+            camera.Move(&fleet.world, 0.02);
+        }
+    }
+}
+
+TEST_F(CameraTest, EyeTargetBelowTheGroundIsApproachedAsItsMirrorImage)
+{
+    CAMERA camera;
+    camera.modeTime = 100.0f;
+    camera.snapTime = 100.0f;
+    camera.eyePos = {0, 0, 0};
+    camera.eyeTarget = {-4, -10, 6};
+    camera.rate = 1.0f;
+    camera.rateTarget = 1.0f;
+    camera.Move(nullptr, 0.5);
+    ExpectNear(camera.eyePos, {-2, 5, 3});
+    // with dt times rate equal to 1 the eye lands on the mirror image
+    camera.rate = camera.rateTarget = 2.0f;
+    camera.Move(nullptr, 0.5);
+    ExpectNear(camera.eyePos, {-4, 10, 6});
+}
+
+TEST_F(CameraTest, OrbitTiltsTheOverviewEyeAndCirclesTheVerticalAxis)
+{
+    CAMERA camera = ReadyToPick(1);
+    camera.Move(nullptr, 0.02);
+    ASSERT_EQ(camera.mode, 1);
+    EXPECT_EQ(camera.spin.x, 0.0f);
+    EXPECT_EQ(camera.spin.z, 0.0f);
+    const float tilt = static_cast<float>(std::acos(camera.eyeTarget.y / 40.0) * 180.0 / 3.141592653589793);
+    EXPECT_GE(tilt, 19.99f);
+    EXPECT_LE(tilt, 79.01f);
+    const float height = camera.eyeTarget.y;
+    for (int i = 0; i < 50; ++i) camera.Move(nullptr, 0.02);
+    EXPECT_NEAR(camera.eyeTarget.y, height, 1e-3f);
+    EXPECT_NEAR(VectorLength(camera.eyeTarget), 40.0, 1e-3);
+}
+
+TEST_F(CameraTest, CarShotsWithoutAFollowableCarStayOnTheOverview)
+{
+    Fleet parked;
+    parked.cars[0].state = parked.cars[1].state = -1;
+    Fleet noCars;
+    noCars.world.numCars = 0;
+    for (const int mode : {3, 4, 5}) {
+        for (MAINCLASS* world : {static_cast<MAINCLASS*>(nullptr), &noCars.world, &parked.world}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (world == nullptr ? ", no world" : ""));
+            CAMERA camera = ReadyToPick(mode);
+            camera.Move(world, 0.02);
+            ExpectOverview(camera);
+            EXPECT_GE(camera.modeTime, 20.0f);
+            EXPECT_LE(camera.modeTime, 39.0f);
+            EXPECT_FLOAT_EQ(camera.snapTime, 4.98f);
+        }
+    }
+
+    // the drive-by follows the car chosen last, which must be on stage
+    Fleet half;
+    half.cars[0].state = -1;
+    for (const int follow : {0, 1}) {
+        CAMERA camera = ReadyToPick(5);
+        camera.followCar = follow;
+        camera.Move(&half.world, 0.02);
+        EXPECT_EQ(camera.mode, follow == 1 ? 5 : 0);
+    }
+}
+
+TEST_F(CameraTest, FallingBackKeepsTheOrderOfDraws)
+{
+    // a car orbit without cars still makes its six angle draws, then no car draw
+    const unsigned seed = SeedDrawingFirst(6, 3);
+    std::srand(seed);
+    int expected = 0;
+    for (int i = 0; i < 9; ++i) expected = std::rand();
+    CAMERA camera = ReadyToPick(3);
+    camera.Move(nullptr, 0.02);
+    EXPECT_EQ(std::rand(), expected);
+
+    // with a driving car the orbit draws the car last: the ninth draw
+    Fleet fleet;
+    std::srand(seed);
+    int carDraw = 0;
+    for (int i = 0; i < 9; ++i) carDraw = std::rand();
+    CAMERA orbit = ReadyToPick(3);
+    orbit.Move(&fleet.world, 0.02);
+    EXPECT_EQ(orbit.mode, 3);
+    EXPECT_EQ(orbit.followCar, carDraw % 2);
+}
