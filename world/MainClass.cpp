@@ -99,11 +99,12 @@ bool Usable(const CARINFO& entry) { return entry.loaded && entry.data != nullptr
 
 // The drawn type would not load: load every other entry of the pool that is
 // not loaded yet, in index order, then draw once more among those that did
-// load. When none of the pool loads, the same with every entry of the list.
-// Returns -1 when no type loads at all.
+// load. When none of the selection loads, the same with every entry of the
+// list. Returns -1 when no type loads at all.
 int RedrawLoadedType(MAINCLASS* w)
 {
-    for (int pass = 0; pass < 2; ++pass) {
+    const int passes = PoolSize(*w) == w->numData ? 1 : 2;
+    for (int pass = 0; pass < passes; ++pass) {
         const int size = pass == 0 ? PoolSize(*w) : w->numData;
         int loaded = 0;
         for (int i = 0; i < size; ++i) {

@@ -56,6 +56,9 @@ protected:
         std::snprintf(settings->dataPath2, sizeof settings->dataPath2, "%s/", user.path().c_str());
     }
 
+    // The settings record is plain: an unconsumed selection string is the host's to free.
+    void TearDown() override { delete[] settings->dataSelection; }
+
     void Measure()
     {
         glMatrixMode(GL_PROJECTION);
