@@ -1,3 +1,85 @@
-// Tarvo's command line: parses options and hands over to the host driver.
+// Tarvo's program: parses the command line and hands over to the host driver,
+// the headless renderer, the showroom or the catalogue listing.
+#include "host/CommandLine.h"
+#include "host/HostDriver.h"
+#include "host/Showroom.h"
+#include "host/WorldReport.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+
 #include <cstdio>
-int main() { std::fprintf(stderr, "tarvo: the host driver is not built yet\n"); return 1; }
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The two car folders the world would scan, as the view would fill them.
+void CarFolders(const Options& options, std::string* first, std::string* second, std::string* selection)
+{
+    SettingsStore store(SettingsFilePath());
+    std::string warning;
+    if (!store.Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+    *first = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
+    if (first->back() != '/') *first += '/';
+    const std::string stored = store.GetString("CarFolder");
+    *second = stored.empty() ? UserCarFolder(true) : stored;
+    if (second->empty() || second->back() != '/') *second += '/';
+    // a settings file of an older version is reset at the next start, selection included
+    *selection = store.GetString("version") == "1.0.1a" ? store.GetString("CarSelection") : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string message;
+    switch (ParseCommandLine(argc, argv, &options, &message)) {
+    case ParseOutcome::Exit:
+        std::fputs(message.c_str(), stdout);
+        return 0;
+    case ParseOutcome::Error:
+        std::fprintf(stderr, "tarvo: %s (try --help)\n", message.c_str());
+        return 2;
+    case ParseOutcome::Run:
+        break;
+    }
+    if (options.mode == RunMode::Window && std::getenv("XSCREENSAVER_WINDOW") != nullptr)
+        options.mode = RunMode::XWindow;
+
+    switch (options.mode) {
+    case RunMode::Render:
+        return RunHeadless(options);
+    case RunMode::Showroom: {
+        std::string first, second, selection;
+        CarFolders(options, &first, &second, &selection);
+        if (!options.sizeGiven) {
+            options.width = 1600;
+            options.height = 1200;
+        }
+        std::string error;
+        if (!RenderShowroom({first, second}, options.outputPath, options.width, options.height, &error)) {
+            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("tarvo: wrote %s\n", options.outputPath.c_str());
+        return 0;
+    }
+    case RunMode::ListCars: {
+        std::string first, second, selection;
+        CarFolders(options, &first, &second, &selection);
+        return ListCars(first.c_str(), second.c_str(), selection.c_str(), stdout);
+    }
+    case RunMode::Configure:
+        std::fprintf(stderr, "tarvo: the configuration window is not part of this version yet; "
+                             "use the options in tarvo --help or edit %s\n",
+                     SettingsFilePath().c_str());
+        return 1;
+    case RunMode::Window:
+    case RunMode::Fullscreen:
+    case RunMode::XWindow:
+        break;
+    }
+    return RunInteractive(options);
+}

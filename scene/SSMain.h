@@ -48,6 +48,7 @@ struct SSMAIN {
     float farPlane = 0.0f;
     SETTINGS* settings = nullptr;  // borrowed from the host
     uint32_t groundTexture = 0;    // the host's ground picture
+    bool ready = false;            // Setup succeeded: the scene has its size, lights and textures
 
     SSMAIN() = default;
     ~SSMAIN();
@@ -61,6 +62,7 @@ struct SSMAIN {
     void Cleanup();  // safe to call twice
     void ReshapeAndZoom(float zoom, float farPlane);
     void DoOverlay();
+    void DrawGround() const;
 };
 
 void InitLights();

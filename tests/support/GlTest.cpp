@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace {
-HostSurface& SharedSurface()
+HostSurface& SharedGlSurface()
 {
     static HostSurface surface = [] {
         std::string error;
@@ -16,11 +15,10 @@ HostSurface& SharedSurface()
     }();
     return surface;
 }
-}  // namespace
 
 bool MakeSharedGlContextCurrent()
 {
-    HostSurface& surface = SharedSurface();
+    HostSurface& surface = SharedGlSurface();
     return surface.valid() && surface.MakeCurrent();
 }
 

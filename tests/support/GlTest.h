@@ -19,6 +19,10 @@ protected:
 // Makes the shared context current; false when EGL is unavailable.
 bool MakeSharedGlContextCurrent();
 
+struct HostSurface;
+// The shared 256 x 256 headless surface itself, for tests that drive a host view.
+HostSurface& SharedGlSurface();
+
 struct FeedbackVertex {
     float x, y, z, w;      // window coordinates
     float r, g, b, a;      // colour after lighting

@@ -1,0 +1,181 @@
+// Frame loop over the views of a run; interactive and headless.
+#include "host/HostDriver.h"
+
+#include "host/TarvoView.h"
+#include "host/WorldReport.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/PictureCodec.h"
+#include "platform/SettingsStore.h"
+#include "platform/Signals.h"
+#include "platform/Surface.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct SimulatedClock {
+    double now = 0.0;
+};
+
+double ReadSimulatedClock(void* user) { return static_cast<SimulatedClock*>(user)->now; }
+
+}  // namespace
+
+ViewServices BaseServices(const Options& options, SettingsStore* store)
+{
+    std::string warning;
+    if (!store->Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+    ViewServices services;
+    services.store = store;
+    services.resourceFolder = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
+    if (services.resourceFolder.back() != '/') services.resourceFolder += '/';
+    services.userCarFolder = UserCarFolder(true);
+    services.overrides = &options.overrides;
+    services.backgroundPath = options.backgroundPath;
+    if (options.seed) services.seed = &*options.seed;
+    return services;
+}
+
+int RunInteractive(const Options& options)
+{
+    InstallQuitSignalHandlers();
+    std::string error;
+    std::vector<HostSurface> surfaces;
+    if (options.mode == RunMode::XWindow) {
+        HostSurface surface = CreateXWindowSurface(options.windowId, options.root, &error);
+        if (surface.valid()) surfaces.push_back(surface);
+    } else {
+        WindowRequest request;
+        request.fullscreen = options.mode == RunMode::Fullscreen;
+        if (options.sizeGiven) {
+            request.width = options.width;
+            request.height = options.height;
+        }
+        surfaces = CreateSdlSurfaces(request, &error);
+    }
+    if (surfaces.empty()) {
+        std::fprintf(stderr, "tarvo: cannot open a window: %s\n", error.c_str());
+        return 1;
+    }
+
+    SettingsStore store(SettingsFilePath());
+    const ViewServices base = BaseServices(options, &store);
+    std::vector<std::unique_ptr<TarvoView>> views;
+    for (HostSurface& surface : surfaces) {
+        ViewServices services = base;
+        services.surface = &surface;
+        auto view = std::make_unique<TarvoView>(services);
+        int w = 0, h = 0;
+        surface.MakeCurrent();
+        surface.GetSize(&w, &h);
+        if (!view->initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(w), static_cast<double>(h)},
+                                 surface.isPreview)) {
+            std::fprintf(stderr, "tarvo: the view could not be created\n");
+            continue;
+        }
+        view->startAnimation();
+        views.push_back(std::move(view));
+    }
+
+    const auto interval = std::chrono::microseconds(options.delayMicros > 0 ? options.delayMicros : 0);
+    auto next = std::chrono::steady_clock::now();
+    bool running = !views.empty();
+    while (running && !QuitRequested()) {
+        for (size_t i = 0; i < views.size() && running; ++i) {
+            TarvoView& view = *views[i];
+            const SurfaceEvent event = view.glView->Poll();
+            if (event == SurfaceEvent::Quit) running = false;
+            if (event == SurfaceEvent::Resized) {
+                int w = 0, h = 0;
+                view.glView->GetSize(&w, &h);
+                view.setFrameSize(w, h);
+            }
+        }
+        if (!running || QuitRequested()) break;
+        for (auto& view : views)
+            if (view->animating) view->animateOneFrame();
+        next += interval;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) next = now;  // never try to catch up after a stall
+        std::this_thread::sleep_until(next);
+    }
+
+    views.clear();  // each view's teardown runs with its own context current
+    for (HostSurface& surface : surfaces) surface.Destroy();
+    return 0;
+}
+
+int RunHeadless(const Options& options)
+{
+    std::string error;
+    HostSurface surface = CreateEglSurface(options.width, options.height, &error);
+    if (!surface.valid()) {
+        std::fprintf(stderr, "tarvo: no headless OpenGL: %s\n", error.c_str());
+        return 1;
+    }
+    if (!surface.MakeCurrent()) {
+        std::fprintf(stderr, "tarvo: the headless OpenGL context cannot be made current\n");
+        surface.Destroy();
+        return 1;
+    }
+
+    SettingsStore store(SettingsFilePath());
+    ViewServices services = BaseServices(options, &store);
+    SimulatedClock clock;
+    clock.now = 1000.0;
+    services.clock = ReadSimulatedClock;
+    services.clockUser = &clock;
+    services.surface = &surface;
+
+    int status = 0;
+    {
+        TarvoView view(services);
+        if (!view.initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(options.width),
+                                          static_cast<double>(options.height)},
+                                false)) {
+            std::fprintf(stderr, "tarvo: the view could not be created\n");
+            surface.Destroy();
+            return 1;
+        }
+        view.startAnimation();
+        const long calls = std::max(1L, std::lround(options.seconds / TarvoView::kAnimationInterval));
+        const bool showProgress = isatty(STDERR_FILENO) != 0 && calls > 35 * 5;
+        for (long i = 0; i < calls; ++i) {
+            clock.now += TarvoView::kAnimationInterval;
+            view.animateOneFrame();
+            if (showProgress && (i % 35 == 0 || i + 1 == calls))
+                std::fprintf(stderr, "\rtarvo: rendering %.1f of %.1f s", (i + 1) * TarvoView::kAnimationInterval,
+                             options.seconds);
+        }
+        if (showProgress) std::fprintf(stderr, "\n");
+
+        std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, options.width, options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (!WritePngFile(options.outputPath, pixels.data(), options.width, options.height, 4, true, &error)) {
+            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            status = 1;
+        } else {
+            std::printf("tarvo: wrote %s (%d x %d, %.1f s)\n", options.outputPath.c_str(), options.width,
+                        options.height, options.seconds);
+        }
+        if (status == 0 && !options.statsPath.empty()) {
+            const MAINCLASS* world = view.ssMain != nullptr ? view.ssMain->world : nullptr;
+            if (!WriteWorldStats(world, options.statsPath, &error)) {
+                std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+                status = 1;
+            }
+        }
+    }
+    surface.Destroy();
+    return status;
+}

@@ -1,0 +1,278 @@
+// The host view's life cycle: settings read key by key with the version reset,
+// the screen decision, frame pacing, the OpenGL set-up, the scene's creation
+// and teardown.
+#include "host/TarvoView.h"
+
+#include "host/GroundPicture.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "platform/Surface.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <cstring>
+
+const char* const kSettingsVersion = "1.0.1a";
+// Where Debian and most desktops keep their wallpapers.
+const char* const kDefaultPicturesFolder = "/usr/share/backgrounds/";
+
+namespace {
+
+// At most one drawn frame per 1/60 s, compared in single precision.
+constexpr double kMinFrameInterval = static_cast<double>(1.0f / 60.0f);
+constexpr double kStallSeconds = 2.0;
+
+void CopyPath(char* out, const std::string& text)
+{
+    const size_t n = text.size() < static_cast<size_t>(kPathSize - 1) ? text.size() : kPathSize - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+void SetSelection(SETTINGS* s, const std::string& text)
+{
+    delete[] s->dataSelection;
+    s->selectionSize = static_cast<int64_t>(text.size()) + 1;
+    s->dataSelection = new char[text.size() + 1];
+    std::memcpy(s->dataSelection, text.c_str(), text.size() + 1);
+}
+
+}  // namespace
+
+TarvoView::TarvoView(ViewServices services) : services_(std::move(services)) {}
+
+TarvoView::~TarvoView()
+{
+    if (glView != nullptr) glView->MakeCurrent();
+    if (ssMain != nullptr) {
+        ssMain->Cleanup();
+        delete ssMain;  // its destructor cleans up again and finds nothing left
+        ssMain = nullptr;
+    }
+    delete[] mySettings.dataSelection;
+    mySettings.dataSelection = nullptr;
+    // DeskTex is destroyed after this body, while the context is still current
+}
+
+double TarvoView::Now() const
+{
+    return services_.clock != nullptr ? services_.clock(services_.clockUser) : MonotonicSeconds();
+}
+
+bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
+{
+    if (services_.surface == nullptr || !services_.surface->valid() || services_.store == nullptr) return false;
+    isPreview = preview;
+    glView = services_.surface;
+    viewAllocated = true;
+    glReady = false;
+
+    ReadSettings();
+    ApplyOverrides();
+    if (mySettings.NUM_CARS > 5) mySettings.NUM_CARS = 5;  // there is no lower clamp
+
+    Scrn = frame;
+    ThisScreenIsOn = true;
+    initialized = false;
+
+    if (mySettings.BGTYPE == 0) {
+        DeskTex.texID = 0;
+        if (services_.captureScreen != nullptr && glView->MakeCurrent())
+            DeskTex.texID = services_.captureScreen(services_.captureUser, isPreview ? 0 : mySettings.BGRES);
+        if (DeskTex.texID == 0) mySettings.BGTYPE = 1;  // for this run only; the stored value stays
+    }
+    return true;
+}
+
+void TarvoView::ReadSettings()
+{
+    SettingsStore& store = *services_.store;
+    const std::string version = store.GetString("version");
+    MainMonitorOnly = store.GetBool("MainMonitorOnly");
+    SetSelection(&mySettings, store.GetString("CarSelection"));
+    mySettings.BGTYPE = static_cast<int32_t>(store.GetInteger("BGType"));
+    mySettings.BGRES = static_cast<int32_t>(store.GetInteger("BGRes"));
+    CopyPath(mySettings.BGPath, store.GetString("BGPath"));
+    mySettings.TILEBG = store.GetBool("TileBG");
+    mySettings.WANTSKY = store.GetBool("WantSky");
+    mySettings.NUM_CARS = store.GetInteger("NumCars");
+    mySettings.NUM_SKIDS = store.GetInteger("NumSkids");
+    mySettings.CARSIZE = store.GetInteger("CarSize");
+
+    // The second car folder is not one of the stored settings of the scene:
+    // the configuration window may point it elsewhere ("CarFolder").
+    const std::string carFolder = store.GetString("CarFolder");
+    CopyPath(mySettings.dataPath2, carFolder.empty() ? services_.userCarFolder : carFolder);
+
+    if (version != kSettingsVersion) ResetSettings();
+}
+
+void TarvoView::ResetSettings()
+{
+    SettingsStore& store = *services_.store;
+    store.SetString("version", kSettingsVersion);
+    store.SetBool("MainMonitorOnly", false);
+    store.SetString("CarSelection", "");
+    store.SetInteger("BGType", 0);
+    store.SetInteger("BGRes", 1);
+    store.SetString("BGPath", kDefaultPicturesFolder);
+    store.SetBool("TileBG", true);
+    store.SetBool("WantSky", true);
+    store.SetInteger("NumCars", 5);
+    store.SetInteger("CarSize", 50);
+    store.SetInteger("NumSkids", 1000);
+    std::string error;
+    if (!store.Synchronize(&error)) std::fprintf(stderr, "tarvo: settings not saved: %s\n", error.c_str());
+
+    MainMonitorOnly = false;
+    mySettings.BGTYPE = 0;
+    mySettings.BGRES = 1;
+    CopyPath(mySettings.BGPath, kDefaultPicturesFolder);
+    mySettings.TILEBG = true;
+    mySettings.NUM_CARS = 5;
+    mySettings.NUM_SKIDS = 1000;
+    mySettings.CARSIZE = 50;
+    mySettings.WANTSKY = true;
+    SetSelection(&mySettings, "");
+}
+
+void TarvoView::ApplyOverrides()
+{
+    if (services_.overrides == nullptr) return;
+    const SettingOverrides& o = *services_.overrides;
+    if (o.numCars) mySettings.NUM_CARS = *o.numCars;
+    if (o.carSize) mySettings.CARSIZE = *o.carSize;
+    if (o.numSkids) mySettings.NUM_SKIDS = *o.numSkids;
+    if (o.bgType) mySettings.BGTYPE = *o.bgType;
+    if (o.bgRes) mySettings.BGRES = *o.bgRes;
+    if (o.bgPath) CopyPath(mySettings.BGPath, *o.bgPath);
+    if (o.tileBG) mySettings.TILEBG = *o.tileBG;
+    if (o.wantSky) mySettings.WANTSKY = *o.wantSky;
+    if (o.mainMonitorOnly) MainMonitorOnly = *o.mainMonitorOnly;
+}
+
+void TarvoView::startAnimation()
+{
+    ThisScreenIsOn = true;
+    if (MainMonitorOnly && !glView->onMainScreen) ThisScreenIsOn = false;
+    // every screen starts black, animated or not
+    if (glView->MakeCurrent()) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glView->Present();
+    }
+    animating = true;
+}
+
+void TarvoView::stopAnimation() { animating = false; }
+
+void TarvoView::animateOneFrame()
+{
+    if (!ThisScreenIsOn) {
+        stopAnimation();
+        return;
+    }
+    if (!glView->MakeCurrent()) return;
+    if (!glReady) {
+        glInit();
+        glReady = true;
+    }
+    if (!initialized) {
+        mainSetup();
+        initialized = true;  // whatever mainSetup returned
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    const double now = Now();
+    const double dt = now - animtime;
+    if (dt > kStallSeconds) {
+        // a sleeping machine or a slow set-up costs one skipped frame, not one huge step
+        animtime = now;
+        return;
+    }
+    if (dt > kMinFrameInterval) {
+        animtime = now;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (ssMain != nullptr) ssMain->Update(dt);
+        glReshape();
+        if (ssMain != nullptr) ssMain->Draw();
+        glView->Present();
+    }
+}
+
+void TarvoView::setFrameSize(double width, double height)
+{
+    Scrn.width = width;
+    Scrn.height = height;
+    glReady = false;  // the next frame runs glInit with the new size
+}
+
+void TarvoView::glInit()
+{
+    int w = 0, h = 0;
+    glView->GetSize(&w, &h);
+    Scrn.width = w;
+    Scrn.height = h;
+    glViewport(0, 0, static_cast<GLsizei>(Scrn.width), static_cast<GLsizei>(Scrn.height));
+    if (ssMain != nullptr) ssMain->SetSize(static_cast<int>(Scrn.width), static_cast<int>(Scrn.height));
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glReshape();
+}
+
+void TarvoView::glReshape()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = Scrn.height > 0.0 ? static_cast<float>(Scrn.width) / static_cast<float>(Scrn.height) : 1.0f;
+    gluPerspective(45.0, aspect, 1.0, 120.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+bool TarvoView::mainSetup()
+{
+    int w = 0, h = 0;
+    glView->GetSize(&w, &h);
+    Scrn.width = w;
+    Scrn.height = h;
+    srand(services_.seed != nullptr ? *services_.seed : static_cast<unsigned>(WallClockSeconds()));
+
+    if (ssMain != nullptr) {
+        ssMain->Cleanup();
+        delete ssMain;
+    }
+    ssMain = new SSMAIN;
+
+    std::string folder = services_.resourceFolder.substr(0, kPathSize - 1);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!ssMain->Setup(isPreview, static_cast<int>(Scrn.width), static_cast<int>(Scrn.height), &mySettings,
+                       folder.c_str()))
+        return false;  // the scene stays, and later frames still update and draw it
+
+    ObtainGroundPicture();
+    ssMain->groundTexture = DeskTex.texID;
+    animtime = Now();
+    return true;
+}
+
+void TarvoView::ObtainGroundPicture()
+{
+    GroundPictureRequest request;
+    request.bgType = mySettings.BGTYPE;
+    request.detail = isPreview ? 0 : mySettings.BGRES;
+    request.bgPath = mySettings.BGPath;
+    request.resourceFolder = services_.resourceFolder;
+    request.overridePath = services_.backgroundPath;
+    request.screenNumber = glView->screenNumber;
+    request.desktopPicture = services_.desktopPicture;
+    request.desktopUser = services_.desktopUser;
+    LoadGroundPicture(request, &DeskTex);
+}

@@ -1,0 +1,88 @@
+// The host view: one per screen. It reads the stored settings, builds one
+// scene on its first frame, paces frames (at most one per 1/60 s, a frame
+// skipped after a gap above 2 s), and tears the scene down at the end. It only
+// reaches the platform through the services handed to it.
+#pragma once
+
+#include "host/CommandLine.h"
+#include "image/Texture.h"
+#include "scene/SSMain.h"
+
+#include <cstdint>
+#include <string>
+
+struct HostSurface;
+class SettingsStore;
+
+// What the host driver hands to each view.
+struct ViewServices {
+    HostSurface* surface = nullptr;        // the view's OpenGL surface; borrowed
+    SettingsStore* store = nullptr;        // the preferences store; borrowed
+    double (*clock)(void* user) = nullptr; // seconds, increasing; null: the monotonic clock
+    void* clockUser = nullptr;
+    const uint32_t* seed = nullptr;        // replaces the time-based seed of srand (--seed)
+    std::string resourceFolder;            // holds the archives and the bundled car types
+    std::string userCarFolder;             // the second car folder
+    const SettingOverrides* overrides = nullptr;  // command-line settings for this run only
+    std::string backgroundPath;            // --background: this picture is the ground
+    // The screen as it was before the saver drew (ground source 0): fills a
+    // texture of the current context and returns its name, or 0 for none.
+    uint32_t (*captureScreen)(void* user, int detail) = nullptr;
+    void* captureUser = nullptr;
+    // The desktop's own picture for a screen (ground source 1), or "" for none.
+    std::string (*desktopPicture)(void* user, int screenNumber) = nullptr;
+    void* desktopUser = nullptr;
+};
+
+struct VIEW_RECT {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+class TarvoView {
+public:
+    bool MainMonitorOnly = false;
+    bool ThisScreenIsOn = false;
+    HostSurface* glView = nullptr;
+    bool viewAllocated = false;
+    bool glReady = false;
+    bool initialized = false;
+    SETTINGS mySettings;
+    double animtime = 0.0;
+    VIEW_RECT Scrn;
+    SSMAIN* ssMain = nullptr;
+    Texture DeskTex;
+
+    bool isPreview = false;
+    bool animating = false;  // between startAnimation and stopAnimation
+
+    explicit TarvoView(ViewServices services);
+    ~TarvoView();  // the teardown: scene cleaned up and deleted, DeskTex destroyed
+    TarvoView(const TarvoView&) = delete;
+    TarvoView& operator=(const TarvoView&) = delete;
+
+    bool initWithFrame(VIEW_RECT frame, bool preview);
+    void startAnimation();
+    void stopAnimation();
+    void animateOneFrame();
+    void setFrameSize(double width, double height);
+    void glInit();
+    void glReshape();
+    bool mainSetup();
+
+    static constexpr double kAnimationInterval = 0.02857142857142857;  // 1/35 s
+
+private:
+    ViewServices services_;
+    double Now() const;
+    void ReadSettings();
+    void ResetSettings();
+    void ApplyOverrides();
+    void ObtainGroundPicture();
+};
+
+// The stored defaults, written under these keys whenever "version" is not "1.0.1a".
+extern const char* const kSettingsVersion;
+extern const char* const kDefaultPicturesFolder;

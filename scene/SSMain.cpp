@@ -1,0 +1,207 @@
+// The scene driver: set-up from the settings, the per-frame step and the draw
+// in its fixed order, and the teardown.
+#include "scene/SSMain.h"
+
+#include "image/ResourceTextures.h"
+#include "image/Texture.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kShadowTexture = 8;  // the car shadow among the resource textures
+
+void AppendSlash(char* path)
+{
+    const size_t n = std::strlen(path);
+    if (n == 0 || path[n - 1] != '/') {
+        if (n + 1 < static_cast<size_t>(kPathSize)) {
+            path[n] = '/';
+            path[n + 1] = '\0';
+        }
+    }
+}
+
+void GroundVertex(float s, float t, float x, float z) { glTexCoord2f(s, t), glVertex3f(x, 0.0f, z); }
+
+}  // namespace
+
+void InitLights()
+{
+    const GLfloat ambient[] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1.0f};
+    // given under the identity modelview: a point light at the viewer that moves with the camera
+    const GLfloat position[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+SSMAIN::~SSMAIN() { Cleanup(); }
+
+bool SSMAIN::Setup(bool previewPane, int w, int h, SETTINGS* s, const char* resourceFolder)
+{
+    preview = previewPane;
+    settings = s;
+    glCullFace(GL_BACK);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    char folder[kPathSize] = {};
+    std::strncpy(folder, resourceFolder != nullptr ? resourceFolder : "", kPathSize - 2);
+    AppendSlash(folder);
+    std::memcpy(settings->dataPath, folder, sizeof folder);
+    if (settings->dataPath2[0] == '\0') std::strcpy(settings->dataPath2, "/");
+    else AppendSlash(settings->dataPath2);
+
+    farPlane = 3000.0f;
+
+    delete world;  // its destructor releases the catalogue and everything else
+    world = new MAINCLASS;
+
+    if (textures != nullptr) {
+        delete[] textures;
+        textures = nullptr;
+        textureCount = 0;
+    }
+
+    char archive[kPathSize + 32] = {};
+    std::strcpy(archive, folder);
+    std::strcat(archive, "quillmoor.works");
+    int count = 0;
+    if (!LoadTexturesFromDataFile(archive, &textures, &count)) {
+        textureCount = count;
+        return false;  // no size and no lights: the host reports the failure by its result only
+    }
+    textureCount = count;
+
+    width = w;
+    height = h;
+    InitLights();
+    ready = true;
+    return true;
+}
+
+void SSMAIN::SetSize(int w, int h)
+{
+    width = w;
+    height = h;
+}
+
+void SSMAIN::Update(double dt)
+{
+    frameTime = dt;
+    elapsed += dt;
+}
+
+void SSMAIN::ReshapeAndZoom(float zoom, float far)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    gluPerspective(zoom * 45.0f, aspect, 0.25, far);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void SSMAIN::Draw()
+{
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A scene whose set-up failed has no size, lights or textures to draw
+    // with: it shows the black frame the host cleared.
+    if (!ready) return;
+    glEnable(GL_TEXTURE_2D);
+    ReshapeAndZoom(1.0f, farPlane);
+
+    if (world != nullptr) {
+        if (!worldReady && world->boundsValid) {
+            world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
+            worldReady = world->Setup(settings);  // a failed set-up is tried again next frame
+        }
+        if (worldReady) world->Move(frameTime, elapsed);
+        world->camera.Move(world, frameTime);
+        world->frustum.ExtractFrustumFaster();
+        world->GetBounds();
+        if (worldReady && settings->WANTSKY) glCallList(world->skyList);
+        DrawGround();
+        if (worldReady) {
+            glEnable(GL_CULL_FACE);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glPushMatrix();
+            world->Draw(frameTime);
+            glPopMatrix();
+            glDisable(GL_CULL_FACE);
+        }
+    }
+    if (!preview) DoOverlay();
+    glDisable(GL_TEXTURE_2D);
+}
+
+void SSMAIN::DrawGround() const
+{
+    const float bx = world->bounds.x;
+    const float bz = world->bounds.z;
+    glDisable(GL_DEPTH_TEST);
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, groundTexture);
+    if (!settings->TILEBG) {
+        glBegin(GL_QUADS);
+        GroundVertex(0.0f, 0.0f, -bx, bz);
+        GroundVertex(1.0f, 0.0f, bx, bz);
+        GroundVertex(1.0f, 1.0f, bx, -bz);
+        GroundVertex(0.0f, 1.0f, -bx, -bz);
+        glEnd();
+    } else {
+        // 7 x 7 copies edge to edge; the vertices on the block's outer border
+        // are transparent, so the outer ring of tiles fades out
+        const float edgeX = 7.0f * bx;
+        const float edgeZ = 7.0f * bz;
+        auto vertex = [&](float s, float t, float x, float z) {
+            const bool border = x == -edgeX || x == edgeX || z == -edgeZ || z == edgeZ;
+            glColor4f(1.0f, 1.0f, 1.0f, border ? 0.0f : 1.0f);
+            GroundVertex(s, t, x, z);
+        };
+        glEnable(GL_BLEND);
+        glBegin(GL_QUADS);
+        for (int i = -3; i <= 3; ++i) {
+            for (int j = -3; j <= 3; ++j) {
+                const float ox = 2.0f * bx * static_cast<float>(i);
+                const float oz = 2.0f * bz * static_cast<float>(j);
+                vertex(0.0f, 0.0f, -bx + ox, bz + oz);
+                vertex(1.0f, 0.0f, bx + ox, bz + oz);
+                vertex(1.0f, 1.0f, bx + ox, -bz + oz);
+                vertex(0.0f, 1.0f, -bx + ox, -bz + oz);
+            }
+        }
+        glEnd();
+        glDisable(GL_BLEND);
+    }
+    glEnable(GL_DEPTH_TEST);
+}
+
+void SSMAIN::Cleanup()
+{
+    settings = nullptr;
+    if (world != nullptr) {
+        world->CleanupDataList();
+        world->Cleanup();
+        delete world;  // its destructor repeats both, harmlessly
+        world = nullptr;
+    }
+    if (textures != nullptr) {
+        delete[] textures;  // elements are destroyed last first
+        textures = nullptr;
+    }
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+}
