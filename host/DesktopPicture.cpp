@@ -1,0 +1,323 @@
+// Desktop picture lookup for the desktops Linux users run. Settings kept in
+// files are read directly; gsettings and xfconf-query are run without a shell.
+#include "host/DesktopPicture.h"
+
+#include "platform/Process.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kCommandTimeoutMs = 2000;
+constexpr size_t kMaxSettingBytes = 64 * 1024;
+
+std::string Home()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
+
+std::string ConfigHome()
+{
+    const char* value = std::getenv("XDG_CONFIG_HOME");
+    if (value != nullptr && value[0] == '/') return value;
+    return Home() + "/.config";
+}
+
+std::string ReadSmallFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::string text;
+    text.resize(kMaxSettingBytes);
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat info = {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    const size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string GSetting(const std::string& schema, const std::string& key)
+{
+    std::string out;
+    if (!RunAndCapture({"gsettings", "get", schema, key}, kCommandTimeoutMs, kMaxSettingBytes, &out)) return "";
+    return ParseGSettingsString(out);
+}
+
+// A GNOME background XML names its pictures; anything else is a picture.
+std::string ResolvePicture(const std::string& path, const DesktopScreen& screen)
+{
+    if (EndsWith(path, ".xml")) return PickFromGnomeBackgroundXml(ReadSmallFile(path), screen.width, screen.height);
+    return path;
+}
+
+std::string FromGnome(const DesktopScreen& screen)
+{
+    std::string uri;
+    if (GSetting("org.gnome.desktop.interface", "color-scheme") == "prefer-dark")
+        uri = GSetting("org.gnome.desktop.background", "picture-uri-dark");
+    if (uri.empty()) uri = GSetting("org.gnome.desktop.background", "picture-uri");
+    return ResolvePicture(FileUriToPath(uri), screen);
+}
+
+std::string FromCinnamon(const DesktopScreen& screen)
+{
+    return ResolvePicture(FileUriToPath(GSetting("org.cinnamon.desktop.background", "picture-uri")), screen);
+}
+
+std::string FromMate(const DesktopScreen& screen)
+{
+    return ResolvePicture(GSetting("org.mate.background", "picture-filename"), screen);
+}
+
+std::string FromKde(const DesktopScreen& screen)
+{
+    return FileUriToPath(KdeWallpaper(ReadSmallFile(ConfigHome() + "/plasma-org.kde.plasma.desktop-appletsrc"),
+                                      screen.monitorIndex));
+}
+
+std::string FromXfce(const DesktopScreen& screen)
+{
+    std::vector<std::string> monitors;
+    if (!screen.outputName.empty()) monitors.push_back(screen.outputName);
+    monitors.push_back(std::to_string(screen.monitorIndex));
+    for (const std::string& monitor : monitors) {
+        std::string out;
+        const std::string property = "/backdrop/screen0/monitor" + monitor + "/workspace0/last-image";
+        if (RunAndCapture({"xfconf-query", "-c", "xfce4-desktop", "-p", property}, kCommandTimeoutMs,
+                          kMaxSettingBytes, &out)) {
+            const std::string path = Trim(out);
+            if (!path.empty()) return path;
+        }
+    }
+    return "";
+}
+
+std::string FromFeh(const DesktopScreen& screen)
+{
+    const std::vector<std::string> pictures = FehPictures(ReadSmallFile(Home() + "/.fehbg"));
+    if (pictures.empty()) return "";
+    // feh repeats its list when there are more monitors than pictures
+    return pictures[static_cast<size_t>(screen.monitorIndex) % pictures.size()];
+}
+
+std::string FromNitrogen(const DesktopScreen& screen)
+{
+    return NitrogenPicture(ReadSmallFile(ConfigHome() + "/nitrogen/bg-saved.cfg"), screen.monitorIndex);
+}
+
+using Lookup = std::string (*)(const DesktopScreen&);
+
+}  // namespace
+
+std::string ParseGSettingsString(const std::string& printed)
+{
+    std::string text = Trim(printed);
+    if (text.rfind("@s ", 0) == 0) text = Trim(text.substr(3));
+    if (text.size() < 2 || (text.front() != '\'' && text.front() != '"') || text.back() != text.front()) return "";
+    std::string out;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+std::string FileUriToPath(const std::string& uriOrPath)
+{
+    const std::string prefix = "file://";
+    if (uriOrPath.rfind(prefix, 0) != 0) return uriOrPath;
+    std::string out;
+    const std::string rest = uriOrPath.substr(prefix.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            const std::string hex = rest.substr(i + 1, 2);
+            char* end = nullptr;
+            const long value = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out += static_cast<char>(value);
+                i += 2;
+                continue;
+            }
+        }
+        out += rest[i];
+    }
+    return out;
+}
+
+std::string PickFromGnomeBackgroundXml(const std::string& xml, int width, int height)
+{
+    // <size width="W" height="H">path</size> entries of a <file> element, or a plain <file>path</file>
+    std::string best;
+    long bestScore = -1;
+    size_t at = 0;
+    while ((at = xml.find("<size", at)) != std::string::npos) {
+        const size_t close = xml.find('>', at);
+        const size_t end = xml.find("</size>", at);
+        if (close == std::string::npos || end == std::string::npos || end < close) break;
+        const std::string tag = xml.substr(at, close - at);
+        auto attribute = [&](const char* name) {
+            const size_t p = tag.find(std::string(name) + "=\"");
+            return p == std::string::npos ? 0L : std::strtol(tag.c_str() + p + std::string(name).size() + 2, nullptr, 10);
+        };
+        const long score = std::labs(attribute("width") - width) + std::labs(attribute("height") - height);
+        const std::string path = Trim(xml.substr(close + 1, end - close - 1));
+        if (!path.empty() && (bestScore < 0 || score < bestScore)) {
+            best = path;
+            bestScore = score;
+        }
+        at = end;
+    }
+    if (!best.empty()) return best;
+    const size_t open = xml.find("<file>");
+    if (open == std::string::npos) return "";
+    const size_t end = xml.find("</file>", open);
+    if (end == std::string::npos) return "";
+    return Trim(xml.substr(open + 6, end - open - 6));
+}
+
+std::string KdeWallpaper(const std::string& appletsrc, int monitorIndex)
+{
+    // [Containments][N] holds lastScreen=S; [Containments][N][Wallpaper][org.kde.image][General] holds Image=
+    std::istringstream in(appletsrc);
+    std::string line, section, anyImage, thisScreen;
+    std::string containment;
+    std::string lastScreenOf[64];
+    std::string imageOf[64];
+    auto index = [](const std::string& s) {
+        const long v = std::strtol(s.c_str(), nullptr, 10);
+        return v >= 0 && v < 64 ? static_cast<int>(v) : -1;
+    };
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            section = line;
+            containment.clear();
+            const std::string head = "[Containments][";
+            if (section.rfind(head, 0) == 0) containment = section.substr(head.size(), section.find(']', head.size()) - head.size());
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || containment.empty()) continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        const int c = index(containment);
+        if (c < 0) continue;
+        const std::string base = "[Containments][" + containment + "]";
+        if (section == base && key == "lastScreen") lastScreenOf[c] = value;
+        if (section == base + "[Wallpaper][org.kde.image][General]" && key == "Image") imageOf[c] = value;
+    }
+    for (int c = 0; c < 64; ++c) {
+        if (imageOf[c].empty()) continue;
+        if (lastScreenOf[c] == std::to_string(monitorIndex)) return imageOf[c];
+        if (anyImage.empty()) anyImage = imageOf[c];
+    }
+    return anyImage;  // no containment of this screen: the desktop-wide choice
+}
+
+std::vector<std::string> FehPictures(const std::string& fehbg)
+{
+    // the feh line: feh [options] 'file' 'file' ...; arguments quoted the shell's way
+    std::vector<std::string> pictures;
+    std::istringstream in(fehbg);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> words;
+        std::string word;
+        bool inWord = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\'') {
+                const size_t end = line.find('\'', i + 1);
+                if (end == std::string::npos) break;
+                word += line.substr(i + 1, end - i - 1);
+                i = end;
+                inWord = true;
+            } else if (c == '"') {
+                const size_t end = line.find('"', i + 1);
+                if (end == std::string::npos) break;
+                word += line.substr(i + 1, end - i - 1);
+                i = end;
+                inWord = true;
+            } else if (c == '\\' && i + 1 < line.size()) {
+                word += line[++i];
+                inWord = true;
+            } else if (c == ' ' || c == '\t') {
+                if (inWord) words.push_back(word);
+                word.clear();
+                inWord = false;
+            } else {
+                word += c;
+                inWord = true;
+            }
+        }
+        if (inWord) words.push_back(word);
+        if (words.empty() || (words[0] != "feh" && !EndsWith(words[0], "/feh"))) continue;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (!words[i].empty() && words[i][0] != '-') pictures.push_back(words[i]);
+        return pictures;
+    }
+    return pictures;
+}
+
+std::string NitrogenPicture(const std::string& config, int monitorIndex)
+{
+    // [xin_N] per monitor with Xinerama, [:0.0] for the whole screen; file=path
+    std::istringstream in(config);
+    std::string line, section, monitorFile, anyFile;
+    const std::string wanted = "[xin_" + std::to_string(monitorIndex) + "]";
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (!line.empty() && line.front() == '[') {
+            section = line;
+            continue;
+        }
+        if (line.rfind("file=", 0) != 0) continue;
+        const std::string path = line.substr(5);
+        if (section == wanted) monitorFile = path;
+        if (anyFile.empty() || section.rfind("[:", 0) == 0) anyFile = path;
+    }
+    return monitorFile.empty() ? anyFile : monitorFile;
+}
+
+std::string FindDesktopPicture(const DesktopScreen& screen)
+{
+    // the desktop the user runs is asked first, then the others in a fixed order
+    std::vector<Lookup> order;
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string desktops = current != nullptr ? current : "";
+    auto mentions = [&](const char* name) { return desktops.find(name) != std::string::npos; };
+    if (mentions("KDE")) order.push_back(FromKde);
+    if (mentions("XFCE")) order.push_back(FromXfce);
+    if (mentions("MATE")) order.push_back(FromMate);
+    if (mentions("Cinnamon")) order.push_back(FromCinnamon);
+    if (mentions("GNOME") || mentions("Unity")) order.push_back(FromGnome);
+    for (Lookup l : {FromGnome, FromKde, FromXfce, FromMate, FromCinnamon, FromFeh, FromNitrogen}) order.push_back(l);
+
+    for (Lookup lookup : order) {
+        const std::string path = lookup(screen);
+        if (IsFile(path)) return path;
+    }
+    return "";
+}

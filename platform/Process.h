@@ -1,0 +1,10 @@
+// Runs a helper program (gsettings, xfconf-query, xdg-open) without a shell
+// and collects what it prints, bounded in time and size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// argv[0] is looked up on PATH. True when the program ran and exited with
+// status 0 within timeoutMs; its standard output (at most maxBytes) is in *out.
+bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out);

@@ -1,0 +1,102 @@
+// The desktop picture lookup: each desktop's own format, per-monitor and
+// desktop-wide entries, and a fake gsettings on PATH standing in for GNOME.
+#include "host/DesktopPicture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+TEST(DesktopPicture, GSettingsStringsAndFileUris)
+{
+    const struct {
+        const char* printed;
+        const char* path;
+    } cases[] = {
+        {"'file:///usr/share/backgrounds/a%20b.jpg'\n", "/usr/share/backgrounds/a b.jpg"},
+        {"'/home/u/Pictures/it\\'s.png'\n", "/home/u/Pictures/it's.png"},
+        {"@s 'file:///x.webp'", "/x.webp"},
+        {"''\n", ""},
+        {"No such schema\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUriToPath(ParseGSettingsString(c.printed)), c.path) << c.printed;
+}
+
+TEST(DesktopPicture, GnomeBackgroundXmlPicksTheNearestSize)
+{
+    const std::string xml =
+        "<background><static><duration>8640000.0</duration><file>"
+        "<size width=\"1024\" height=\"768\">/bg/small.jpg</size>"
+        "<size width=\"1920\" height=\"1080\">/bg/hd.jpg</size>"
+        "<size width=\"3840\" height=\"2160\">/bg/uhd.jpg</size>"
+        "</file></static></background>";
+    EXPECT_EQ(PickFromGnomeBackgroundXml(xml, 1920, 1200), "/bg/hd.jpg");
+    EXPECT_EQ(PickFromGnomeBackgroundXml(xml, 800, 600), "/bg/small.jpg");
+    EXPECT_EQ(PickFromGnomeBackgroundXml("<background><static><file>/bg/one.svg</file></static></background>", 1, 1),
+              "/bg/one.svg");
+    EXPECT_EQ(PickFromGnomeBackgroundXml("<background/>", 1, 1), "");
+}
+
+TEST(DesktopPicture, KdeKeepsOnePicturePerScreen)
+{
+    const std::string appletsrc =
+        "[Containments][1]\nactivityId=a\nlastScreen=0\nplugin=org.kde.plasma.folder\n\n"
+        "[Containments][1][Wallpaper][org.kde.image][General]\nImage=file:///pics/left.jpg\n\n"
+        "[Containments][7]\nlastScreen=1\n\n"
+        "[Containments][7][Wallpaper][org.kde.image][General]\nImage=/pics/right.png\n";
+    EXPECT_EQ(KdeWallpaper(appletsrc, 0), "file:///pics/left.jpg");
+    EXPECT_EQ(KdeWallpaper(appletsrc, 1), "/pics/right.png");
+    EXPECT_EQ(KdeWallpaper(appletsrc, 2), "file:///pics/left.jpg");  // no entry: the first one found
+    EXPECT_EQ(KdeWallpaper("", 0), "");
+}
+
+TEST(DesktopPicture, FehAndNitrogenFiles)
+{
+    const std::vector<std::string> feh =
+        FehPictures("#!/bin/sh\nfeh --no-fehbg --bg-fill '/pics/one.jpg' '/pics/it'\\''s two.png' \n");
+    ASSERT_EQ(feh.size(), 2u);
+    EXPECT_EQ(feh[0], "/pics/one.jpg");
+    EXPECT_EQ(feh[1], "/pics/it's two.png");
+
+    const std::string nitrogen = "[xin_0]\nfile=/pics/a.jpg\nmode=5\n\n[xin_1]\nfile=/pics/b.jpg\nmode=5\n";
+    EXPECT_EQ(NitrogenPicture(nitrogen, 1), "/pics/b.jpg");
+    EXPECT_EQ(NitrogenPicture(nitrogen, 3), "/pics/a.jpg");
+    EXPECT_EQ(NitrogenPicture("[:0.0]\nfile=/pics/all.jpg\n", 2), "/pics/all.jpg");
+}
+
+TEST(DesktopPicture, FakeGSettingsOnPathStandsInForGnome)
+{
+    TempDir dir;
+    const std::string picture = dir.Write("pics/dark.jpg", std::string("not decoded here"));
+    dir.Write("pics/light.jpg", std::string("x"));
+    const std::string script = dir.Write("bin/gsettings",
+                                         "#!/bin/sh\n"
+                                         "case \"$2 $3\" in\n"
+                                         "  'org.gnome.desktop.interface color-scheme') echo \"'prefer-dark'\" ;;\n"
+                                         "  'org.gnome.desktop.background picture-uri-dark') echo \"'file://" +
+                                             picture + "'\" ;;\n"
+                                                       "  'org.gnome.desktop.background picture-uri') echo \"'file://" +
+                                             dir.File("pics/light.jpg") + "'\" ;;\n"
+                                                                          "  *) exit 1 ;;\n"
+                                                                          "esac\n");
+    chmod(script.c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    setenv("PATH", (dir.File("bin") + ":" + oldPath).c_str(), 1);
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+
+    DesktopScreen screen;
+    EXPECT_EQ(FindDesktopPicture(screen), picture);
+
+    // a desktop setting naming a file that is not there gives nothing
+    std::remove(picture.c_str());
+    std::remove(dir.File("pics/light.jpg").c_str());
+    EXPECT_EQ(FindDesktopPicture(screen), "");
+
+    setenv("PATH", oldPath.c_str(), 1);
+    setenv("HOME", oldHome.c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+}
