@@ -47,7 +47,7 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
 
 int RunInteractive(const Options& options)
 {
-    InstallQuitSignalHandlers();
+    InstallQuitSignals();
     std::string error;
     std::vector<HostSurface> surfaces;
     if (options.mode == RunMode::XWindow) {
