@@ -1,0 +1,51 @@
+// Capture upload with gluScaleImage and the all-black test.
+#include "host/DesktopCapture.h"
+
+#include "platform/ScreenCapture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <vector>
+
+int NearestPowerOfTwo(int side, int limit)
+{
+    if (side < 1) return 1;
+    const int size = static_cast<int>(std::pow(2.0, std::floor(std::log2(static_cast<double>(side)) + 0.5)));
+    return size > limit ? limit : size;
+}
+
+void GetDesktopTexture(uint32_t* name, int detail, const CapturedScreen& capture)
+{
+    const int w = capture.width, h = capture.height;
+    if (w < 1 || h < 1 || capture.rgba.size() < static_cast<size_t>(w) * h * 4) return;  // no capture
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (*name == 0) glGenTextures(1, name);
+    glBindTexture(GL_TEXTURE_2D, *name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const int limit = detail == 0 ? 512 : detail == 1 ? 1024 : static_cast<int>(largest);
+    const int tw = NearestPowerOfTwo(w, limit);
+    const int th = NearestPowerOfTwo(h, limit);
+
+    std::vector<uint8_t> scaled(static_cast<size_t>(tw) * th * 4);
+    const GLint failed = gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, capture.rgba.data(), tw, th,
+                                       GL_UNSIGNED_BYTE, scaled.data());
+    bool black = true;
+    for (size_t i = 0; i < scaled.size() && black; i += 4)
+        if (scaled[i] != 0 || scaled[i + 1] != 0 || scaled[i + 2] != 0) black = false;
+    if (failed != 0 || black) {
+        // an all-black capture is what a screen gives that could not really be read
+        glDeleteTextures(1, name);
+        *name = 0;
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, scaled.data());
+}

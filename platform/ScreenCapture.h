@@ -1,0 +1,30 @@
+// The screen as it was before the saver drew, read from the X server: the
+// root window's area (for windows of Tarvo's own, read before they are
+// mapped) or the screenshot xscreensaver keeps for its saver window. Wayland,
+// headless runs and a user who said no to desktop grabs get no capture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CapturedScreen {
+    std::vector<uint8_t> rgba;  // width x height pixels, bottom row first, as OpenGL reads them
+    int x = 0;                  // the area's place on the X screen
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The whole root window of $DISPLAY. False (with a reason) without an X server.
+bool CaptureRootWindow(CapturedScreen* out, std::string* why);
+
+// xscreensaver's screenshot behind the given saver window, cropped to the
+// window's place, honouring the user's grabDesktopImages (absent means no).
+bool CaptureScreensaverShot(uint64_t window, CapturedScreen* out, std::string* why);
+
+// "grabDesktopImages:" of an ~/.xscreensaver text; false when absent.
+bool GrabDesktopImagesAllowed(const std::string& xscreensaverText);
+
+// The part of a capture under a view; empty when they do not overlap.
+CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height);
