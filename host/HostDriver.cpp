@@ -1,11 +1,14 @@
 // Frame loop over the views of a run; interactive and headless.
 #include "host/HostDriver.h"
 
+#include "host/DesktopCapture.h"
+#include "host/DesktopPicture.h"
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
+#include "platform/ScreenCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
@@ -27,6 +30,39 @@ struct SimulatedClock {
 };
 
 double ReadSimulatedClock(void* user) { return static_cast<SimulatedClock*>(user)->now; }
+
+// What a view's capture reads: the root window as it was before Tarvo's own
+// windows were mapped, or xscreensaver's screenshot behind its window.
+struct CaptureSource {
+    const CapturedScreen* root = nullptr;
+    const HostSurface* surface = nullptr;
+};
+
+uint32_t CaptureUnderView(void* user, int detail)
+{
+    const auto* source = static_cast<const CaptureSource*>(user);
+    CapturedScreen shot;
+    int w = 0, h = 0;
+    source->surface->GetSize(&w, &h);
+    if (source->root != nullptr) {
+        shot = CropCapture(*source->root, source->surface->originX, source->surface->originY, w, h);
+    } else if (source->surface->nativeWindow != 0) {
+        std::string why;
+        if (!CaptureScreensaverShot(source->surface->nativeWindow, &shot, &why)) return 0;
+    }
+    uint32_t name = 0;
+    GetDesktopTexture(&name, detail, shot);
+    return name;
+}
+
+std::string DesktopPictureOf(void* user, int screenNumber)
+{
+    const auto* surface = static_cast<const HostSurface*>(user);
+    DesktopScreen screen;
+    screen.monitorIndex = screenNumber;
+    if (surface != nullptr) surface->GetSize(&screen.width, &screen.height);
+    return FindDesktopPicture(screen);
+}
 
 }  // namespace
 
@@ -50,6 +86,9 @@ int RunInteractive(const Options& options)
     InstallQuitSignals();
     std::string error;
     std::vector<HostSurface> surfaces;
+    CapturedScreen root;
+    bool haveRoot = false;
+    if (options.mode != RunMode::XWindow) haveRoot = CaptureRootWindow(&root, nullptr);  // before any window maps
     if (options.mode == RunMode::XWindow) {
         HostSurface surface = CreateXWindowSurface(options.windowId, options.root, &error);
         if (surface.valid()) surfaces.push_back(surface);
@@ -70,9 +109,17 @@ int RunInteractive(const Options& options)
     SettingsStore store(SettingsFilePath());
     const ViewServices base = BaseServices(options, &store);
     std::vector<std::unique_ptr<TarvoView>> views;
-    for (HostSurface& surface : surfaces) {
+    std::vector<CaptureSource> captures(surfaces.size());
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        HostSurface& surface = surfaces[i];
         ViewServices services = base;
         services.surface = &surface;
+        captures[i].root = haveRoot ? &root : nullptr;
+        captures[i].surface = &surface;
+        services.captureScreen = CaptureUnderView;
+        services.captureUser = &captures[i];
+        services.desktopPicture = DesktopPictureOf;
+        services.desktopUser = &surface;
         auto view = std::make_unique<TarvoView>(services);
         int w = 0, h = 0;
         surface.MakeCurrent();
@@ -135,6 +182,8 @@ int RunHeadless(const Options& options)
     services.clock = ReadSimulatedClock;
     services.clockUser = &clock;
     services.surface = &surface;
+    services.desktopPicture = DesktopPictureOf;  // no screen to capture headless
+    services.desktopUser = &surface;
 
     int status = 0;
     {

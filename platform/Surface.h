@@ -23,6 +23,9 @@ struct HostSurface {
     int screenNumber = 0;      // monitor index of the view
     bool onMainScreen = true;  // the primary monitor (index 0 when none is marked)
     bool isPreview = false;
+    int originX = 0;            // the view's place on the X screen, for the capture under it
+    int originY = 0;
+    uint64_t nativeWindow = 0;  // the X window drawn into, when there is one
 
     bool valid() const { return impl != nullptr; }
     bool MakeCurrent() const { return makeCurrent(impl); }
