@@ -133,6 +133,8 @@ int RunInteractive(const Options& options)
         views.push_back(std::move(view));
     }
 
+    root = CapturedScreen{};  // every view has taken its part
+
     const auto interval = std::chrono::microseconds(options.delayMicros > 0 ? options.delayMicros : 0);
     auto next = std::chrono::steady_clock::now();
     bool running = !views.empty();
