@@ -77,6 +77,7 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     services.userCarFolder = UserCarFolder(true);
     services.overrides = &options.overrides;
     services.backgroundPath = options.backgroundPath;
+    services.showFps = options.fps;
     if (options.seed) services.seed = &*options.seed;
     return services;
 }

@@ -3,6 +3,7 @@
 // and teardown.
 #include "host/TarvoView.h"
 
+#include "host/FpsMeter.h"
 #include "host/GroundPicture.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -198,6 +199,7 @@ void TarvoView::animateOneFrame()
         if (ssMain != nullptr) ssMain->Update(dt);
         glReshape();
         if (ssMain != nullptr) ssMain->Draw();
+        if (services_.showFps) DrawFpsCorner(now, dt, static_cast<int>(Scrn.width), static_cast<int>(Scrn.height));
         glView->Present();
     }
 }

@@ -25,6 +25,7 @@ struct ViewServices {
     std::string userCarFolder;             // the second car folder
     const SettingOverrides* overrides = nullptr;  // command-line settings for this run only
     std::string backgroundPath;            // --background: this picture is the ground
+    bool showFps = false;                  // -fps: frame rate in a corner
     // The screen as it was before the saver drew (ground source 0): fills a
     // texture of the current context and returns its name, or 0 for none.
     uint32_t (*captureScreen)(void* user, int detail) = nullptr;
