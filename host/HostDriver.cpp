@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -213,7 +214,14 @@ int RunHeadless(const Options& options)
         std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, options.width, options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        if (!WritePngFile(options.outputPath, pixels.data(), options.width, options.height, 4, true, &error)) {
+        // OpenGL reads the bottom row first; a PNG starts at the top
+        const size_t rowBytes = static_cast<size_t>(options.width) * 4;
+        std::vector<unsigned char> topFirst(pixels.size());
+        for (int y = 0; y < options.height; ++y)
+            std::copy_n(&pixels[static_cast<size_t>(options.height - 1 - y) * rowBytes], rowBytes,
+                        &topFirst[static_cast<size_t>(y) * rowBytes]);
+        if (!WritePngFile(options.outputPath, topFirst.data(), options.width, options.height,
+                          static_cast<int>(rowBytes), 32, &error)) {
             std::fprintf(stderr, "tarvo: %s\n", error.c_str());
             status = 1;
         } else {
