@@ -222,6 +222,9 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
     out.poll = GlxPoll;
     out.destroy = GlxDestroy;
     FindMonitor(display, window, attrs.width, attrs.height, &out);
+    out.nativeWindow = window;  // xscreensaver keeps its screenshot on it
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &out.originX, &out.originY, &child);
     out.isPreview = windowId != 0 && attrs.width < kPreviewWidth;
     return out;
 }

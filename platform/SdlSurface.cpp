@@ -162,6 +162,7 @@ HostSurface MakeSurface(SdlGroup* group, SDL_Window* window, std::string* error)
     out.getSize = SdlGetSize;
     out.poll = SdlPoll;
     out.destroy = SdlDestroy;
+    SDL_GetWindowPosition(window, &out.originX, &out.originY);  // for the capture under the view
     const int display = SDL_GetWindowDisplayIndex(window);
     out.screenNumber = display > 0 ? display : 0;
     out.onMainScreen = out.screenNumber == 0;
