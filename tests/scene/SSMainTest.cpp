@@ -4,6 +4,7 @@
 #include "support/GlTest.h"
 #include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
+#include "image/Texture.h"
 #include "maths/Misc.h"
 #include "world/MainClass.h"
 
