@@ -31,10 +31,10 @@ void TopView()
     glOrtho(-80.0, 80.0, -50.0, 50.0, -10.0, 10.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // world z points down the window's y axis
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // world +z points down the window
 }
 float WorldX(const FeedbackVertex& v) { return v.x / 256.0f * 160.0f - 80.0f; }
-float WorldZ(const FeedbackVertex& v) { return v.y / 256.0f * 100.0f - 50.0f; }
+float WorldZ(const FeedbackVertex& v) { return 50.0f - v.y / 256.0f * 100.0f; }  // +z is down the window
 
 }  // namespace
 
