@@ -17,29 +17,6 @@ namespace {
 constexpr uint32_t kLumpTga = 1;
 constexpr uint32_t kLumpJpeg = 3;
 
-// The car animates joints 5 to 11 by index.
-bool HasCarJoints(const MS3D& m)
-{
-    if (m.numJoints >= kCarJointCount) return true;
-    ERRORCLOSE("Car model needs at least 12 joints!");
-    return false;
-}
-
-// Each joint's matrix is built from its parent's, so a parent listed at or
-// after its child (a loop of parents needs one) would be read before it is
-// computed.
-bool ParentsPrecedeChildren(const MS3D& m)
-{
-    if (m.skeleton == nullptr) return false;
-    for (int j = 0; j < m.numJoints; j++) {
-        if (m.skeleton[j].parent >= j) {
-            ERRORCLOSE("Car model has a joint listed before its parent!");
-            return false;
-        }
-    }
-    return true;
-}
-
 bool LoadPaint(DATAFILE* file, int lump, Texture* paint)
 {
     const CARFILE_LUMP& entry = file->lumps[lump];
@@ -60,6 +37,25 @@ bool LoadPaint(DATAFILE* file, int lump, Texture* paint)
 
 }  // namespace
 
+const char* CarModelProblem(const MS3D& m)
+{
+    if (m.numJoints < kCarJointCount) return "Car model needs at least 12 joints!";
+    // Parents are found by name from the start of the list, as the skeleton
+    // set-up finds them; each joint's matrix is built from its parent's, so a
+    // parent at or after its child (a loop of parents needs one) would be read
+    // before it is computed.
+    for (int j = 0; j < m.numJoints; j++) {
+        const MS3D_JOINT& joint = m.joints[j];
+        if (joint.parentName[0] == '\0') continue;
+        for (int k = 0; k < m.numJoints; k++) {
+            if (std::strncmp(m.joints[k].name, joint.parentName, sizeof(joint.parentName)) != 0) continue;
+            if (k >= j) return "Car model has a joint whose parent is not listed before it!";
+            break;
+        }
+    }
+    return nullptr;
+}
+
 CARDATA::~CARDATA()
 {
     delete[] textures;
@@ -74,11 +70,14 @@ bool CARDATA::Load(DATAFILE* file, float carScale)
     const std::unique_ptr<MS3D> m(new (std::nothrow) MS3D);
     if (m == nullptr) return false;
     if (!file->SeekLump(0) || !m->LoadFromFStream(&file->stream)) return false;
-    if (!HasCarJoints(*m)) return false;
+    if (const char* const problem = CarModelProblem(*m)) {
+        ERRORCLOSE(problem);
+        return false;
+    }
 
     m->Scale(static_cast<float>(file->header.scale) / 100.0f * carScale);
     m->InitialSetup();
-    if (!ParentsPrecedeChildren(*m)) return false;
+    if (m->skeleton == nullptr) return false;  // it could not be allocated
 
     const int64_t paints = static_cast<int64_t>(file->header.lumpCount) - 1;
     if (paints < 1) return false;

@@ -32,6 +32,10 @@ struct CARDATA {
 // Joints a car model must have: the car animates joints 5 to 11 by index.
 constexpr int kCarJointCount = 12;
 
+// Why a model just read cannot be a car's, or null when it can: too few
+// joints, or a joint whose parent is not listed before it.
+const char* CarModelProblem(const MS3D& m);
+
 struct CARINFO {
     char folder[16384];
     char fileName[16384];

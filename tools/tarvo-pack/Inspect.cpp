@@ -3,6 +3,7 @@
 // verdict itself comes from Tarvo's own readers and decoders.
 #include "tools/tarvo-pack/Inspect.h"
 
+#include "data/CarData.h"
 #include "data/CarFile.h"
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
@@ -150,6 +151,10 @@ bool VerifyCar(const std::string& path, const ArchiveInfo& info, std::ostream& o
     if (model.numJoints < kCarJointsUsed) {
         *reason = "lump 0: the model has " + std::to_string(model.numJoints) + " joints; a car needs at least " +
                   std::to_string(kCarJointsUsed) + " (it moves joints 5 to 11: body and wheels)";
+        return false;
+    }
+    if (const char* const problem = CarModelProblem(model)) {
+        *reason = std::string("lump 0: ") + problem;
         return false;
     }
     return CheckImages(&reader, info, 1, "paint", out, reason);
