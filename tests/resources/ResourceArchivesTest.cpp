@@ -1,18 +1,19 @@
 // The generated resource archives as the scene reads them: every picture of
-// "quillmoor.works" decodes at the size the overlay draws it, with the alpha
-// it is blended by; the sky of "b1.qui" decodes with a texture per material,
+// "quillmoor.works" loads at the size the overlay draws it, with the alpha
+// it is blended by; the sky of "b1.qui" loads with a texture per material,
 // is a closed inward-facing sphere that, scaled by 500, surrounds every place
 // the camera reaches and stays inside the far plane, and covers the whole
 // view in every direction when drawn with back faces culled.
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
-#include "image/JPGLoader.h"
+#include "image/ResourceTextures.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
 #include "support/GlTest.h"
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -42,15 +43,20 @@ float Alpha(const Texture& t, uint32_t x, uint32_t y)
 
 class ResourceArchiveTest : public GlTest {};
 
-TEST_F(ResourceArchiveTest, EveryLumpIsAPictureAtTheSizeTheSceneDrawsIt)
+// Loaded as the scene loads it: one uploaded texture per lump, at least the
+// ten the scene and the world refer to by number.
+TEST_F(ResourceArchiveTest, EveryLumpIsATextureAtTheSizeTheSceneDrawsIt)
 {
-    RESFILE archive;
-    ASSERT_TRUE(archive.Open(SharePath("quillmoor.works").c_str()));
-    ASSERT_GE(archive.header.lumpCount, 10u);
+    Texture* loaded = nullptr;
+    int count = 0;
+    const bool ok = LoadTexturesFromDataFile(SharePath("quillmoor.works").c_str(), &loaded, &count);
+    const std::unique_ptr<Texture[]> textures(loaded);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(count, 10);
 
     struct Expected {
         int lump;
-        uint32_t width;  // at least; 0: any
+        uint32_t width;  // at least
         uint32_t ratio;  // width : height; 0: any
         const char* role;
     };
@@ -60,26 +66,34 @@ TEST_F(ResourceArchiveTest, EveryLumpIsAPictureAtTheSizeTheSceneDrawsIt)
         {5, 1024, 16, "message strip"},
         {6, 1024, 16, "message strip"},
         {7, 1024, 16, "message strip"},
-        {8, 0, 0, "car shadow"},
+        {8, 16, 0, "car shadow"},
     };
-    for (int i = 0; i < static_cast<int>(archive.header.lumpCount); ++i) {
+    for (int i = 0; i < count; ++i) {
         SCOPED_TRACE("lump " + std::to_string(i));
-        Texture texture;
-        ASSERT_TRUE(DecodeLump(&archive, i, &texture));
-        EXPECT_EQ(texture.bpp, 32u) << "every picture carries its own alpha";
+        const Texture& texture = textures[static_cast<size_t>(i)];
+        EXPECT_NE(texture.texID, 0u);
+        EXPECT_EQ(texture.imageData, nullptr) << "pixels are freed once uploaded";
         for (const Expected& e : expected) {
             if (e.lump != i) continue;
             SCOPED_TRACE(e.role);
-            if (e.width != 0) {
-                EXPECT_GE(texture.width, e.width);
-            }
+            EXPECT_GE(texture.width, e.width);
             if (e.ratio != 0) {
                 EXPECT_EQ(texture.width, texture.height * e.ratio);
             }
         }
-        // The upload the scene makes: the lump's alpha mode, a texture name.
-        ASSERT_TRUE(BuildTexture(&texture, static_cast<int>(archive.lumps[i].alphaMode)));
-        EXPECT_NE(texture.texID, 0u);
+    }
+}
+
+// Every picture is blended over the scene by its own alpha.
+TEST_F(ResourceArchiveTest, EveryPictureCarriesItsOwnAlpha)
+{
+    RESFILE archive;
+    ASSERT_TRUE(archive.Open(SharePath("quillmoor.works").c_str()));
+    for (int i = 0; i < static_cast<int>(archive.header.lumpCount); ++i) {
+        SCOPED_TRACE("lump " + std::to_string(i));
+        Texture texture;
+        ASSERT_TRUE(DecodeLump(&archive, i, &texture));
+        EXPECT_EQ(texture.bpp, 32u);
     }
 }
 
@@ -129,24 +143,13 @@ TEST_F(ResourceArchiveTest, ShadowIsDarkInTheMiddleAndClearAtTheBorder)
     EXPECT_LT(Alpha(shadow, w / 8, h / 8), Alpha(shadow, w / 2, h / 8));
 }
 
-// The sky as the world builds it: the model from lump 0 scaled by 500, the
-// textures from the lumps after it, in material order.
+// The sky as the world builds it: LoadModel, then scaled by 500.
 bool LoadSky(MS3D* model, std::unique_ptr<Texture[]>* textures, int* count)
 {
-    RESFILE archive;
-    if (!archive.Open(SharePath("b1.qui").c_str())) return false;
-    if (!archive.SeekLump(0) || !model->LoadFromFStream(&archive.stream)) return false;
-    *count = static_cast<int>(archive.header.lumpCount) - 1;
-    textures->reset(new Texture[static_cast<size_t>(*count)]);
-    for (int i = 1; i <= *count; ++i) {
-        // The sky's pictures are opaque JPEG lumps, uploaded as they decode.
-        Texture* t = &(*textures)[static_cast<size_t>(i - 1)];
-        void* bytes = nullptr;
-        if (archive.lumps[i].type != 3 || !archive.LoadData(i, &bytes)) return false;
-        const bool built = BuildJPGTexture(t, bytes, archive.lumps[i].size, static_cast<int>(archive.lumps[i].alphaMode));
-        delete[] static_cast<unsigned char*>(bytes);
-        if (!built) return false;
-    }
+    Texture* loaded = nullptr;
+    const bool ok = LoadModel(SharePath("b1.qui").c_str(), model, &loaded, count);
+    textures->reset(loaded);
+    if (!ok) return false;
     model->Scale(500.0f);
     return true;
 }
@@ -213,21 +216,64 @@ TEST_F(SkyTest, SurfaceIsClosedAndFacesTheCentre)
     }
 }
 
-// Drawn the way the world draws it (lighting off, back faces culled, the
-// scene's projection), the sky fills every pixel from eyes high and low,
-// looking up, down, along and just below the horizon.
-TEST_F(SkyTest, FillsTheViewInEveryDirection)
+// Draws the sky's display list from eye towards look with the scene's
+// projection into the 256 x 256 context and returns the RGB pixels.
+std::vector<unsigned char> DrawSky(GLuint list, const float eye[3], const float look[3], const float up[3])
 {
+    glViewport(0, 0, 256, 256);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, 1.0, 0.25, 3000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye[0], eye[1], eye[2], look[0], look[1], look[2], up[0], up[1], up[2]);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glCallList(list);
+    std::vector<unsigned char> pixels(256 * 256 * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The sky compiled as the world compiles it: lighting off, textures bound
+// per material; drawn with back faces culled and depth testing on.
+class SkyDrawTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        ASSERT_TRUE(LoadSky(&model, &textures, &count));
+        list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        glDisable(GL_LIGHTING);
+        model.Render(textures.get(), count);
+        glEndList();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
+    void TearDown() override
+    {
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_LIGHTING);
+        glDeleteLists(list, 1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
     MS3D model;
     std::unique_ptr<Texture[]> textures;
     int count = 0;
-    ASSERT_TRUE(LoadSky(&model, &textures, &count));
-    const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    glDisable(GL_LIGHTING);
-    model.Render(textures.get(), count);
-    glEndList();
+    GLuint list = 0;
+};
 
+// From eyes high and low, looking up, down, along and just below the
+// horizon, the sky fills every pixel.
+TEST_F(SkyDrawTest, FillsTheViewInEveryDirection)
+{
     struct Shot {
         float eye[3];
         float look[3];
@@ -242,38 +288,43 @@ TEST_F(SkyTest, FillsTheViewInEveryDirection)
         {{400, 40, -300}, {0, 0, 0}, {0, 1, 0}},      // the farthest eye allowed above
         {{400, 40, -300}, {800, 0, -600}, {0, 1, 0}},
     };
-    glViewport(0, 0, 256, 256);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     for (const Shot& s : shots) {
         SCOPED_TRACE(testing::Message() << "eye " << s.eye[0] << "," << s.eye[1] << "," << s.eye[2] << " looking at "
                                         << s.look[0] << "," << s.look[1] << "," << s.look[2]);
-        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 1.0, 0.25, 3000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(s.eye[0], s.eye[1], s.eye[2], s.look[0], s.look[1], s.look[2], s.up[0], s.up[1], s.up[2]);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glCallList(list);
-        std::vector<unsigned char> pixels(256 * 256 * 4, 0);
-        glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<unsigned char> pixels = DrawSky(list, s.eye, s.look, s.up);
         int uncovered = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4) {
+        for (size_t i = 0; i < pixels.size(); i += 3) {
             uncovered += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
         }
         EXPECT_EQ(uncovered, 0);
     }
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_LIGHTING);
-    glDeleteLists(list, 1);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Where the parts meet (20 degrees below the horizon, seen in a view from 2.5
+// to 47.5 degrees down, under the hills) and at the poles, the picture runs
+// on smoothly: no edge of a texture shows its opposite edge.
+TEST_F(SkyDrawTest, PartsMeetWithoutASeam)
+{
+    const float eye[3] = {0, 0, 0};
+    const float up[3] = {0, 1, 0};
+    const float tan25 = 0.46631f;
+    const float looks[][3] = {{100, -100 * tan25, 0}, {0, -100 * tan25, 100}, {-100, -100 * tan25, -20},
+                              {0.01f, -100, 0}, {0.01f, 100, 0}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(testing::Message() << "looking at " << look[0] << "," << look[1] << "," << look[2]);
+        const std::vector<unsigned char> pixels = DrawSky(list, eye, look, up);
+        int largest = 0;
+        for (int y = 1; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const int here = pixels[(static_cast<size_t>(y) * 256 + x) * 3 + c];
+                    const int below = pixels[(static_cast<size_t>(y - 1) * 256 + x) * 3 + c];
+                    largest = std::max(largest, std::abs(here - below));
+                }
+            }
+        }
+        EXPECT_LT(largest, 12) << "a step of " << largest << " between neighbouring pixels";
+    }
 }
 
 }  // namespace

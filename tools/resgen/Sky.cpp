@@ -12,6 +12,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegrees = static_cast<float>(180.0 / kPi);
 constexpr int kSegments = 72;        // around the vertical axis, 5 degrees each
 constexpr float kRingStep = 5.0f;    // degrees of latitude between rings
+// The mesh's texture coordinates stay this far inside the picture's border:
+// linear filtering with repeat wrap would blend the opposite edge in there.
+constexpr float kEdgeMargin = 1.0f / 256.0f;
+constexpr float kInner = 1.0f - 2.0f * kEdgeMargin;
 
 const Rgba kZenith{0.22f, 0.42f, 0.72f, 1.0f};
 const Rgba kHaze{0.80f, 0.86f, 0.91f, 1.0f};
@@ -50,17 +54,17 @@ void PartCoordinates(SkyPart part, float azimuth, float latitude, float* s, floa
     const double a = azimuth / kDegrees;
     switch (part) {
     case SkyPart::Dome: {
-        const float rho = (90.0f - latitude) / (90.0f - kDomeFrom);
+        const float rho = kInner * (90.0f - latitude) / (90.0f - kDomeFrom);
         *s = 0.5f + 0.5f * rho * static_cast<float>(std::cos(a));
         *v = 0.5f + 0.5f * rho * static_cast<float>(std::sin(a));
         return;
     }
     case SkyPart::Horizon:
         *s = azimuth / 360.0f;
-        *v = (kDomeFrom - latitude) / (kDomeFrom - kHorizonFrom);
+        *v = kEdgeMargin + kInner * (kDomeFrom - latitude) / (kDomeFrom - kHorizonFrom);
         return;
     case SkyPart::Below: {
-        const float rho = (latitude + 90.0f) / (kHorizonFrom + 90.0f);
+        const float rho = kInner * (latitude + 90.0f) / (kHorizonFrom + 90.0f);
         *s = 0.5f + 0.5f * rho * static_cast<float>(std::cos(a));
         *v = 0.5f + 0.5f * rho * static_cast<float>(std::sin(a));
         return;
@@ -72,12 +76,12 @@ void PartCoordinates(SkyPart part, float azimuth, float latitude, float* s, floa
 void PartDirection(SkyPart part, float s, float v, float out[3])
 {
     if (part == SkyPart::Horizon) {
-        Direction(s * 360.0f, kDomeFrom - v * (kDomeFrom - kHorizonFrom), out);
+        Direction(s * 360.0f, kDomeFrom - (v - kEdgeMargin) / kInner * (kDomeFrom - kHorizonFrom), out);
         return;
     }
     const float dx = 2.0f * s - 1.0f;
     const float dy = 2.0f * v - 1.0f;
-    const float rho = std::sqrt(dx * dx + dy * dy);
+    const float rho = std::sqrt(dx * dx + dy * dy) / kInner;
     const float azimuth = static_cast<float>(std::atan2(dy, dx)) * kDegrees;
     const float latitude = part == SkyPart::Dome ? 90.0f - rho * (90.0f - kDomeFrom)
                                                  : rho * (kHorizonFrom + 90.0f) - 90.0f;
