@@ -123,7 +123,7 @@ struct Painter {
         // Lights over the ends of the deck, where a camera from above sees them.
         const float lightBand = std::fabs(tm - (layout.tShoulder - 0.005f));
         const float cornerOff = (0.5f - tm) * aroundWorld;  // distance in from the deck centre line
-        if (s > layout.headLightS && lightBand < 0.045f && cornerOff > 0.2f) {
+        if (s > layout.headLightS && lightBand < 0.035f && cornerOff > 0.22f) {
             const float inner = (s - layout.headLightS) / (1.0f - layout.headLightS);
             c = Mix(Rgb{0.85f, 0.85f, 0.8f}, Rgb{1.0f, 0.98f, 0.88f}, inner);
         }

@@ -63,7 +63,7 @@ void AddBumpersAndMirrors(CarMesh& mesh, const BodySpec& body, float mirrorZ, co
     const size_t first = mesh.size();
     const float w = body.halfWidth(mirrorZ);
     const float y = BodySurfaceY(body, w * 0.9f, mirrorZ);
-    AddBox(mesh, V(w * 0.9f, y + 0.06f, mirrorZ - 0.04f), V(w + 0.1f, y + 0.15f, mirrorZ + 0.04f), Region::Panel, Region::Panel);
+    AddBox(mesh, V(w * 0.9f, y + 0.06f, mirrorZ - 0.04f), V(w + 0.1f, y + 0.15f, mirrorZ + 0.04f), Region::Trim);
     mesh.MirrorX(first, kMirrorJoints);
 }
 
@@ -253,6 +253,9 @@ CarDesign Pickup()
     AddBox(d.mesh, V(0.74f, 0.78f, -2.4f), V(0.9f, 1.06f, -0.66f), Region::Panel, Region::Trim);
     AddBox(d.mesh, V(-0.9f, 0.78f, -2.4f), V(-0.74f, 1.06f, -0.66f), Region::Panel, Region::Trim);
     AddBox(d.mesh, V(-0.9f, 0.62f, -2.47f), V(0.9f, 1.06f, -2.33f), Region::Panel, Region::Trim);
+    const size_t lamps = d.mesh.size();
+    AddBox(d.mesh, V(0.74f, 0.78f, -2.5f), V(0.88f, 1.0f, -2.46f), Region::TailLight);
+    d.mesh.MirrorX(lamps, kMirrorJoints);
     d.paints = {MakePaint("ranch red", 0xa8281e, 0xa8281e, 0xe8e8e0, Livery::Plain),
                 MakePaint("desert", 0xc8b088, 0xc8b088, 0x5a4a30, Livery::TwoTone),
                 MakePaint("forest", 0x2f5a3a, 0x2f5a3a, 0xd0d0c8, Livery::SideStripe),
@@ -283,10 +286,15 @@ CarDesign Van()
     c.wheels = WheelPlacement{1.62f, -1.5f, 0.78f, 0.78f, 0.34f, 0.34f};
     c.front = c.rear = Wheel(0.34f, 0.12f, 0.21f);
     c.cabin = Cabin({{1.75f, 0.0f, 0.0f}, {1.0f, 2.02f, 0.84f}, {0.25f, 2.06f, 0.87f}, {-2.3f, 2.06f, 0.87f}, {-2.37f, 0.0f, 0.0f}},
-                    {kScreen, kWindow, kPanel, kRearScreen}, 0.93f);
+                    {kScreen, kWindow, kPanel, kPanel}, 0.93f);
     c.cabin.crown = 0.06f;
     c.mirrorZ = 1.55f;
     BuildClosed(d, c);
+    // Roof rails on low feet.
+    const size_t first = d.mesh.size();
+    AddTube(d.mesh, V(0.66f, 2.1f, 0.85f), V(0.66f, 2.1f, -2.2f), 0.03f, 6, Region::Trim, true);
+    for (float z : {0.7f, -0.7f, -2.05f}) AddBox(d.mesh, V(0.62f, 2.0f, z - 0.04f), V(0.7f, 2.1f, z + 0.04f), Region::Trim);
+    d.mesh.MirrorX(first, kMirrorJoints);
     d.paints = {MakePaint("courier", 0xf4f4f0, 0xf4f4f0, 0xd82020, Livery::Courier),
                 MakePaint("post", 0xf2c018, 0xf2c018, 0x1a4aa0, Livery::Courier),
                 MakePaint("plain white", 0xeeeeea, 0xeeeeea, 0x8a8a8a, Livery::Plain),
@@ -321,6 +329,9 @@ CarDesign Minibus()
     c.cabin.crown = 0.07f;
     c.mirrorZ = 2.2f;
     BuildClosed(d, c);
+    // Roof hatches.
+    AddBox(d.mesh, V(-0.32f, 2.12f, 0.55f), V(0.32f, 2.21f, 1.05f), Region::Trim, Region::Glass);
+    AddBox(d.mesh, V(-0.32f, 2.12f, -1.25f), V(0.32f, 2.21f, -0.75f), Region::Trim, Region::Glass);
     d.paints = {MakePaint("school", 0xf0b818, 0xf0b818, 0x181818, Livery::SideStripe),
                 MakePaint("shuttle", 0x2878c8, 0xf4f4f0, 0xf4f4f0, Livery::TwoTone),
                 MakePaint("holiday", 0xf0ece0, 0xf0ece0, 0xe05a28, Livery::Courier),
@@ -445,7 +456,10 @@ CarDesign Racer()
     d.paints[0].number = 1;
     d.paints[1].number = 12;
     d.paints[3].number = 44;
-    for (Paint& p : d.paints) p.rim = Col(0x2a2c30);
+    d.paints[0].rim = Col(0x8a8e96);
+    d.paints[1].rim = Col(0xc8a040);
+    d.paints[2].rim = Col(0x2a2c30);
+    d.paints[3].rim = Col(0x8a8e96);
     return d;
 }
 
@@ -482,8 +496,8 @@ CarDesign Roadster()
     AddTube(d.mesh, V(-0.54f, 1.33f, 0.235f), V(0.54f, 1.33f, 0.235f), 0.02f, 5, Region::Chrome, true);
     // Chrome grille over the nose, bumpers, lamps on a bar.
     AddBox(d.mesh, V(-0.3f, 0.5f, 2.1f), V(0.3f, 0.93f, 2.19f), Region::Chrome);
-    AddTube(d.mesh, V(-0.75f, 0.42f, 2.32f), V(0.75f, 0.42f, 2.32f), 0.045f, 6, Region::Chrome, true);
-    AddTube(d.mesh, V(-0.72f, 0.5f, -2.06f), V(0.72f, 0.5f, -2.06f), 0.045f, 6, Region::Chrome, true);
+    AddTube(d.mesh, V(-0.66f, 0.44f, 2.25f), V(0.66f, 0.44f, 2.25f), 0.045f, 6, Region::Chrome, true);
+    AddTube(d.mesh, V(-0.72f, 0.44f, -2.08f), V(0.72f, 0.44f, -2.08f), 0.045f, 6, Region::Chrome, true);
     AddTube(d.mesh, V(-0.46f, 0.8f, 1.9f), V(0.46f, 0.8f, 1.9f), 0.025f, 5, Region::Chrome, false);
     const size_t first = d.mesh.size();
     AddLamp(d.mesh, V(0.46f, 0.92f, 1.8f), V(0.46f, 0.92f, 2.02f), 0.12f, 10, Region::Chrome, Region::HeadLight);
@@ -495,6 +509,10 @@ CarDesign Roadster()
     AddBox(d.mesh, V(0.56f, 0.34f, w.rearZ + 0.3f), V(0.9f, 0.39f, w.frontZ - 0.3f), Region::Trim);
     d.mesh.MirrorX(first, kMirrorJoints);
     AddWheels(d.mesh, d.wheels, Wheel(0.38f, 0.085f, 0.24f), Wheel(0.38f, 0.085f, 0.24f));
+    // The spare stands upright on the tail, part of the body.
+    const size_t spare = d.mesh.size();
+    AddWheel(d.mesh, V(0.0f, 0.82f, -2.0f), Wheel(0.3f, 0.07f, 0.19f));
+    d.mesh.QuarterTurn(spare, 0.0f, -2.0f);
     d.paints = {MakePaint("oxblood", 0x6a1418, 0x6a1418, 0xd8c8a0, Livery::Plain),
                 MakePaint("british", 0x1e4630, 0x1e4630, 0xd8c8a0, Livery::Plain),
                 MakePaint("ivory", 0xe8dfc8, 0xe8dfc8, 0x5a1a1a, Livery::SideStripe),

@@ -55,6 +55,18 @@ void CarMesh::MirrorX(size_t first, const std::vector<int>& jointMap)
     }
 }
 
+void CarMesh::QuarterTurn(size_t first, float x, float z)
+{
+    for (size_t i = first; i < tris_.size(); ++i) {
+        for (Corner& c : tris_[i].c) {
+            const float dx = c.p.x - x;
+            const float dz = c.p.z - z;
+            c.p.x = x + dz;
+            c.p.z = z - dx;
+        }
+    }
+}
+
 Ms3dModelOut CarMesh::ToMs3d(int atlasSize, const std::vector<Ms3dJointOut>& joints,
                              const std::vector<const char*>& groupNames) const
 {

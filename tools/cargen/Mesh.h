@@ -38,6 +38,9 @@ public:
     // Appends the mirror image (x negated) of triangles [first, end) with the
     // winding reversed, moving joint j to jointMap[j].
     void MirrorX(size_t first, const std::vector<int>& jointMap);
+    // Turns triangles [first, end) a quarter turn about the vertical line
+    // through (x, z): +x becomes -z. Windings keep their sense.
+    void QuarterTurn(size_t first, float x, float z);
     size_t size() const { return tris_.size(); }
     const std::vector<MeshTri>& tris() const { return tris_; }
 
