@@ -1,6 +1,7 @@
 // The scene driver: folder rules of Setup, the time step, the ground quad and
 // the tiling's fading border as OpenGL emitted them, and the teardown.
 #include "scene/SSMain.h"
+#include "support/CarFixture.h"
 #include "support/GlTest.h"
 #include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
@@ -173,4 +174,29 @@ TEST_F(SceneTest, PreviewDrawsNoOverlay)
         scene.Draw();
         EXPECT_EQ(scene.messageTimer, preview ? -1.0f : -1.02f) << "the overlay's timers advance only outside the preview";
     }
+}
+
+TEST_F(SceneTest, WorldIsMeasuredOnFrameOneAndSetUpAndMovedOnFrameTwo)
+{
+    const std::string folder = WriteResourceFolder(dir, "res");
+    dir.Write("res/box.car", CarFileBytes("Box"));
+    SSMAIN scene;
+    settings.NUM_CARS = 2;
+    settings.NUM_SKIDS = 10;
+    settings.CARSIZE = 50;
+    ASSERT_TRUE(scene.Setup(false, 256, 256, &settings, folder.c_str()));
+
+    scene.Update(0.03);
+    scene.Draw();
+    EXPECT_TRUE(scene.world->boundsValid);
+    EXPECT_FALSE(scene.worldReady);
+    EXPECT_EQ(scene.world->cars, nullptr) << "frame 1 only measures the ground";
+    EXPECT_NEAR(scene.world->bounds.z, 40.0 * std::tan(22.5 * M_PI / 180.0), 1e-3);
+
+    scene.Update(0.03);
+    scene.Draw();
+    ASSERT_TRUE(scene.worldReady);
+    ASSERT_NE(scene.world->cars, nullptr);
+    EXPECT_EQ(scene.world->shadowTexture, scene.textures[8].texID);
+    EXPECT_EQ(scene.world->numSkids, 10 + 2 * 25);
 }
