@@ -17,7 +17,6 @@ inline Vec3 V(float x, float y, float z) { return Vec3{x, y, z}; }
 inline Vec3 operator+(Vec3 a, Vec3 b) { return V(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Vec3 operator-(Vec3 a, Vec3 b) { return V(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline Vec3 operator*(Vec3 a, float s) { return V(a.x * s, a.y * s, a.z * s); }
-inline Vec3 operator-(Vec3 a) { return V(-a.x, -a.y, -a.z); }
 inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec3 Cross(Vec3 a, Vec3 b) { return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
 inline float Length(Vec3 a) { return static_cast<float>(std::sqrt(static_cast<double>(Dot(a, a)))); }
@@ -26,7 +25,6 @@ inline Vec3 Normalized(Vec3 a)
     const float len = Length(a);
     return len > 0.0f ? a * (1.0f / len) : V(0.0f, 1.0f, 0.0f);
 }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -38,7 +36,6 @@ public:
     Curve() = default;
     Curve(std::vector<std::pair<float, float>> points);
     float operator()(float t) const;
-    bool empty() const { return points_.empty(); }
 
 private:
     std::vector<std::pair<float, float>> points_;
