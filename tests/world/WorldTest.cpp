@@ -246,13 +246,14 @@ TEST_F(WorldTest, TheSkyIsADisplayListOrSwitchedOff)
     ASSERT_NE(world->skyTextures, nullptr);
     EXPECT_NE(world->skyTextures[0].texID, 0u);
 
-    // Released once; a second clean-up finds nothing left.
+    // Released once, in the scene's order (car types before the cars that
+    // point to them); a second clean-up finds nothing left.
     const GLuint list = world->skyList;
-    world->Cleanup();
     world->CleanupDataList();
+    world->Cleanup();
     EXPECT_FALSE(glIsList(list));
-    world->Cleanup();
     world->CleanupDataList();
+    world->Cleanup();
     EXPECT_EQ(world->skyList, 0u);
     EXPECT_EQ(world->cars, nullptr);
     EXPECT_EQ(world->skids, nullptr);
@@ -317,6 +318,15 @@ TEST_F(WorldTest, AMinuteOfDrivingStaysFiniteAndNearTheGround)
         }
     }
     for (int i = 0; i < world->numCars; ++i) EXPECT_EQ(world->cars[i].state, 0) << "car " << i << " never entered";
+
+    // Cars on stage are drawn, each with its shadow.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -200, 200, -200, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_GE(CaptureFeedback([&] { world->Draw(0.0); }).size(), 5u * 13u);
 }
 
 TEST_F(WorldTest, StatsAreTheSameForTheSameSeedAndWrittenWhole)
