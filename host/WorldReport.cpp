@@ -15,13 +15,25 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 using Json = nlohmann::ordered_json;
 
-Json Vector(VECTOR3D v) { return Json::array({v.x, v.y, v.z}); }
+// A float as the shortest decimal that reads back as the same float, so the
+// file shows 0.1 rather than the double nearest to 0.1f.
+double Number(float f)
+{
+    char text[32] = {};
+    const auto end = std::to_chars(text, text + sizeof text - 1, f).ptr;
+    *end = '\0';
+    return std::strtod(text, nullptr);
+}
+
+Json Vector(VECTOR3D v) { return Json::array({Number(v.x), Number(v.y), Number(v.z)}); }
 
 // The display name of a car's type, from the catalogue entry that holds it.
 Json TypeName(const MAINCLASS& world, const CARDATA* type)
@@ -35,8 +47,9 @@ Json TypeName(const MAINCLASS& world, const CARDATA* type)
 Json Stats(const MAINCLASS& world)
 {
     Json stats;
-    stats["ground"] = {{"halfWidth", world.bounds.x}, {"halfDepth", world.bounds.z}, {"valid", world.boundsValid}};
-    stats["carScale"] = world.carScale;
+    stats["ground"] = {
+        {"halfWidth", Number(world.bounds.x)}, {"halfDepth", Number(world.bounds.z)}, {"valid", world.boundsValid}};
+    stats["carScale"] = Number(world.carScale);
     Json cars = Json::array();
     for (int i = 0; world.cars != nullptr && i < world.numCars; ++i) {
         const ONECAR& car = world.cars[i];
@@ -45,9 +58,9 @@ Json Stats(const MAINCLASS& world)
         entry["state"] = car.state;
         entry["position"] = Vector(car.position);
         entry["velocity"] = Vector(car.velocity);
-        entry["rotationY"] = car.rotation.y;
-        entry["frontSlipAngle"] = car.frontSlipAngle;
-        entry["rearSlipAngle"] = car.rearSlipAngle;
+        entry["rotationY"] = Number(car.rotation.y);
+        entry["frontSlipAngle"] = Number(car.frontSlipAngle);
+        entry["rearSlipAngle"] = Number(car.rearSlipAngle);
         entry["skid"] = Json::array({car.skid[0], car.skid[1], car.skid[2], car.skid[3]});
         cars.push_back(entry);
     }

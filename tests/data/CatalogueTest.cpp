@@ -31,7 +31,8 @@ std::unique_ptr<MAINCLASS> Catalogue(const TempDir& first, const TempDir* second
 {
     auto world = std::make_unique<MAINCLASS>();
     std::snprintf(world->dataPath, sizeof world->dataPath, "%s/", first.path().c_str());
-    std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s/", second ? second->path().c_str() : "/nonexistent-tarvo");
+    std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s/",
+                  second != nullptr ? second->path().c_str() : "/nonexistent-tarvo");
     return world;
 }
 
