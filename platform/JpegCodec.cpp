@@ -58,13 +58,14 @@ bool DecodeJpeg(const unsigned char* bytes, size_t length, const SizeWanted& wan
         *error = std::string("JPEG: ") + tjGetErrorStr2(tj.handle);
         return false;
     }
-    if (!PictureSizeAllowed(width, height, error)) return false;
+    if (!PictureSidesAllowed(width, height, error)) return false;
     out->own = {width, height};
 
     const tjscalingfactor scale = ChooseScale(width, height, wanted ? wanted(out->own) : PictureSize{});
     if (!AllocatePicture(TJSCALED(width, scale), TJSCALED(height, scale), 24, out, error)) return false;
+    // a progressive file of endless scans would keep the decoder busy for minutes
     if (tjDecompress2(tj.handle, bytes, size, out->pixels.data(), out->width, out->stride, out->height, TJPF_RGB,
-                      0) != 0 &&
+                      TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(tj.handle) != TJERR_WARNING) {
         // a warning (a file cut short, say) still leaves a usable picture
         *error = std::string("JPEG: ") + tjGetErrorStr2(tj.handle);

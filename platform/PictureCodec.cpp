@@ -33,10 +33,19 @@ bool LooksLikeSvg(const unsigned char* bytes, size_t length)
 }
 }  // namespace
 
+bool PictureSidesAllowed(long long width, long long height, std::string* error)
+{
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+        *error = "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
+        return false;
+    }
+    return true;
+}
+
 bool PictureSizeAllowed(long long width, long long height, std::string* error)
 {
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        width * height > kMaxPicturePixels) {
+    if (!PictureSidesAllowed(width, height, error)) return false;
+    if (width * height > kMaxPicturePixels) {
         *error = "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
         return false;
     }

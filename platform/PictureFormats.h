@@ -4,12 +4,17 @@
 
 #include "platform/PictureCodec.h"
 
-// Decoded pictures are refused beyond this many pixels (a damaged or hostile
-// header must not ask for gigabytes); 2^27 pixels is 16384 x 8192.
+// Decoded rows are refused beyond this many pixels (a damaged or hostile
+// header must not ask for gigabytes); 2^27 pixels is 16384 x 8192. A larger
+// JPEG still decodes when its reduced scale fits.
 constexpr long long kMaxPicturePixels = 1LL << 27;
 constexpr int kMaxPictureSide = 65535;
 
-// True when a picture of this size may be decoded; sets *error otherwise.
+// True when a picture's own sides are positive and within kMaxPictureSide;
+// sets *error otherwise.
+bool PictureSidesAllowed(long long width, long long height, std::string* error);
+// True when decoded rows of this size may be allocated (sides and pixel count);
+// sets *error otherwise.
 bool PictureSizeAllowed(long long width, long long height, std::string* error);
 
 // Sets out's size fields and allocates its rows.

@@ -54,10 +54,16 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
     }
     double ownWidth = 0.0;
     double ownHeight = 0.0;
-    if (!OwnSize(svg, &ownWidth, &ownHeight) ||
-        !PictureSizeAllowed(static_cast<long long>(std::ceil(ownWidth)), static_cast<long long>(std::ceil(ownHeight)),
-                            error)) {
-        if (error->empty()) *error = "SVG: the document has no size";
+    if (!OwnSize(svg, &ownWidth, &ownHeight)) {
+        *error = "SVG: the document has no size";
+        g_object_unref(svg);
+        return false;
+    }
+    // compared as doubles first: a huge size must not overflow the conversion
+    const bool sane = ownWidth <= kMaxPictureSide && ownHeight <= kMaxPictureSide;
+    if (!sane || !PictureSidesAllowed(static_cast<long long>(std::ceil(ownWidth)),
+                                      static_cast<long long>(std::ceil(ownHeight)), error)) {
+        if (!sane) *error = "SVG: the document is too large";
         g_object_unref(svg);
         return false;
     }

@@ -53,7 +53,8 @@ struct BitPacker {
 // A GIF with a 4-colour global table and one frame at (left, top). Its LZW
 // data clears the table every two pixels, so every code is 3 bits wide and a
 // literal colour index.
-Bytes Gif(int screenW, int screenH, int left, int top, int w, int h, const Bytes& indices, int transparent)
+Bytes Gif(int screenW, int screenH, int left, int top, int w, int h, const Bytes& indices, int transparent,
+          bool interlaced = false)
 {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
     Le16(b, screenW);
@@ -66,7 +67,7 @@ Bytes Gif(int screenW, int screenH, int left, int top, int w, int h, const Bytes
     Le16(b, top);
     Le16(b, w);
     Le16(b, h);
-    b.push_back(0);
+    b.push_back(interlaced ? 0x40 : 0);
     b.push_back(2);  // LZW minimum code size
     BitPacker codes;
     for (size_t i = 0; i < indices.size(); ++i) {
@@ -221,6 +222,11 @@ TEST(PictureCodec, GifFirstFrameOnItsScreen)
     ASSERT_TRUE(Decode(Gif(3, 1, 0, 0, 3, 1, {0, 1, 2}, 1), &p, &error)) << error;
     EXPECT_EQ(p.bitsPerPixel, 32);
     EXPECT_EQ(Bytes(p.pixels.begin(), p.pixels.end()), (Bytes{255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255}));
+
+    // interlaced rows arrive as 0, 4, 2, 6, 1, 3, 5, 7; row r has colour r % 4
+    ASSERT_TRUE(Decode(Gif(1, 8, 0, 0, 1, 8, {0, 0, 2, 2, 1, 3, 1, 3}, -1, true), &p, &error)) << error;
+    const Bytes colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(Bytes(Pixel(p, 0, y), Pixel(p, 0, y) + 3), colours[y % 4]) << y;
 }
 
 TEST(PictureCodec, WebpWithAlpha)
