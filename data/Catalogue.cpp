@@ -96,8 +96,9 @@ bool MAINCLASS::BuildDataList()
     for (const char* folder : {static_cast<const char*>(dataPath), static_cast<const char*>(dataPath2)}) {
         DIR* const dir = opendir(folder);
         if (dir == nullptr) continue;
-        for (const dirent* entry = found < numData ? readdir(dir) : nullptr; entry != nullptr;
-             entry = found < numData ? readdir(dir) : nullptr) {
+        while (found < numData) {
+            const dirent* const entry = readdir(dir);
+            if (entry == nullptr) break;
             if (!NameQualifies(entry->d_name, kCarExtension) || !OpensAsCarFile(folder, entry->d_name)) continue;
             CARINFO& info = dataList[found++];
             std::strncpy(info.fileName, entry->d_name, sizeof info.fileName - 1);

@@ -13,7 +13,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,6 +24,13 @@ namespace {
 // The ground is as large as the view's cross-section this far in front of the
 // eye: the overview camera's height.
 constexpr float kGroundDepth = 40.0f;
+
+// Truncation toward zero of a count computed in float; a value beyond the
+// range of int32 (only absurd settings give one) counts as -1.
+int32_t TruncateCount(float v)
+{
+    return v > -2147483520.0f && v < 2147483520.0f ? static_cast<int32_t>(v) : -1;
+}
 
 void CopyPath(char* out, const char* in)
 {
@@ -67,11 +76,11 @@ bool MAINCLASS::Setup(SETTINGS* s)
     CopyPath(dataPath2, s->dataPath2);
     carScale = static_cast<float>(static_cast<float>(s->CARSIZE) / 100.0);
     // The stored count has no lower limit; a negative one means no cars.
-    numCars = s->NUM_CARS < 0 ? 0 : s->NUM_CARS > INT_MAX ? INT_MAX : static_cast<int32_t>(s->NUM_CARS);
+    numCars = static_cast<int32_t>(std::clamp<int64_t>(s->NUM_CARS, 0, INT32_MAX));
 
     if (!BuildDataList()) return false;
 
-    FindDataSelection(s->dataSelection, static_cast<int>(s->selectionSize > INT_MAX ? INT_MAX : s->selectionSize));
+    FindDataSelection(s->dataSelection, static_cast<int>(std::min<int64_t>(s->selectionSize, INT32_MAX)));
     if (!SetupCars()) return false;
     // The selection string is consumed once, by the set-up that gives out the
     // cars: a set-up tried again must not forget the user's choice.
@@ -81,10 +90,10 @@ bool MAINCLASS::Setup(SETTINGS* s)
 
     // Skid ring, in single precision: fadeSkid slots ahead of nextSkid.
     nextSkid = 0;
-    fadeSkid = static_cast<int32_t>(static_cast<float>(numCars) * 20.0f);
+    fadeSkid = TruncateCount(static_cast<float>(numCars) * 20.0f);
     const float slots = static_cast<float>(s->NUM_SKIDS) + static_cast<float>(numCars) * 5.0f +
                         static_cast<float>(fadeSkid);
-    numSkids = slots >= 1.0f && slots < 2147483520.0f ? static_cast<int32_t>(slots) : 0;
+    numSkids = std::max(TruncateCount(slots), 0);
     skids = numSkids > 0 ? new (std::nothrow) SKIDMARK[numSkids] : nullptr;
     if (skids == nullptr) numSkids = 0;
     return true;
