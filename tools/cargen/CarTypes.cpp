@@ -339,6 +339,55 @@ CarDesign Minibus()
     return d;
 }
 
+CarDesign OffRoader()
+{
+    CarDesign d;
+    d.fileName = "offroader.car";
+    d.params.name = "Off-Roader";
+    d.params.scale = 100;
+    d.params.mass = 2200;
+    d.params.maxThrottle = 120;
+    d.params.steerSpeed = 9;
+    d.params.maxSteer = 205;
+    ClosedCar c;
+    c.body.zTail = -2.2f;
+    c.body.zNose = 2.25f;
+    c.body.halfWidth = Curve({{-2.2f, 0.88f}, {-2.1f, 0.92f}, {1.7f, 0.92f}, {2.1f, 0.88f}, {2.25f, 0.78f}});
+    c.body.top = Curve({{-2.2f, 1.12f}, {1.2f, 1.12f}, {1.8f, 1.08f}, {2.25f, 0.98f}});
+    c.body.bottom = Curve({{-2.2f, 0.52f}, {-2.0f, 0.44f}, {1.9f, 0.44f}, {2.25f, 0.52f}});
+    c.body.nTop = 6.0f;
+    c.body.nBottom = 8.0f;
+    c.body.tumble = 0.05f;
+    c.body.doorGapZ = {1.1f, -0.35f, -1.3f, -2.1f};
+    c.body.deckGapZ = {1.22f};
+    c.wheels = WheelPlacement{1.45f, -1.35f, 0.76f, 0.76f, 0.42f, 0.42f};
+    c.front = c.rear = Wheel(0.42f, 0.16f, 0.24f);
+    c.archClearance = 0.05f;
+    c.cabin = Cabin({{1.15f, 0.0f, 0.0f}, {0.55f, 1.86f, 0.78f}, {-0.35f, 1.89f, 0.8f}, {-1.25f, 1.89f, 0.8f}, {-2.08f, 1.87f, 0.79f}, {-2.14f, 0.0f, 0.0f}},
+                    {kScreen, kWindow, kWindow, kWindow, kPanel}, 0.93f);
+    c.cabin.crown = 0.05f;
+    c.mirrorZ = 1.0f;
+    BuildClosed(d, c);
+    const WheelPlacement& w = d.wheels;
+    // Black wheel-arch flares, a roof rack and a spare on the tailgate.
+    const size_t first = d.mesh.size();
+    AddMudguard(d.mesh, V(0.9f, w.frontRadius, w.frontZ), w.frontRadius + 0.06f, 0.14f, 0.1f, 3.04f, Region::Trim);
+    AddMudguard(d.mesh, V(0.9f, w.rearRadius, w.rearZ), w.rearRadius + 0.06f, 0.14f, 0.1f, 3.04f, Region::Trim);
+    AddTube(d.mesh, V(0.66f, 1.98f, 0.35f), V(0.66f, 1.98f, -1.9f), 0.028f, 6, Region::Trim, true);
+    for (float z : {0.2f, -0.8f, -1.75f}) AddBox(d.mesh, V(0.62f, 1.86f, z - 0.04f), V(0.7f, 1.98f, z + 0.04f), Region::Trim);
+    d.mesh.MirrorX(first, kMirrorJoints);
+    for (float z : {0.25f, -0.45f, -1.15f, -1.85f}) AddTube(d.mesh, V(-0.66f, 1.99f, z), V(0.66f, 1.99f, z), 0.022f, 5, Region::Trim, false);
+    const size_t spare = d.mesh.size();
+    AddWheel(d.mesh, V(0.0f, 1.0f, -2.34f), Wheel(0.36f, 0.11f, 0.21f));
+    d.mesh.QuarterTurn(spare, 0.0f, -2.34f);
+    d.paints = {MakePaint("expedition", 0xd8c8a0, 0xd8c8a0, 0x4a3a22, Livery::Plain),
+                MakePaint("jungle", 0x4a5a32, 0x4a5a32, 0xd0c8a0, Livery::SideStripe),
+                MakePaint("glacier", 0xf0f2f2, 0x2a4a7a, 0x2a4a7a, Livery::SideStripe),
+                MakePaint("lava", 0xd0501a, 0x1a1a1a, 0x1a1a1a, Livery::TwoTone)};
+    for (Paint& p : d.paints) p.rim = Col(0x9a9ea4);
+    return d;
+}
+
 CarDesign Buggy()
 {
     CarDesign d;
@@ -581,6 +630,7 @@ std::vector<CarDesign> BuildCarDesigns()
     designs.push_back(Pickup());
     designs.push_back(Van());
     designs.push_back(Minibus());
+    designs.push_back(OffRoader());
     designs.push_back(Buggy());
     designs.push_back(Racer());
     designs.push_back(Roadster());
