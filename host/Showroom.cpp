@@ -340,13 +340,12 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
                 // what the division leaves. OpenGL counts rows from the bottom.
                 const int left = column * cellW;
                 const int top = row * cellH;
-                const int right = column == columns - 1 ? width : left + cellW - kCellGap;
-                const int bottom = row == rows - 1 ? height : top + cellH - kCellGap;
+                const int right = column == columns - 1 ? width : std::max(left + cellW - kCellGap, left + 1);
+                const int bottom = row == rows - 1 ? height : std::max(top + cellH - kCellGap, top + 1);
                 DrawCell(&car, bounds, left, height - bottom, right - left, bottom - top, shadow);
                 const std::string paint =
                     data->numTextures > 1 ? " (" + std::to_string(cells[i].paint + 1) + ")" : std::string();
-                DrawLabel(cells[i].type->label, paint, column * cellW + 6, row * cellH + 6, cellW - 12, width, height);
-                car.carData = nullptr;
+                DrawLabel(cells[i].type->label, paint, left + 6, top + 6, right - left - 12, width, height);
             }
             glDeleteTextures(1, &shadow);
             glFinish();
