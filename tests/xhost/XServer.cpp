@@ -103,18 +103,21 @@ Window MakeWindow(Display* display, int x, int y, int width, int height)
     return window;
 }
 
-long CountLitPixels(Display* display, Window window)
+long CountLitPixels(Display* display, Window window, int x, int y, int width, int height)
 {
     XSync(display, False);
     XWindowAttributes attrs = {};
     if (!XGetWindowAttributes(display, window, &attrs)) return -1;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
-                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (width < 0) width = attrs.width - x;
+    if (height < 0) height = attrs.height - y;
+    if (width <= 0 || height <= 0 || x + width > attrs.width || y + height > attrs.height) return -1;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return -1;
     long lit = 0;
-    for (int y = 0; y < attrs.height; ++y)
-        for (int x = 0; x < attrs.width; ++x)
-            if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) ++lit;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if ((XGetPixel(image, column, row) & 0xFFFFFF) != 0) ++lit;
     XDestroyImage(image);
     return lit;
 }

@@ -26,8 +26,9 @@ struct XvfbServer {
 
 // A mapped top-level window with the screen's default visual.
 Window MakeWindow(Display* display, int x, int y, int width, int height);
-// Pixels of the window that are not black, after the server has drawn.
-long CountLitPixels(Display* display, Window window);
+// Pixels of the window that are not black, after the server has drawn; in
+// the whole window, or in the rectangle given.
+long CountLitPixels(Display* display, Window window, int x = 0, int y = 0, int width = -1, int height = -1);
 // The colour at (x, y) as 0xRRGGBB.
 unsigned long PixelAt(Display* display, Window window, int x, int y);
 
