@@ -375,6 +375,24 @@ TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
         EXPECT_NE(xml.find(std::string("\"") + needed), std::string::npos) << needed;
 }
 
+// The build writes the installed man page and hack description with the
+// program itself; they must be what the table gives today.
+TEST(CommandLine, StagedManPageAndHackDescriptionComeFromTheTable)
+{
+    const char* share = std::getenv("TARVO_SHARE_DIR");
+    ASSERT_NE(share, nullptr);
+    const std::pair<std::string, std::string> files[] = {
+        {std::string(share) + "/../xscreensaver/config/tarvo.xml", XscreensaverConfig()},
+        {std::string(share) + "/../man/man1/tarvo.1", ManPage()},
+    };
+    for (const auto& [path, expected] : files) {
+        std::ifstream in(path);
+        ASSERT_TRUE(in.good()) << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, expected) << path;
+    }
+}
+
 TEST(CommandLine, ReadmeShowsTodaysHelp)
 {
     std::string readme = __FILE__;
