@@ -52,6 +52,12 @@ struct Bounds {
     bool Empty() const { return lo[0] > hi[0]; }
 };
 
+// Told after the name when the type has more than one paint.
+std::string PaintNumber(const Cell& cell)
+{
+    return cell.type->info->data->numTextures > 1 ? " (" + std::to_string(cell.paint + 1) + ")" : std::string();
+}
+
 std::string WithSlash(const std::string& folder)
 {
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -230,21 +236,37 @@ void DrawCell(ONECAR* car, const Bounds& bounds, int x, int y, int w, int h, GLu
     glDisable(GL_SCISSOR_TEST);
 }
 
-// The label fits its cell: the font is drawn at up to twice its size, and a
-// name too long even at its own size loses characters from its end (the
-// paint number after it stays).
-void DrawLabel(const std::string& name, const std::string& suffix, int x, int yTop, int room, int sheetWidth,
-               int sheetHeight)
+// Width in the bitmap font's own pixels.
+int LabelWidth(const std::string& text)
+{
+    std::vector<char> chars(text.begin(), text.end());
+    chars.push_back('\0');
+    return stb_easy_font_width(chars.data());
+}
+
+// One size for every label of the sheet: as large as the longest label allows,
+// up to twice the font's own size.
+float LabelScale(const std::vector<std::string>& labels, int room)
+{
+    float scale = kLabelScale;
+    for (const std::string& label : labels) {
+        scale = std::min(scale, static_cast<float>(room) / std::max(LabelWidth(label), 1));
+    }
+    return std::max(scale, 1.0f);
+}
+
+// A name too long for its cell even at the font's own size loses characters
+// from its end; the paint number after it stays.
+void DrawLabel(const std::string& name, const std::string& suffix, int x, int yTop, int room, float scale,
+               int sheetWidth, int sheetHeight)
 {
     std::vector<char> chars;
     for (size_t keep = name.size();; keep--) {
         const std::string text = name.substr(0, keep) + suffix;
         chars.assign(text.begin(), text.end());
         chars.push_back('\0');
-        if (keep == 0 || stb_easy_font_width(chars.data()) <= room) break;
+        if (keep == 0 || stb_easy_font_width(chars.data()) * scale <= room) break;
     }
-    const int textWidth = std::max(stb_easy_font_width(chars.data()), 1);
-    const float scale = std::clamp(static_cast<float>(room) / textWidth, 1.0f, kLabelScale);
 
     std::vector<char> quads(chars.size() * 300 + 300, 0);  // the font needs about 270 bytes a character
     unsigned char colour[4] = {20, 20, 28, 255};
@@ -320,6 +342,10 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             const int cellW = width / columns;
             const int cellH = height / rows;
 
+            std::vector<std::string> labels;
+            for (const Cell& cell : cells) labels.push_back(cell.type->label + PaintNumber(cell));
+            const float labelScale = LabelScale(labels, cellW - kCellGap - 12);
+
             const GLuint shadow = MakeShadowTexture();
             std::vector<GLfloat> feedback(1 << 22, 0.0f);
             glClearColor(0.3f, 0.3f, 0.32f, 1.0f);
@@ -343,9 +369,8 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
                 const int right = column == columns - 1 ? width : std::max(left + cellW - kCellGap, left + 1);
                 const int bottom = row == rows - 1 ? height : std::max(top + cellH - kCellGap, top + 1);
                 DrawCell(&car, bounds, left, height - bottom, right - left, bottom - top, shadow);
-                const std::string paint =
-                    data->numTextures > 1 ? " (" + std::to_string(cells[i].paint + 1) + ")" : std::string();
-                DrawLabel(cells[i].type->label, paint, left + 6, top + 6, right - left - 12, width, height);
+                DrawLabel(cells[i].type->label, PaintNumber(cells[i]), left + 6, top + 6, right - left - 12, labelScale,
+                          width, height);
             }
             glDeleteTextures(1, &shadow);
             glFinish();
