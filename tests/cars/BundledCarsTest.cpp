@@ -353,6 +353,44 @@ TEST_F(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
     }
 }
 
+// All paints of a type share one layout: whatever their colours, TGA and
+// JPEG paints alike hold the tyres, rims and glass in the same places of the
+// texture as the first paint does (a JPEG stored the wrong way up would not).
+TEST_F(BundledCars, EveryPaintKeepsTheSharedLayout)
+{
+    const auto mean = [](const std::vector<unsigned char>& rgba, int x0, int y0, int x1, int y1, int c) {
+        double sum = 0.0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += rgba[(static_cast<size_t>(y) * 256 + x) * 4 + c];
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    // Tyre tread and sidewall, and the windscreen glass, in texture rows from t = 0.
+    const int shared[3][4] = {{130, 34, 190, 62}, {194, 34, 254, 62}, {10, 2, 70, 30}};
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const CARDATA* d = types[i]->data;
+        std::vector<std::vector<unsigned char>> paints;
+        for (int t = 0; t < d->numTextures; ++t) {
+            GLint w = 0, h = 0;
+            glBindTexture(GL_TEXTURE_2D, d->textures[t].texID);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            ASSERT_EQ(w, 256);
+            ASSERT_EQ(h, 256);
+            paints.emplace_back(256 * 256 * 4, 0);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, paints.back().data());
+        }
+        for (size_t t = 1; t < paints.size(); ++t) {
+            for (const auto& r : shared) {
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(mean(paints[t], r[0], r[1], r[2], r[3], c), mean(paints[0], r[0], r[1], r[2], r[3], c), 6.0)
+                        << "paint " << t << " region at " << r[0] << ", " << r[1];
+                }
+            }
+        }
+    }
+}
+
 TEST(BundledCarFiles, TarvoPackAcceptsEveryOne)
 {
     const std::vector<std::string> files = BundledFiles();
