@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -233,6 +235,15 @@ Canvas PaintBackground(int width, int height)
         {0.71f, 0.08f, 2.3f, 8u, Rgba{0.21f, 0.32f, 0.45f, 1.0f}},
         {0.83f, 0.07f, 2.8f, 13u, Rgba{0.13f, 0.23f, 0.35f, 1.0f}},
     };
+    // The ridge lines depend on the column alone: one height per layer and column.
+    std::vector<float> ridges;
+    for (const Layer& layer : layers) {
+        for (int x = 0; x < width; ++x) {
+            const float fx = (static_cast<float>(x) + 0.5f) / w;
+            ridges.push_back(layer.base + layer.swing * (0.6f * Fbm(fx * layer.frequency, 0.0f, 4, 0.45f, layer.seed) +
+                                                         0.4f * std::sin(fx * kPi * layer.frequency + layer.base * 7.0f)));
+        }
+    }
     for (int y = 0; y < height; ++y) {
         const float fy = (static_cast<float>(y) + 0.5f) / h;
         for (int x = 0; x < width; ++x) {
@@ -242,12 +253,12 @@ Canvas PaintBackground(int width, int height)
             const float gy = fy - 0.46f;
             const float sun = std::exp(-(gx * gx + gy * gy) * 9.0f);
             c = Mix(c, glow, 0.55f * sun);
-            for (const Layer& layer : layers) {
-                const float ridge = layer.base + layer.swing * (0.6f * Fbm(fx * layer.frequency, 0.0f, 4, 0.45f, layer.seed) +
-                                                                0.4f * std::sin(fx * kPi * layer.frequency + layer.base * 7.0f));
+            for (size_t i = 0; i < std::size(layers); ++i) {
+                const Layer& layer = layers[i];
+                const float ridge = ridges[i * static_cast<size_t>(width) + static_cast<size_t>(x)];
                 const float edge = 1.2f / h;
                 const float cover = SmoothStep(ridge - edge, ridge + edge, fy);
-                // Each hill is lit a little from the glow's side and mistier at its crest.
+                // Each hill is mistier at its crest.
                 const float depth = SmoothStep(ridge, ridge + 0.25f, fy);
                 const Rgba hill = Mix(Mix(layer.colour, skyLow, 0.18f * (1.0f - depth)), layer.colour, depth);
                 c = Mix(c, hill, cover);

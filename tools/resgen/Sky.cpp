@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,12 +124,15 @@ Rgba SkyColour(const float d[3])
         colour = Mix(colour, cloud, cover * (0.35f + 0.6f * distanceFade));
     }
 
-    // Two ranges of distant hills, the nearer one darker, both hazy.
-    const float far = Ridge(azimuth, 1.2f, 5.5f, 2.2f, 21u);
-    const float near = Ridge(azimuth, 0.2f, 2.4f, 2.8f, 33u);
-    const float edge = 0.12f;  // degrees of anti-aliasing along the ridge lines
-    colour = Mix(colour, Mix(kFarHills, kHaze, 0.25f), SmoothStep(far + edge, far - edge, latitude));
-    colour = Mix(colour, kNearHills, SmoothStep(near + edge, near - edge, latitude));
+    // Two ranges of distant hills, the nearer one darker, both hazy; none
+    // rises above 7 degrees.
+    if (latitude < 7.0f) {
+        const float far = Ridge(azimuth, 1.2f, 5.5f, 2.2f, 21u);
+        const float near = Ridge(azimuth, 0.2f, 2.4f, 2.8f, 33u);
+        const float edge = 0.12f;  // degrees of anti-aliasing along the ridge lines
+        colour = Mix(colour, Mix(kFarHills, kHaze, 0.25f), SmoothStep(far + edge, far - edge, latitude));
+        colour = Mix(colour, kNearHills, SmoothStep(near + edge, near - edge, latitude));
+    }
 
     // Below the horizon the haze deepens towards the ground colour.
     if (latitude < 0.0f) {
@@ -140,14 +145,18 @@ Rgba SkyColour(const float d[3])
 Canvas PaintSkyPart(SkyPart part, int width, int height)
 {
     Canvas canvas(width, height, Rgba{});
-    constexpr int kSamples = 2;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Rgba sum{0.0f, 0.0f, 0.0f, 0.0f};
-            for (int sy = 0; sy < kSamples; ++sy) {
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const float s = (static_cast<float>(x) + (sx + 0.5f) / kSamples) / static_cast<float>(width);
-                    const float v = (static_cast<float>(y) + (sy + 0.5f) / kSamples) / static_cast<float>(height);
+    // The horizon band takes two samples a texel, one above the other, for
+    // its ridge lines and the fine streaks of far clouds, both running
+    // across; the rest is smooth at one sample.
+    const int rowSamples = part == SkyPart::Horizon ? 2 : 1;
+    const float weight = 1.0f / static_cast<float>(rowSamples);
+    const auto paintRows = [&](int first, int step) {
+        for (int y = first; y < height; y += step) {
+            for (int x = 0; x < width; ++x) {
+                Rgba sum{0.0f, 0.0f, 0.0f, 0.0f};
+                for (int sy = 0; sy < rowSamples; ++sy) {
+                    const float s = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+                    const float v = (static_cast<float>(y) + (sy + 0.5f) / rowSamples) / static_cast<float>(height);
                     float d[3] = {0.0f, 0.0f, 0.0f};
                     PartDirection(part, s, v, d);
                     const Rgba c = SkyColour(d);
@@ -155,13 +164,19 @@ Canvas PaintSkyPart(SkyPart part, int width, int height)
                     sum.g += c.g;
                     sum.b += c.b;
                 }
+                // Half a step of grain breaks up the bands that 8-bit gradients show.
+                const float grain = (HashUnit(x, y, 5u + static_cast<uint32_t>(part)) - 0.5f) / 255.0f;
+                canvas.at(x, y) = Rgba{sum.r * weight + grain, sum.g * weight + grain, sum.b * weight + grain, 1.0f};
             }
-            constexpr float kWeight = 1.0f / (kSamples * kSamples);
-            // Half a step of grain breaks up the bands that 8-bit gradients show.
-            const float grain = (HashUnit(x, y, 5u + static_cast<uint32_t>(part)) - 0.5f) / 255.0f;
-            canvas.at(x, y) = Rgba{sum.r * kWeight + grain, sum.g * kWeight + grain, sum.b * kWeight + grain, 1.0f};
         }
-    }
+    };
+    // Every texel depends on its position alone, so threads sharing the rows
+    // give the same bytes as one thread would.
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t) threads.emplace_back(paintRows, t, kThreads);
+    paintRows(0, kThreads);
+    for (std::thread& thread : threads) thread.join();
     return canvas;
 }
 

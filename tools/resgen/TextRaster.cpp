@@ -20,6 +20,10 @@ namespace {
 std::shared_ptr<FontFace> LoadFace(const std::string& path, std::string* error)
 {
     std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        *error = path + ": cannot be opened";
+        return nullptr;
+    }
     auto face = std::make_shared<FontFace>();
     face->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (!file.good() && !file.eof()) {
