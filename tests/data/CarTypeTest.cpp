@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -171,6 +172,41 @@ TEST_F(CarType, RefusedFilesLeaveTheEntryUnloaded)
         EXPECT_FALSE(Load(&entry, "bad.car")) << test.what;
         EXPECT_FALSE(entry.loaded) << test.what;
         EXPECT_EQ(entry.data, nullptr) << test.what;
+    }
+}
+
+// The reason a model cannot be a car's, as tarvo-pack verify reports it.
+TEST(CarModel, ProblemNamesTheRuleBroken)
+{
+    Ms3dModelOut unknownParent = CarModel();
+    unknownParent.joints[1].parentName = "nobody";  // a root, which is fine
+    Ms3dModelOut parentBefore = CarModel();
+    parentBefore.joints[9].parentName = "joint5";
+    Ms3dModelOut parentAfter = CarModel();
+    parentAfter.joints[5].parentName = "joint9";
+    Ms3dModelOut extraJoints = CarModel(kCarJointCount + 3);
+    struct Case {
+        const char* what;
+        Ms3dModelOut model;
+        const char* problem;  // null: a car's model
+    };
+    const Case cases[] = {
+        {"twelve joints", CarModel(), nullptr},
+        {"more joints", extraJoints, nullptr},
+        {"unknown parent", unknownParent, nullptr},
+        {"parent before its child", parentBefore, nullptr},
+        {"eleven joints", CarModel(kCarJointCount - 1), "Car model needs at least 12 joints!"},
+        {"parent after its child", parentAfter, "Car model has a joint whose parent is not listed before it!"},
+    };
+    for (const Case& test : cases) {
+        const std::vector<uint8_t> bytes = WriteMs3d(test.model);
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
+        MS3D m;
+        ASSERT_TRUE(m.LoadFromFStream(&in)) << test.what;
+        const char* const problem = CarModelProblem(m);
+        EXPECT_EQ(problem == nullptr ? std::string("none") : std::string(problem),
+                  test.problem == nullptr ? std::string("none") : std::string(test.problem))
+            << test.what;
     }
 }
 

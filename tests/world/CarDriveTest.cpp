@@ -3,6 +3,7 @@
 // force limit, braking at rest, and the wheel, knuckle and body joints.
 #include "data/CarData.h"
 #include "data/Models.h"
+#include "maths/Misc.h"
 #include "world/Car.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A bare twelve-joint instance, all roots, as the car animates it.
-ONEMODEL* MakeCarInstance()
+ONEMODEL* MakeCarInstance(int joints = kCarJointCount)
 {
     ONEMODEL* const model = new ONEMODEL;
-    model->numJoints = kCarJointCount;
-    model->joints = new SKEL_JOINT[kCarJointCount];
-    model->dirty = new uint8_t[kCarJointCount]();
+    model->numJoints = joints;
+    model->joints = new SKEL_JOINT[joints];
+    model->dirty = new uint8_t[joints]();
     return model;
 }
 
@@ -188,6 +189,28 @@ TEST(CarAnimate, WheelsSpinWithinOneTurn)
             ASSERT_LT(car.model->joints[j].animRotation.y, 360.0f);
         }
     }
+}
+
+TEST(CarAnimate, JointsOutsideFiveToElevenKeepTheirPose)
+{
+    ONECAR car;
+    car.model = MakeCarInstance(kCarJointCount + 3);
+    for (int j = 0; j < car.model->numJoints; j++) {
+        car.model->joints[j].position = MakePoint(1.0f, 2.0f, 3.0f);
+        car.model->dirty[j] = 1;
+    }
+    car.model->UpdateSkeleton();
+    car.velocity.z = 10.0f;
+    car.throttle = 80.0f;
+    car.steerAngle = 0.2f;
+    for (int i = 0; i < 10; i++) car.Animate(0.05f);
+    for (const int j : {0, 1, 2, 3, 4, 12, 13, 14}) {
+        const MATRIX& m = car.model->joints[j].absolute;
+        MATRIX rest;
+        rest.SetTranslation(MakePoint(1.0f, 2.0f, 3.0f));
+        for (int i = 0; i < 16; i++) EXPECT_EQ(m.m[i], rest.m[i]) << "joint " << j;
+    }
+    EXPECT_NE(car.model->joints[9].absolute.m[0], 1.0f);  // the front wheels did turn
 }
 
 TEST(CarAnimate, KnucklesTurnThreeTimesTheSteering)
