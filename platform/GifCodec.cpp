@@ -89,7 +89,7 @@ bool DecodeGif(const unsigned char* bytes, size_t length, DecodedPicture* out, s
                 return false;
             }
             while (data != nullptr) {
-                GraphicsControlBlock gcb;
+                GraphicsControlBlock gcb = {};
                 if (function == GRAPHICS_EXT_FUNC_CODE && DGifExtensionToGCB(data[0], data + 1, &gcb) == GIF_OK) {
                     transparent = gcb.TransparentColor;
                 }

@@ -14,8 +14,7 @@
 
 bool DecodePng(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
+    png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, bytes, length) == 0) {
         *error = std::string("PNG: ") + image.message;
@@ -50,8 +49,7 @@ bool WritePngFile(const std::string& path, const unsigned char* pixels, int widt
         stride < width * (bitsPerPixel / 8)) {
         return fail("nothing to write");
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
+    png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);

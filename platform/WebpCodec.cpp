@@ -6,7 +6,7 @@
 
 bool DecodeWebp(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error)
 {
-    WebPBitstreamFeatures features;
+    WebPBitstreamFeatures features = {};
     if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK) {
         *error = "WebP: damaged header";
         return false;
