@@ -11,7 +11,10 @@ constexpr int kAtlasSize = 256;
 // Pixel rectangle of the atlas; rows in upload order (row 0 is the first row
 // handed to OpenGL, texture t = 0).
 struct Rect {
-    float x0, y0, x1, y1;
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
     // A point of the rectangle by fractions, kept 1.5 pixels inside so that
     // linear filtering never reaches the neighbouring region.
     float U(float f) const { return x0 + 1.5f + f * (x1 - x0 - 3.0f); }

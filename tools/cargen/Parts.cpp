@@ -1,5 +1,6 @@
-// Modelling primitives. Windings are counter-clockwise seen from outside;
-// each part's comment says which way its parameters run so that holds.
+// Modelling primitives: each adds its triangles, in model units, to the mesh's
+// current joint. Windings are counter-clockwise seen from outside, since the
+// scene draws cars with back faces culled.
 #include "tools/cargen/Parts.h"
 
 #include <algorithm>
@@ -259,8 +260,9 @@ void AddWheel(CarMesh& mesh, Vec3 c, const WheelSpec& spec)
     // Profile (radius, axial offset) from the outer rim edge over the tread
     // to the inner rim edge; true marks a tread segment.
     struct Prof {
-        float rad, ax;
-        bool tread;
+        float rad = 0.0f;
+        float ax = 0.0f;
+        bool tread = false;
     };
     std::vector<Prof> prof = {
         {rr, 0.86f * w, false},
