@@ -187,14 +187,19 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
         XCloseDisplay(display);
         return fail("the X window's visual is unknown");
     }
-    int useGl = 0, doubleBuffer = 0;
+    int useGl = 0, doubleBuffer = 0, depthBits = 0;
     glXGetConfig(display, visual, GLX_USE_GL, &useGl);
     glXGetConfig(display, visual, GLX_DOUBLEBUFFER, &doubleBuffer);
+    glXGetConfig(display, visual, GLX_DEPTH_SIZE, &depthBits);
     if (!useGl) {
         XFree(visual);
         XCloseDisplay(display);
         return fail("the X window's visual has no OpenGL (start Tarvo with the GL: prefix in xscreensaver)");
     }
+    // drawn all the same, but cars would show through one another
+    if (depthBits < 16)
+        std::fprintf(stderr, "tarvo: the X window's visual has a depth buffer of %d bits; "
+                             "list tarvo with the GL: prefix in ~/.xscreensaver\n", depthBits);
     GLXContext context = glXCreateContext(display, visual, nullptr, True);
     if (context == nullptr) context = glXCreateContext(display, visual, nullptr, False);
     XFree(visual);
