@@ -73,8 +73,8 @@ std::vector<int> Codepoints(const std::string& text)
     return out;
 }
 
-// Walks the glyphs of the runs, calling visit(face, scale, codepoint, penX)
-// for each, and returns the pen position after the last.
+// Walks the glyphs of the runs, calling visit(run, face, scale, codepoint,
+// penX) for each, and returns the pen position after the last.
 template <typename Visit>
 float WalkRuns(const FontSet& fonts, const std::vector<TextRun>& runs, float pixelSize, float x, Visit visit)
 {
@@ -87,7 +87,7 @@ float WalkRuns(const FontSet& fonts, const std::vector<TextRun>& runs, float pix
             int advance = 0;
             int bearing = 0;
             stbtt_GetCodepointHMetrics(&face.info, cps[i], &advance, &bearing);
-            visit(face, scale, cps[i], pen);
+            visit(run, face, scale, cps[i], pen);
             pen += static_cast<float>(advance) * scale;
             if (i + 1 < cps.size()) {
                 pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&face.info, cps[i], cps[i + 1])) * scale;
@@ -112,7 +112,7 @@ bool LoadFontSet(const std::string& folder, FontSet* fonts, std::string* error)
 
 float MeasureRuns(const FontSet& fonts, const std::vector<TextRun>& runs, float pixelSize)
 {
-    return WalkRuns(fonts, runs, pixelSize, 0.0f, [](const FontFace&, float, int, float) {});
+    return WalkRuns(fonts, runs, pixelSize, 0.0f, [](const TextRun&, const FontFace&, float, int, float) {});
 }
 
 float CapHeight(const FontSet& fonts, Face face, float pixelSize)
@@ -126,17 +126,10 @@ float CapHeight(const FontSet& fonts, Face face, float pixelSize)
 void DrawRuns(const FontSet& fonts, const std::vector<TextRun>& runs, float pixelSize, float x, float baseline,
               std::vector<Mask>* masks)
 {
-    size_t runIndex = 0;
-    size_t glyphsLeft = 0;
-    // Each run's glyphs go to that run's mask; count them off as they come.
-    std::vector<size_t> glyphCounts;
-    for (const TextRun& run : runs) glyphCounts.push_back(Codepoints(run.text).size());
     const float baseFloor = std::floor(baseline);
     const float shiftY = baseline - baseFloor;
-    WalkRuns(fonts, runs, pixelSize, x, [&](const FontFace& face, float scale, int cp, float pen) {
-        while (glyphsLeft == 0) glyphsLeft = glyphCounts[runIndex++];
-        --glyphsLeft;
-        Mask& mask = (*masks)[static_cast<size_t>(runs[runIndex - 1].maskIndex)];
+    WalkRuns(fonts, runs, pixelSize, x, [&](const TextRun& run, const FontFace& face, float scale, int cp, float pen) {
+        Mask& mask = (*masks)[static_cast<size_t>(run.maskIndex)];
         const float penFloor = std::floor(pen);
         const float shiftX = pen - penFloor;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
