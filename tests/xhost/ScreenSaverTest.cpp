@@ -56,18 +56,20 @@ protected:
 
 }  // namespace
 
-TEST_F(ScreenSaver, DrawsIntoTheSaverWindowFollowsItAndEndsOnSigterm)
+TEST_F(ScreenSaver, DrawsIntoTheSaverWindowFollowsItAndEndsOnASignal)
 {
     struct Case {
         const char* who;
         int width, height;
         bool byId;  // the settings dialog's preview also names the window with --window-id
         std::vector<std::string> args;
+        int endSignal;
     };
     const Case cases[] = {
-        {"xscreensaver", 480, 320, false, {"--root"}},
-        {"xscreensaver's settings preview", 240, 180, true, {"--root"}},
-        {"xsecurelock (the variable alone)", 400, 300, false, {}},
+        {"xscreensaver", 480, 320, false, {"--root"}, SIGTERM},
+        {"xscreensaver's settings preview", 240, 180, true, {"--root"}, SIGTERM},
+        {"xsecurelock (the variable alone)", 400, 300, false, {}, SIGTERM},
+        {"Ctrl+C in a terminal", 320, 240, false, {"--root"}, SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
@@ -89,7 +91,7 @@ TEST_F(ScreenSaver, DrawsIntoTheSaverWindowFollowsItAndEndsOnSigterm)
         })) << "the resized window was not followed";
         ASSERT_TRUE(saver.Running()) << saver.output;
 
-        saver.Signal(SIGTERM);
+        saver.Signal(c.endSignal);
         EXPECT_EQ(saver.Wait(1.0), 0) << saver.output;
         XDestroyWindow(display, window);
     }
