@@ -1,6 +1,8 @@
 // Writes the fuzz targets' seed corpora with the project's own writers:
 // archives, TGA images and MS3D models, small and valid, one file each.
-// Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d).
+// Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d, FOLDER/cardata).
+#include "platform/PictureCodec.h"
+#include "support/CarFixture.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
@@ -92,5 +94,16 @@ int main(int argc, char** argv)
     ok &= Put(root / "archives", "seed.car", WriteCarFile(car, lumps));
     ok &= Put(root / "archives", "seed.pak", WriteResourceArchive(lumps));
     ok &= Put(root / "archives", "empty.pak", WriteResourceArchive({}));
+
+    // whole car types: the fixture car with TGA paints, and one with a JPEG paint
+    ok &= Put(root / "cardata", "box.car", CarFileBytes("Box", 2));
+    const unsigned char rgb[4 * 4 * 3] = {200, 40, 40};
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    if (EncodeJpeg(rgb, 4, 4, 12, 80, &jpeg, &error)) {
+        const std::vector<uint8_t> carModel = CarModelBytes();
+        ok &= Put(root / "cardata", "jpeg.car",
+                  WriteCarFile(car, {{carModel, 0, 0}, {Bytes(jpeg.begin(), jpeg.end()), 3, 2}}));
+    }
     return ok ? 0 : 1;
 }
