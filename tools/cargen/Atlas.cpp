@@ -155,7 +155,18 @@ struct Painter {
             if ((off > 0.045f && off < 0.145f) || (off > 0.18f && off < 0.215f)) c = paint.accent;
         }
         const float edge = std::min(u, 1.0f - u);
-        return Scale(c, 0.82f + 0.18f * Smooth(0.0f, 0.25f, edge) + 0.06f * (1.0f - v));
+        c = Scale(c, 0.82f + 0.18f * Smooth(0.0f, 0.25f, edge) + 0.06f * (1.0f - v));
+        // v runs from the front of the roof to its back.
+        const float across = std::fabs(u - 0.5f);
+        if (paint.roofSign == RoofSign::LightBar && v > 0.1f && v < 0.2f && across < 0.34f) {
+            if (across < 0.04f) return kTrim;
+            return u < 0.5f ? Rgb{0.95f, 0.1f, 0.1f} : Rgb{0.15f, 0.35f, 1.0f};
+        }
+        if (paint.roofSign == RoofSign::TaxiSign && v > 0.08f && v < 0.22f && across < 0.2f) {
+            if (v > 0.11f && v < 0.19f && across < 0.17f) return Rgb{1.0f, 0.93f, 0.55f};
+            return kTrim;
+        }
+        return c;
     }
 
     Rgb PanelAt(float u, float v) const

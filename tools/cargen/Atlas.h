@@ -74,6 +74,14 @@ struct BodyPaintLayout {
     float loopLength = 5.0f;  // model units once around the section
 };
 
+// Something painted across the front of the roof, where a camera from above
+// sees it first.
+enum class RoofSign {
+    None,
+    LightBar,  // red and blue lamps of a patrol car
+    TaxiSign,  // a lit sign on a black-and-yellow check
+};
+
 struct Paint {
     const char* name = "";
     Rgb body;
@@ -83,6 +91,7 @@ struct Paint {
     Livery livery = Livery::Plain;
     int number = 0;
     bool whitewall = false;
+    RoofSign roofSign = RoofSign::None;
     uint32_t lumpType = 1;   // 1 TGA, 3 JPEG
     bool runLength = false;  // TGA only
     uint32_t alphaMode = 0;

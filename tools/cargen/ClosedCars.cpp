@@ -108,6 +108,8 @@ CarDesign Saloon()
                 MakePaint("racing green", 0x1d4d32, 0x1d4d32, 0xd8c080, Livery::SideStripe),
                 MakePaint("taxi", 0xf0c419, 0xf0c419, 0x181818, Livery::SideStripe),
                 MakePaint("police", 0xf2f2f2, 0xf2f2f2, 0x1a3a8a, Livery::TwoTone)};
+    d.paints[3].roofSign = RoofSign::TaxiSign;
+    d.paints[4].roofSign = RoofSign::LightBar;
     return d;
 }
 
