@@ -180,6 +180,12 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
         const std::string chown = "chown -R nobody:nogroup '" + home + "'";
         ASSERT_EQ(std::system(chown.c_str()), 0);
         asUser = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        // a build under a private home folder is out of that user's reach
+        std::vector<std::string> probe = asUser;
+        probe.insert(probe.end(), {"/usr/bin/test", "-x", TarvoProgram()});
+        ChildProcess reach;
+        if (!reach.Start(probe, {}) || reach.Wait(5.0) != 0)
+            GTEST_SKIP() << "running as root, and \"nobody\" cannot run " << TarvoProgram();
     }
     const std::string binDir = TarvoProgram().substr(0, TarvoProgram().rfind('/'));
     const std::vector<std::string> env = {"DISPLAY=" + server->display, "HOME=" + home,
@@ -188,7 +194,6 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
     const auto command = [&](const std::string& what) {
         std::vector<std::string> args = asUser;
         args.insert(args.end(), {"/usr/bin/xscreensaver-command", what});
-        if (asUser.empty()) args.erase(args.begin(), args.begin());
         ChildProcess c;
         return c.Start(args, env) ? c.Wait(5.0) : -1;
     };
