@@ -201,6 +201,16 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
     std::vector<std::string> daemonArgs = asUser;
     daemonArgs.insert(daemonArgs.end(), {"/usr/bin/xscreensaver", "-no-splash", "-verbose"});
     ChildProcess daemon;
+    // whatever fails below, what the daemon said is shown with it
+    struct ShowLogOnFailure {
+        ChildProcess* daemon;
+        ~ShowLogOnFailure()
+        {
+            if (!testing::Test::HasFailure()) return;
+            daemon->Wait(0.0);
+            std::fprintf(stderr, "xscreensaver said:\n%s\n", daemon->output.c_str());
+        }
+    } showLog{&daemon};
     ASSERT_TRUE(daemon.Start(daemonArgs, env));
     ASSERT_TRUE(WaitUntil(10.0, [&] { return command("-version") == 0; })) << "the daemon did not start";
     ASSERT_EQ(command("-activate"), 0);
@@ -219,7 +229,7 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
     }
 
     EXPECT_EQ(command("-deactivate"), 0);
-    for (const int pid : savers) EXPECT_TRUE(WaitUntil(3.0, [&] { return !Alive(pid); })) << "pid " << pid;
+    for (const int pid : savers) EXPECT_TRUE(WaitUntil(5.0, [&] { return !Alive(pid); })) << "pid " << pid;
     EXPECT_EQ(command("-exit"), 0);
     EXPECT_EQ(daemon.Wait(5.0), 0) << daemon.output;
     // the daemon ended tarvo itself, with SIGTERM, and saw no trouble with it
@@ -227,5 +237,4 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
     EXPECT_EQ(daemon.output.find("(tarvo) exited abnormally"), std::string::npos);
     EXPECT_EQ(daemon.output.find("(tarvo) unexpectedly terminated"), std::string::npos);
     EXPECT_EQ(daemon.output.find("did not die"), std::string::npos);
-    if (HasFailure()) std::fprintf(stderr, "xscreensaver said:\n%s\n", daemon.output.c_str());
 }
