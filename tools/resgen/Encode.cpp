@@ -4,15 +4,14 @@
 #include "platform/PictureCodec.h"
 #include "tools/packlib/TgaWriter.h"
 
-LumpOut TgaLump(const Canvas& canvas, bool withAlpha)
+LumpOut TgaLump(const Canvas& canvas)
 {
-    const std::vector<uint8_t> pixels = ToBytes(canvas, withAlpha, true);
+    const std::vector<uint8_t> pixels = ToBytes(canvas, true, true);
     LumpOut lump;
-    // Run-length packets pay off for the strips' clear margins; the opaque
-    // gradients would only grow, so they are stored raw.
-    lump.bytes = WriteTga(pixels.data(), canvas.width, canvas.height, withAlpha ? 32 : 24, withAlpha);
+    // Run-length packets pay off for the strips' clear margins and panels.
+    lump.bytes = WriteTga(pixels.data(), canvas.width, canvas.height, 32, true);
     lump.type = 1;
-    lump.alphaMode = 0;  // a 32-bit picture keeps its own alpha; a 24-bit one is opaque
+    lump.alphaMode = 0;  // a 32-bit picture keeps its own alpha whatever the mode
     return lump;
 }
 

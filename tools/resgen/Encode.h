@@ -1,7 +1,6 @@
-// Canvases into archive lumps, JPEG files and inspection copies: TGA lumps
-// (with or without alpha, rows as the TGA reader hands them to OpenGL), JPEG
-// lumps and files through the platform's encoder, and PNG copies for a look
-// at the results.
+// Canvases into archive lumps, JPEG files and inspection copies: 32-bit TGA
+// lumps (rows as the TGA reader hands them to OpenGL), JPEG lumps and files
+// through the platform's encoder, and PNG copies for a look at the results.
 #pragma once
 
 #include "tools/resgen/Canvas.h"
@@ -11,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// A TGA lump whose picture shows upright on a quad with texture coordinate t
-// running up: the reader keeps the file's row order, so the bottom row goes first.
-LumpOut TgaLump(const Canvas& canvas, bool withAlpha);
+// A TGA lump with alpha whose picture shows upright on a quad with texture
+// coordinate t running up: the reader keeps the file's row order, so the
+// bottom row goes first.
+LumpOut TgaLump(const Canvas& canvas);
 
 // JPEG bytes of the opaque canvas, top row first (the JPEG texture loader
 // turns the picture bottom-up itself, so it shows upright like a TGA lump).

@@ -43,9 +43,10 @@ bool ParseArguments(int argc, char** argv, Arguments* args)
     return argc % 2 == 1 && !args->manifest.empty() && !args->fonts.empty() && !args->out.empty();
 }
 
-bool Paint(const FontSet& fonts, const PictureEntry& entry, Canvas* canvas, bool* withAlpha, std::string* error)
+// Every picture of the manifest is drawn blended over the scene, so each
+// keeps its alpha.
+bool Paint(const FontSet& fonts, const PictureEntry& entry, Canvas* canvas, std::string* error)
 {
-    *withAlpha = true;
     if (entry.painter == "logo") *canvas = PaintLogo(fonts, entry.text, entry.width, entry.height);
     else if (entry.painter == "banner") *canvas = PaintBanner(fonts, entry.text, entry.width, entry.height);
     else if (entry.painter == "emblem") *canvas = PaintEmblem(fonts, entry.text, entry.width, entry.height);
@@ -91,13 +92,12 @@ bool BuildResourceArchive(const Arguments& args, const FontSet& fonts)
     std::vector<LumpOut> lumps;
     for (const PictureEntry& entry : entries) {
         Canvas canvas(1, 1, Rgba{});
-        bool withAlpha = true;
-        if (!Paint(fonts, entry, &canvas, &withAlpha, &error)) {
+        if (!Paint(fonts, entry, &canvas, &error)) {
             std::fprintf(stderr, "tarvo-resgen: %s: %s\n", args.manifest.c_str(), error.c_str());
             return false;
         }
-        lumps.push_back(TgaLump(canvas, withAlpha));
-        if (!Preview(args, "lump" + std::to_string(entry.lump) + "-" + entry.painter, canvas, withAlpha)) return false;
+        lumps.push_back(TgaLump(canvas));
+        if (!Preview(args, "lump" + std::to_string(entry.lump) + "-" + entry.painter, canvas, true)) return false;
     }
     return Save(args.out + "/quillmoor.works", WriteResourceArchive(lumps));
 }
