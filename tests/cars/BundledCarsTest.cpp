@@ -162,12 +162,9 @@ TEST_F(BundledCars, BoxIsABodyFootprintOfFourToFiveUnitsCoveringTheWheels)
 {
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
-        DATAFILE file;
-        ASSERT_TRUE(file.Open((ShareDir() + "/" + files[i]).c_str()));
         const ONEMODEL* m = types[i]->data->model;
-        // Back to model units at scale 100.
-        const float units = kCarScale * static_cast<float>(file.header.scale) / 100.0f;
-        const float length = (m->boxMax[2] - m->boxMin[2]) / units * static_cast<float>(file.header.scale) / 100.0f;
+        // In car units, at the type's own scale.
+        const float length = (m->boxMax[2] - m->boxMin[2]) / kCarScale;
         EXPECT_GT(length, 3.8f);
         EXPECT_LT(length, 5.6f);
         // The shadow and the collision outline cover every wheel's centre.
