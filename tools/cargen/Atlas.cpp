@@ -93,14 +93,15 @@ struct Painter {
         if (paint.livery == Livery::RaceNumber) {
             Rgb roundel;
             const float sideMid = 0.5f * (layout.tRocker + layout.tBelt);
-            // On the sides the roundel reads upright: across the section is up.
-            const float dxs = (s - layout.numberS) * lengthWorld;
-            const float dys = (tm - sideMid) * aroundWorld * (t < 0.5f ? -1.0f : 1.0f);
-            const float flip = t < 0.5f ? -1.0f : 1.0f;  // the left side is seen from -x: mirror it
-            if (side && Roundel(paint.number, dxs * flip, -dys * flip, 0.24f, &roundel)) c = roundel;
-            const float dxb = (t - 0.5f) * aroundWorld;
-            const float dyb = (s - layout.bonnetNumberS) * lengthWorld;
-            if (Roundel(paint.number, dxb, dyb, 0.2f, &roundel)) c = roundel;
+            // On a side the number stands upright (tm grows upwards) and reads
+            // from tail to nose on the -x side, from nose to tail on the +x side.
+            const float along = (s - layout.numberS) * lengthWorld;
+            const float up = (tm - sideMid) * aroundWorld;
+            if (side && Roundel(paint.number, t < 0.5f ? along : -along, up, 0.24f, &roundel)) c = roundel;
+            // On the bonnet it reads with the nose up the screen, +x to the left.
+            const float across = (0.5f - t) * aroundWorld;
+            const float ahead = (s - layout.bonnetNumberS) * lengthWorld;
+            if (Roundel(paint.number, across, ahead, 0.2f, &roundel)) c = roundel;
         }
 
         // Panel gaps: a dark hairline.
