@@ -230,8 +230,13 @@ void ChildProcess::Signal(int sig)
 int ChildProcess::Wait(double seconds)
 {
     if (WaitUntil(seconds, [&] { return Reap(WNOHANG); })) return exitStatus;
+    // where it hangs, for the failure message
+    std::string where;
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::getline(wchan, where);
     kill(pid, SIGKILL);
     Reap(0);
+    output += "\n[still running after " + std::to_string(seconds) + " s, waiting in " + where + "]\n";
     return -1;
 }
 
