@@ -6,6 +6,7 @@
 #include "data/CarFile.h"
 #include "data/Catalogue.h"
 #include "data/LittleEndian.h"
+#include "platform/AtomicFile.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
 
@@ -73,29 +74,6 @@ Json Stats(const MAINCLASS& world)
     return stats;
 }
 
-bool WriteAtomically(const std::string& path, const std::string& text, std::string* error)
-{
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    FILE* const file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        *error = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                         fsync(fileno(file)) == 0;
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        *error = temporary + ": " + std::strerror(written ? errno : writeErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 bool EndsInCaseless(const char* name, const char* extension)
 {
@@ -173,7 +151,8 @@ void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
 
 bool WriteWorldStats(const MAINCLASS* world, const std::string& path, std::string* error)
 {
-    return WriteAtomically(path, Stats(*world).dump(2) + "\n", error);
+    const std::string text = Stats(*world).dump(2) + "\n";
+    return WriteFileAtomically(path, text.data(), text.size(), error);
 }
 
 int ListCars(const char* dataPath, const char* dataPath2, const char* selection, FILE* out)

@@ -1,14 +1,11 @@
 // PNG through libpng's simplified interface: decoding to RGB or RGBA rows and
 // writing a file atomically (a temporary file beside it, then a rename).
+#include "platform/AtomicFile.h"
 #include "platform/PictureFormats.h"
 
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -64,26 +61,5 @@ bool WritePngFile(const std::string& path, const unsigned char* pixels, int widt
         return fail(std::string("PNG: ") + image.message);
     }
 
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = write(fd, encoded.data() + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool synced = written == size && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    // mkstemp makes the file private; a picture is as readable as any other file
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp.c_str(), 0666 & ~mask);
-    if (!synced || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        unlink(temp.c_str());
-        return fail("cannot be written: " + why);
-    }
-    return true;
+    return WriteFileAtomically(path, encoded.data(), size, error);
 }

@@ -1,17 +1,14 @@
 // TOML-backed settings store with atomic saves (toml++).
 #include "platform/SettingsStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <toml++/toml.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {}
 
@@ -94,27 +91,5 @@ bool SettingsStore::Synchronize(std::string* error)
     text << "# Tarvo's settings; written by Tarvo, safe to edit while it is not running.\n" << table << "\n";
     const std::string bytes = text.str();
 
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail("cannot write beside " + path_ + ": " + std::strerror(errno));
-    fchmod(fd, 0644);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return fail("cannot write " + temp + ": " + std::strerror(errno));
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        unlink(temp.c_str());
-        return fail("cannot finish writing " + temp);
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-        unlink(temp.c_str());
-        return fail("cannot replace " + path_ + ": " + std::strerror(errno));
-    }
-    return true;
+    return WriteFileAtomically(path_, bytes.data(), bytes.size(), error);
 }

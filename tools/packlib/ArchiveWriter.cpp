@@ -5,12 +5,6 @@
 
 #include "tools/packlib/ByteWriter.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -86,32 +80,3 @@ std::vector<uint8_t> WriteCarFile(const CarFileParams& params, const std::vector
     return out.bytes;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        if (error != nullptr) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const char* failure = nullptr;
-    size_t written = 0;
-    while (failure == nullptr && written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = "write";
-        else written += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file private; an archive is ordinary data.
-    if (failure == nullptr && fchmod(fd, 0644) != 0) failure = "chmod";
-    if (failure == nullptr && fsync(fd) != 0) failure = "fsync";
-    if (close(fd) != 0 && failure == nullptr) failure = "close";
-    if (failure == nullptr && std::rename(temp.c_str(), path.c_str()) != 0) failure = "rename";
-    if (failure != nullptr) {
-        const std::string cause = std::strerror(errno);
-        std::remove(temp.c_str());
-        if (error != nullptr) *error = "cannot write " + path + " (" + failure + "): " + cause;
-        return false;
-    }
-    return true;
-}

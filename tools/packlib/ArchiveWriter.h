@@ -3,6 +3,8 @@
 // tarvo-pack, the resource and car generators, and tests to build fixtures.
 #pragma once
 
+#include "platform/AtomicFile.h"  // WriteFileAtomically, with which the writers' output is saved
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,3 @@ struct CarFileParams {
 std::vector<uint8_t> WriteResourceArchive(const std::vector<LumpOut>& lumps);
 std::vector<uint8_t> WriteCarFile(const CarFileParams& params, const std::vector<LumpOut>& lumps);
 
-// Writes to a temporary file beside path and renames it over path, so a
-// reader never sees half a file. False with a message on failure.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
