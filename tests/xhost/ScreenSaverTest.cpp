@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
