@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ bool XvfbServer::Start(int width, int height)
     const std::string fd = std::to_string(fds[1]);
     pid = fork();
     if (pid == 0) {
+        // a test that crashes or is killed takes its server with it
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
@@ -194,6 +197,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     logPath = logTemplate;
     pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(log, 1);
         dup2(log, 2);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
