@@ -97,7 +97,7 @@ struct Painter {
             // from tail to nose on the -x side, from nose to tail on the +x side.
             const float along = (s - layout.numberS) * lengthWorld;
             const float up = (tm - sideMid) * aroundWorld;
-            if (side && Roundel(paint.number, t < 0.5f ? along : -along, up, 0.24f, &roundel)) c = roundel;
+            if (side && Roundel(paint.number, t < 0.5f ? along : -along, up, layout.numberRadius, &roundel)) c = roundel;
             // On the bonnet it reads with the nose up the screen, +x to the left.
             const float across = (0.5f - t) * aroundWorld;
             const float ahead = (s - layout.bonnetNumberS) * lengthWorld;

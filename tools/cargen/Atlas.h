@@ -66,6 +66,7 @@ struct BodyPaintLayout {
     std::vector<float> gapS;      // along-fractions of door gaps on the sides
     std::vector<float> deckGapS;  // along-fractions of bonnet and boot gaps across the top
     float numberS = 0.5f;         // along-fraction of the side roundel
+    float numberRadius = 0.24f;   // its radius in model units
     float bonnetNumberS = 0.85f;  // along-fraction of the bonnet roundel
     float headLightS = 0.94f;     // lights painted over the ends of the top deck
     float tailLightS = 0.05f;

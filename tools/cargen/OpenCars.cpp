@@ -90,7 +90,8 @@ CarDesign Racer()
     body.stations = 34;
     d.mesh.joint = kBody;
     d.layout = AddBody(d.mesh, body);
-    d.layout.numberS = 0.25f;
+    d.layout.numberS = 0.44f;  // on the sidepods
+    d.layout.numberRadius = 0.16f;
     d.layout.bonnetNumberS = 0.8f;
     // Cockpit opening and the driver's helmet.
     AddBox(d.mesh, V(-0.2f, 0.58f, 0.06f), V(0.2f, 0.65f, 0.55f), Region::Interior);
