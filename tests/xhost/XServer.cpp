@@ -194,12 +194,15 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     char logTemplate[] = "/tmp/tarvo-child-XXXXXX";
     const int log = mkstemp(logTemplate);
     if (log < 0) return false;
-    logPath = logTemplate;
+    // nameless from the start, so that nothing is left behind whatever happens to the test
+    unlink(logTemplate);
+    logFd = log;
     pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(log, 1);
         dup2(log, 2);
+        close(log);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -208,7 +211,6 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
         std::perror(argv[0]);
         _exit(127);
     }
-    close(log);
     return pid > 0;
 }
 
@@ -219,8 +221,10 @@ bool ChildProcess::Reap(int options)
     if (waitpid(pid, &status, options) != pid) return false;
     exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     pid = -1;
-    std::ifstream in(logPath);
-    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    output.clear();
+    lseek(logFd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n = 0; (n = read(logFd, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
     return true;
 }
 
@@ -247,7 +251,7 @@ int ChildProcess::Wait(double seconds)
 ChildProcess::~ChildProcess()
 {
     if (pid > 0) Wait(0.0);
-    if (!logPath.empty()) unlink(logPath.c_str());
+    if (logFd >= 0) close(logFd);
 }
 
 std::string TarvoProgram()

@@ -54,7 +54,7 @@ struct ChildProcess {
     ~ChildProcess();
 
 private:
-    std::string logPath;
+    int logFd = -1;  // standard output and error of the child
     bool Reap(int options);  // true once the process has ended and is collected
 };
 
