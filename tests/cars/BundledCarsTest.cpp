@@ -186,6 +186,87 @@ TEST_F(BundledCars, BoxIsABodyFootprintOfFourToFiveUnitsCoveringTheWheels)
     }
 }
 
+struct WindowBox {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+
+// Where the groups riding on joint j land on the screen, drawn as the car draws them.
+WindowBox GroupsOnJoint(const ONEMODEL* m, int j)
+{
+    WindowBox box;
+    const std::vector<FeedbackPrimitive> prims = CaptureFeedback([m, j] {
+        for (int g = 0; g < m->numGroups; ++g) {
+            if (m->groupBone[g] != j) continue;
+            glPushMatrix();
+            glMultMatrixf(m->joints[j].absolute.m);
+            glCallList(m->displayLists[g]);
+            glPopMatrix();
+        }
+    });
+    for (const FeedbackPrimitive& p : prims) {
+        for (const FeedbackVertex& v : p.vertices) {
+            box.x0 = std::min(box.x0, v.x);
+            box.y0 = std::min(box.y0, v.y);
+            box.x1 = std::max(box.x1, v.x);
+            box.y1 = std::max(box.y1, v.y);
+        }
+    }
+    return box;
+}
+
+VECTOR3D Project(VECTOR3D p)
+{
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x = 0.0, y = 0.0, z = 0.0;
+    gluProject(p.x, p.y, p.z, model, projection, viewport, &x, &y, &z);
+    return Point(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+// Seen from the side, the geometry on each wheel joint is a wheel centred on
+// that joint and standing on the ground, and it stays put while it spins and
+// steers: the animated joints carry the parts they are meant to.
+TEST_F(BundledCars, EachWheelJointCarriesAWheelStandingOnTheGround)
+{
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-3.0, 3.0, -3.0, 3.0, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(-90.0f, 0.0f, 1.0f, 0.0f);  // eye on +x, looking at the car's side
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<ONECAR> car = CarOf(types[i].get());
+        ONEMODEL* m = car->model;
+        std::vector<WindowBox> before;
+        for (int j = 7; j <= 10; ++j) {
+            SCOPED_TRACE(j);
+            const VECTOR3D c = Translation(m, j);
+            const VECTOR3D centre = Project(c);
+            const VECTOR3D ground = Project(Point(c.x, 0.0f, c.z));
+            const WindowBox box = GroupsOnJoint(m, j);
+            const float radius = centre.y - ground.y;  // the wheel touches y = 0
+            EXPECT_NEAR(0.5f * (box.x0 + box.x1), centre.x, 1.0f);
+            EXPECT_NEAR(0.5f * (box.y0 + box.y1), centre.y, 1.0f);
+            EXPECT_NEAR(box.y0, ground.y, 1.0f);
+            EXPECT_NEAR(box.x1 - box.x0, 2.0f * radius, 1.5f);
+            before.push_back(box);
+        }
+        car->velocity = Point(0.0f, 0.0f, 3.0f);
+        car->steerAngle = 0.05f;
+        car->Animate(0.1f);
+        for (int j = 7; j <= 10; ++j) {
+            const WindowBox box = GroupsOnJoint(m, j);
+            EXPECT_NEAR(box.y0, before[j - 7].y0, 1.0f) << "joint " << j;
+            EXPECT_NEAR(box.y1, before[j - 7].y1, 1.0f) << "joint " << j;
+        }
+    }
+}
+
 TEST_F(BundledCars, ForwardTravelRollsTheTopOfEveryTyreTowardTheNose)
 {
     for (size_t i = 0; i < types.size(); ++i) {
