@@ -6,6 +6,7 @@
 #include "data/CarFile.h"
 #include "data/Catalogue.h"
 #include "data/LittleEndian.h"
+#include "data/MilkshapeModel.h"
 #include "platform/AtomicFile.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
@@ -123,6 +124,21 @@ bool Listed(const MAINCLASS& world, const char* folder, const char* name)
     return false;
 }
 
+// Why a listed car type would still not load: the container passed, but the
+// world refuses its model or finds no paint. Empty when it loads. Reads the
+// model without drawing anything, so no OpenGL is needed.
+std::string LoadProblem(const CARINFO& info)
+{
+    char path[kPathSize] = {};
+    DATAFILE file;
+    if (!JoinPath(path, sizeof path, info.folder, info.fileName) || !file.Open(path)) return "it cannot be opened";
+    if (file.header.lumpCount < 2) return "it holds a model but no paint";
+    MS3D model;
+    if (!file.SeekLump(0) || !model.LoadFromFStream(&file.stream)) return "its first lump is not a valid MS3D model";
+    const char* problem = CarModelProblem(model);
+    return problem != nullptr ? problem : "";
+}
+
 void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
 {
     DIR* const dir = opendir(folder);
@@ -172,8 +188,10 @@ int ListCars(const char* dataPath, const char* dataPath2, const char* selection,
     }
     for (int e = 0; built && e < world->numData; ++e) {
         const CARINFO& info = world->dataList[e];
-        std::fprintf(out, "%s\t%s\t%s\t%s\n", info.name, info.fileName, info.folder,
-                     info.selected ? "allowed" : "switched off");
+        const std::string problem = LoadProblem(info);
+        std::fprintf(out, "%s\t%s\t%s\t%s%s%s\n", info.name, info.fileName, info.folder,
+                     info.selected ? "allowed" : "switched off", problem.empty() ? "" : "\tcannot be loaded: ",
+                     problem.c_str());
     }
     ReportLeftOut(*world, world->dataPath, out);
     if (std::strcmp(world->dataPath, world->dataPath2) != 0) ReportLeftOut(*world, world->dataPath2, out);

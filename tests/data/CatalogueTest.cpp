@@ -6,6 +6,8 @@
 #include "host/WorldReport.h"
 #include "support/CarFixture.h"
 #include "support/TestSupport.h"
+#include "tools/packlib/Ms3dWriter.h"
+#include "tools/packlib/TgaWriter.h"
 #include "world/MainClass.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,10 @@ TEST(Catalogue, SelectionStringsSwitchTypesOff)
     EXPECT_EQ(world->numSelection, 3);
 }
 
+struct TgaPaint {
+    uint8_t pixels[2 * 2 * 3];
+};
+
 std::string ListOf(const std::string& first, const std::string& second, const char* selection, int* status)
 {
     char* text = nullptr;
@@ -225,6 +231,18 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
     user.Write("g.car", badTable);
     user.Write("h.car", std::string("short"));
     user.Write("e.car", Car("Echo"));
+    // a container that passes, with a model of 11 joints: listed, and marked
+    Ms3dModelOut shortSkeleton;
+    for (int j = 0; j < 11; ++j) {
+        Ms3dJointOut joint;
+        joint.name = "j" + std::to_string(j);
+        shortSkeleton.joints.push_back(joint);
+    }
+    CarFileParams shortParams;
+    shortParams.name = "India";
+    const TgaPaint paint = {};
+    user.Write("i.car", WriteCarFile(shortParams, {{WriteMs3d(shortSkeleton), 0, 0},
+                                                   {WriteTga(paint.pixels, 2, 2, 24, false), 1, 0}}));
 
     int status = -1;
     const std::string listing =
@@ -232,6 +250,9 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("Alpha\ta.car\t" + resources.path() + "/\tallowed\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Echo\te.car\t" + user.path() + "/\tswitched off\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("India\ti.car\t" + user.path() + "/\tallowed\tcannot be loaded: Car model needs at least 12 joints"),
+              std::string::npos)
+        << listing;
     const struct {
         const char* file;
         const char* reason;
