@@ -1,7 +1,7 @@
 // The built program as a screen saver on a private Xvfb: it draws into the
 // window named by XSCREENSAVER_WINDOW, follows its size, stays black off the
 // main monitor when asked to, and leaves with status 0 soon after SIGTERM;
-// and Debian's own xscreensaver starts and ends it.
+// and Debian's own xscreensaver starts one per monitor and ends them.
 #include "XHostTest.h"
 
 #include <X11/Xlib.h>
@@ -163,17 +163,19 @@ bool Alive(int pid)
 
 // Debian's xscreensaver, as a user would set it up: a ~/.xscreensaver that
 // lists tarvo with the GL: prefix, the daemon, then -activate and -deactivate.
-// xscreensaver never launches hacks for root, so as root the test runs it as
-// "nobody".
-TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
+// With two monitors it starts one tarvo per monitor; with --main-monitor-only
+// only the one on the primary monitor draws. xscreensaver never launches hacks
+// for root, so as root the test runs it as "nobody".
+TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
 {
     if (access("/usr/bin/xscreensaver", X_OK) != 0) GTEST_SKIP() << "xscreensaver is not installed";
     {
         std::ofstream rc(home + "/.xscreensaver");
         rc << "mode:\t\tone\nselected:\t0\ntimeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\n"
               "unfade:\t\tFalse\nsplash:\t\tFalse\ngrabDesktopImages:\tFalse\ndpmsEnabled:\tFalse\n"
-              "programs:\tGL: tarvo --root --ground desktop \\n\n";
+              "programs:\tGL: tarvo --root --ground desktop --main-monitor-only \\n\n";
     }
+    ASSERT_TRUE(SetMonitors(display, {{"LEFT", 0, 0, 512, 768, false}, {"RIGHT", 512, 0, 512, 768, true}}));
     std::vector<std::string> asUser;
     if (getuid() == 0) {
         const std::string chown = "chown -R nobody:nogroup '" + home + "'";
@@ -215,16 +217,29 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsAndEndsIt)
     ASSERT_EQ(command("-activate"), 0);
 
     std::vector<int> savers;
-    EXPECT_TRUE(WaitUntil(10.0, [&] { return !(savers = SaversOn(server->display)).empty(); }))
-        << "xscreensaver started no tarvo";
+    EXPECT_TRUE(WaitUntil(10.0, [&] { return (savers = SaversOn(server->display)).size() == 2; }))
+        << "xscreensaver started " << savers.size() << " tarvo processes for two monitors";
+    std::vector<std::pair<Window, bool>> windows;  // and whether it is on the primary monitor
     for (const int pid : savers) {
-        SCOPED_TRACE(testing::Message() << "tarvo pid " << pid);
         const Window window = std::strtoul(EnvironmentOf(pid, "XSCREENSAVER_WINDOW").c_str(), nullptr, 0);
-        ASSERT_NE(window, 0u);
+        ASSERT_NE(window, 0u) << "tarvo pid " << pid;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        windows.emplace_back(window, x >= 512);
+    }
+    for (const auto& [window, primary] : windows) {
+        if (!primary) continue;
         XWindowAttributes attrs = {};
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attrs));
         EXPECT_TRUE(WaitUntil(10.0, [&] { return CountLitPixels(display, window) > attrs.width * attrs.height / 4; }))
-            << "nothing drawn into xscreensaver's window";
+            << "nothing drawn into xscreensaver's window on the primary monitor";
+    }
+    SleepSeconds(1.0);  // time for the other one to draw, if it were going to
+    for (const auto& [window, primary] : windows) {
+        if (!primary) {
+            EXPECT_EQ(CountLitPixels(display, window), 0) << "the other monitor was drawn on";
+        }
     }
 
     EXPECT_EQ(command("-deactivate"), 0);
