@@ -223,8 +223,8 @@ CarDesign Minibus()
     c.mirrorZ = 2.2f;
     BuildClosed(d, c);
     // Roof hatches.
-    AddBox(d.mesh, V(-0.32f, 2.12f, 0.55f), V(0.32f, 2.21f, 1.05f), Region::Trim);
-    AddBox(d.mesh, V(-0.32f, 2.12f, -1.25f), V(0.32f, 2.21f, -0.75f), Region::Trim);
+    AddBox(d.mesh, V(-0.32f, 2.12f, 0.55f), V(0.32f, 2.21f, 1.05f), Region::Trim, Region::Chrome);
+    AddBox(d.mesh, V(-0.32f, 2.12f, -1.25f), V(0.32f, 2.21f, -0.75f), Region::Trim, Region::Chrome);
     d.paints = {MakePaint("school", 0xf0b818, 0xf0b818, 0x181818, Livery::SideStripe),
                 MakePaint("shuttle", 0x2878c8, 0xf4f4f0, 0xf4f4f0, Livery::TwoTone),
                 MakePaint("holiday", 0xf0ece0, 0xf0ece0, 0xe05a28, Livery::Courier),
