@@ -150,6 +150,11 @@ bool CaptureScreensaverShot(uint64_t windowId, CapturedScreen* out, std::string*
                 if (image != nullptr) {
                     ImageToRgba(image, DefaultVisual(display, DefaultScreen(display)), &whole);
                     XDestroyImage(image);
+                    // xscreensaver grabs the area under each saver window, or the
+                    // whole screen: a side no larger than the window's is the
+                    // window's own, a larger one is cropped at the window's place
+                    whole.x = whole.width <= attributes.width ? rootX : 0;
+                    whole.y = whole.height <= attributes.height ? rootY : 0;
                     *out = CropCapture(whole, rootX, rootY, attributes.width, attributes.height);
                     ok = out->width > 0 && out->height > 0;
                 }

@@ -19,8 +19,9 @@ struct CapturedScreen {
 // The whole root window of $DISPLAY. False (with a reason) without an X server.
 bool CaptureRootWindow(CapturedScreen* out, std::string* why);
 
-// xscreensaver's screenshot behind the given saver window, cropped to the
-// window's place, honouring the user's grabDesktopImages (absent means no).
+// xscreensaver's screenshot behind the given saver window: a shot of the
+// window's own area as it is, a shot of the whole screen cropped to the
+// window's place; honouring the user's grabDesktopImages (absent means no).
 bool CaptureScreensaverShot(uint64_t window, CapturedScreen* out, std::string* why);
 
 // "grabDesktopImages:" of an ~/.xscreensaver text; false when absent.
