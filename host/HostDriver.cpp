@@ -229,8 +229,7 @@ int RunHeadless(const Options& options)
                         options.height, options.seconds);
         }
         if (status == 0 && !options.statsPath.empty()) {
-            const MAINCLASS* world = view.ssMain != nullptr ? view.ssMain->world : nullptr;
-            if (!WriteWorldStats(world, options.statsPath, &error)) {
+            if (!WriteSceneStats(view.ssMain, options.statsPath, &error)) {
                 std::fprintf(stderr, "tarvo: %s\n", error.c_str());
                 status = 1;
             }

@@ -21,5 +21,6 @@ ViewServices BaseServices(const Options& options, SettingsStore* store);
 int RunInteractive(const Options& options);
 
 // --render: a headless run of options.seconds of host time, the last frame
-// written as a PNG (and the world's state as JSON with --stats).
+// written as a PNG (and the state of the world and the overlay as JSON with
+// --stats).
 int RunHeadless(const Options& options);

@@ -8,6 +8,7 @@
 #include "data/LittleEndian.h"
 #include "data/MilkshapeModel.h"
 #include "platform/AtomicFile.h"
+#include "scene/SSMain.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
 
@@ -168,6 +169,25 @@ void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
 bool WriteWorldStats(const MAINCLASS* world, const std::string& path, std::string* error)
 {
     const std::string text = Stats(*world).dump(2) + "\n";
+    return WriteFileAtomically(path, text.data(), text.size(), error);
+}
+
+bool WriteSceneStats(const SSMAIN* scene, const std::string& path, std::string* error)
+{
+    Json stats = scene != nullptr && scene->world != nullptr ? Stats(*scene->world) : Json::object();
+    if (scene != nullptr) {
+        stats["scene"] = {
+            {"elapsed", scene->elapsed},
+            {"overlay",
+             {{"bannerTimer", Number(scene->bannerTimer)},
+              {"bannerShown", scene->bannerShown},
+              {"bannerAtTop", scene->bannerAtTop},
+              {"bannerPos", Json::array({Number(scene->bannerPos.x), Number(scene->bannerPos.y)})},
+              {"messageIndex", scene->messageIndex},
+              {"messageTimer", Number(scene->messageTimer)},
+              {"messageAlpha", Number(scene->messageAlpha)}}}};
+    }
+    const std::string text = stats.dump(2) + "\n";
     return WriteFileAtomically(path, text.data(), text.size(), error);
 }
 

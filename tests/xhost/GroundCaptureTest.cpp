@@ -126,6 +126,10 @@ void PaintRoot(Display* display, unsigned long colour, unsigned long inner = 0, 
     XSync(display, False);
 }
 
+// Tarvo's windows come and go while the test looks at them (SDL makes and
+// drops windows of its own while it starts): a window gone is not a failure.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 class GroundCapture : public XHostTest {
 protected:
     // A home with nothing of a desktop in it, an empty PATH folder (no
@@ -134,6 +138,7 @@ protected:
     void SetUp() override
     {
         XHostTest::SetUp();
+        previousHandler = XSetErrorHandler(IgnoreXErrors);
         const char* share = std::getenv("TARVO_SHARE_DIR");
         ASSERT_NE(share, nullptr);
         std::error_code ec;
@@ -149,6 +154,12 @@ protected:
         std::string error;
         ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
         data.Write("backgrounds/default.jpg", jpeg);
+    }
+
+    void TearDown() override
+    {
+        XSetErrorHandler(previousHandler);
+        XHostTest::TearDown();
     }
 
     std::vector<std::string> Environment(const std::vector<std::string>& extra) const
@@ -182,6 +193,7 @@ protected:
 
     TempDir home;
     TempDir data;
+    XErrorHandler previousHandler = nullptr;
 };
 
 }  // namespace
