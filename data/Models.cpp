@@ -25,7 +25,19 @@ int32_t GroupJoint(const MS3D& m, int g)
 
 }  // namespace
 
-ONEMODEL::~ONEMODEL()
+void CopyJointPlacement(const SKELETON_JOINT& from, SKEL_JOINT* to)
+{
+    to->flags = from.flags;
+    to->parent = from.parent;
+    to->relative = from.relative;
+    to->absolute = from.absolute;
+    to->animRotation = from.animRotation;
+    to->animTranslation = from.animTranslation;
+}
+
+ONEMODEL::~ONEMODEL() { Release(); }
+
+void ONEMODEL::Release()
 {
     if (joints != nullptr) {
         for (int j = 0; j < numJoints; j++) {
@@ -54,14 +66,7 @@ void ONEMODEL::Load(MS3D* m)
     groupBone = new (std::nothrow) int32_t[m->numGroups]();
     if (joints == nullptr || displayLists == nullptr || dirty == nullptr || groupBone == nullptr) {
         // Leaves an empty model, which the car type's loader refuses.
-        delete[] joints;
-        delete[] displayLists;
-        delete[] dirty;
-        delete[] groupBone;
-        joints = nullptr;
-        displayLists = nullptr;
-        dirty = nullptr;
-        groupBone = nullptr;
+        Release();
         return;
     }
     numJoints = m->numJoints;
@@ -71,19 +76,11 @@ void ONEMODEL::Load(MS3D* m)
         const MS3D_JOINT& file = m->joints[j];
         SKEL_JOINT& joint = joints[j];
         dirty[j] = 1;
-        if (m->skeleton != nullptr) {
-            const SKELETON_JOINT& set = m->skeleton[j];
-            joint.flags = set.flags;
-            joint.parent = set.parent;
-            joint.relative = set.relative;
-            joint.absolute = set.absolute;
-            joint.animRotation = set.animRotation;
-            joint.animTranslation = set.animTranslation;
-        }
+        if (m->skeleton != nullptr) CopyJointPlacement(m->skeleton[j], &joint);
         joint.rotation = file.rotation;
         joint.position = file.position;
-        joint.rotKeys = CopyKeysToMilliseconds(file.rotKeys, file.numRotKeys);
-        joint.transKeys = CopyKeysToMilliseconds(file.transKeys, file.numTransKeys);
+        joint.rotKeys = CopyKeys(file.rotKeys, file.numRotKeys, 1000.0f);
+        joint.transKeys = CopyKeys(file.transKeys, file.numTransKeys, 1000.0f);
         joint.numRotKeys = joint.rotKeys != nullptr ? file.numRotKeys : 0;
         joint.numTransKeys = joint.transKeys != nullptr ? file.numTransKeys : 0;
     }

@@ -31,9 +31,10 @@ struct SKEL_JOINT : SKELETON_JOINT {
     SKEL_JOINT& operator=(const SKEL_JOINT&) = delete;
 };
 
-// New copies of a file joint's keys with the times in milliseconds; null for
-// no keys or when the copy cannot be allocated.
-MS3D_KEYFRAME* CopyKeysToMilliseconds(const MS3D_KEYFRAME* keys, int count);
+// New copies of keyframes with each time multiplied by timeScale (1000 turns a
+// file's seconds into milliseconds); null for no keys or when the copy cannot
+// be allocated.
+MS3D_KEYFRAME* CopyKeys(const MS3D_KEYFRAME* keys, int count, float timeScale);
 
 struct ONEMODEL {
     uint32_t texID = 0;  // paint worn by an instance; 0 in the prototype
@@ -74,4 +75,10 @@ struct ONEMODEL {
     void Load(MS3D* m);
     // Recomputes the changed joints and their descendants, then clears the flags.
     void UpdateSkeleton();
+    // Deletes the display lists and frees the arrays; all four end null.
+    void Release();
 };
+
+// What a model instance keeps of a joint's placement: parent, flags, the
+// animated rotation and translation and both matrices.
+void CopyJointPlacement(const SKELETON_JOINT& from, SKEL_JOINT* to);

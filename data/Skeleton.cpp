@@ -19,14 +19,14 @@ float ToDegrees(float radians)
 
 }  // namespace
 
-MS3D_KEYFRAME* CopyKeysToMilliseconds(const MS3D_KEYFRAME* keys, int count)
+MS3D_KEYFRAME* CopyKeys(const MS3D_KEYFRAME* keys, int count, float timeScale)
 {
     if (keys == nullptr || count <= 0) return nullptr;
     MS3D_KEYFRAME* const copy = new (std::nothrow) MS3D_KEYFRAME[count];
     if (copy == nullptr) return nullptr;
     for (int k = 0; k < count; k++) {
         copy[k] = keys[k];
-        copy[k].time = keys[k].time * 1000.0f;
+        copy[k].time = keys[k].time * timeScale;
     }
     return copy;
 }
@@ -72,8 +72,8 @@ void MS3D::SetupSkeleton()
             }
         }
 
-        joint.rotKeys = CopyKeysToMilliseconds(file.rotKeys, file.numRotKeys);
-        joint.transKeys = CopyKeysToMilliseconds(file.transKeys, file.numTransKeys);
+        joint.rotKeys = CopyKeys(file.rotKeys, file.numRotKeys, 1000.0f);
+        joint.transKeys = CopyKeys(file.transKeys, file.numTransKeys, 1000.0f);
         joint.numRotKeys = joint.rotKeys != nullptr ? file.numRotKeys : 0;
         joint.numTransKeys = joint.transKeys != nullptr ? file.numTransKeys : 0;
     }

@@ -5,9 +5,6 @@
 #include "data/CarFile.h"
 #include "data/ResFile.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,21 +30,13 @@ void OpenAndLoadAll()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SilenceAlerts();
-    gFile = memfd_create("tarvo-fuzz-archive", 0);
-    if (gFile < 0) std::abort();
-    gPath = "/proc/self/fd/" + std::to_string(gFile);
+    gPath = MakeMemoryFile("tarvo-fuzz-archive", &gFile);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (ftruncate(gFile, 0) != 0) std::abort();
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = pwrite(gFile, data + written, size - written, static_cast<off_t>(written));
-        if (n <= 0) std::abort();
-        written += static_cast<size_t>(n);
-    }
+    FillMemoryFile(gFile, data, size);
     OpenAndLoadAll<DATAFILE>();
     OpenAndLoadAll<RESFILE>();
     return 0;

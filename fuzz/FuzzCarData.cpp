@@ -6,9 +6,6 @@
 #include "data/CarData.h"
 #include "platform/Surface.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,20 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string error;
     gSurface = CreateEglSurface(16, 16, &error);
     if (!gSurface.valid() || !gSurface.MakeCurrent()) std::abort();
-    gFile = memfd_create("tarvo-fuzz-car", 0);
-    if (gFile < 0) std::abort();
+    MakeMemoryFile("tarvo-fuzz-car", &gFile);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (ftruncate(gFile, 0) != 0) std::abort();
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = pwrite(gFile, data + written, size - written, static_cast<off_t>(written));
-        if (n <= 0) std::abort();
-        written += static_cast<size_t>(n);
-    }
+    FillMemoryFile(gFile, data, size);
     CARINFO entry;
     std::strcpy(entry.folder, "/proc/self/fd/");
     std::strcpy(entry.fileName, std::to_string(gFile).c_str());

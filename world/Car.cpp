@@ -28,15 +28,6 @@ constexpr float kWheelSpin = 50.0f;  // degrees per car unit travelled
 constexpr uint32_t kFlagNoTilt = 4;
 constexpr uint32_t kFlagLowTilt = 8;
 
-MS3D_KEYFRAME* CopyKeys(const MS3D_KEYFRAME* keys, int count)
-{
-    if (keys == nullptr || count <= 0) return nullptr;
-    MS3D_KEYFRAME* const copy = new (std::nothrow) MS3D_KEYFRAME[count];
-    if (copy == nullptr) return nullptr;
-    std::copy(keys, keys + count, copy);
-    return copy;
-}
-
 // The joint's own rotation bookkeeping, turned into its animated matrix.
 void SetJointRotation(ONEMODEL* model, int j)
 {
@@ -105,16 +96,11 @@ bool ONECAR::CopyFrom(ONEMODEL* prototype)
         const SKEL_JOINT& from = prototype->joints[j];
         SKEL_JOINT& joint = copy->joints[j];
         copy->dirty[j] = 1;
-        joint.parent = from.parent;
-        joint.flags = from.flags;
+        CopyJointPlacement(from, &joint);
         joint.rotation = from.rotation;
         joint.position = from.position;
-        joint.animRotation = from.animRotation;
-        joint.animTranslation = from.animTranslation;
-        joint.relative = from.relative;
-        joint.absolute = from.absolute;
-        joint.rotKeys = CopyKeys(from.rotKeys, from.numRotKeys);
-        joint.transKeys = CopyKeys(from.transKeys, from.numTransKeys);
+        joint.rotKeys = CopyKeys(from.rotKeys, from.numRotKeys, 1.0f);
+        joint.transKeys = CopyKeys(from.transKeys, from.numTransKeys, 1.0f);
         joint.numRotKeys = joint.rotKeys != nullptr ? from.numRotKeys : 0;
         joint.numTransKeys = joint.transKeys != nullptr ? from.numTransKeys : 0;
     }

@@ -236,7 +236,9 @@ TEST(SkidLaying, SlipThresholdsStartAndStopEachAxle)
         EXPECT_EQ(car.skid[1] >= 0, c.frontHeldAfter);
         EXPECT_EQ(car.skid[2] >= 0, c.rearHeldAfter);
         EXPECT_EQ(car.skid[3] >= 0, c.rearHeldAfter);
-        if (c.frontHeldAfter && !c.frontHeldBefore) EXPECT_NE(car.skid[0], car.skid[1]);
+        if (c.frontHeldAfter && !c.frontHeldBefore) {
+            EXPECT_NE(car.skid[0], car.skid[1]);
+        }
     }
 }
 
