@@ -1,5 +1,6 @@
 // The desktop picture lookup: each desktop's own format, per-monitor and
-// desktop-wide entries, and a fake gsettings on PATH standing in for GNOME.
+// desktop-wide entries, a fake gsettings and xfconf-query on PATH standing in
+// for GNOME and XFCE, and KDE's file in the configuration folder.
 #include "host/DesktopPicture.h"
 #include "support/TestSupport.h"
 
@@ -99,4 +100,102 @@ TEST(DesktopPicture, FakeGSettingsOnPathStandsInForGnome)
     setenv("PATH", oldPath.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+namespace {
+
+// Points PATH, HOME, XDG_CONFIG_HOME and XDG_CURRENT_DESKTOP at a test's own
+// folder for its lifetime; PATH holds only the folder's bin/, so no real
+// gsettings or xfconf-query answers.
+class DesktopEnvironment {
+public:
+    DesktopEnvironment(const TempDir& dir, const char* desktop)
+    {
+        for (const char* name : {"PATH", "HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"}) {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value != nullptr ? value : "", value != nullptr});
+        }
+        setenv("PATH", dir.File("bin").c_str(), 1);
+        setenv("HOME", dir.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+    }
+    ~DesktopEnvironment()
+    {
+        for (const Saved& s : saved) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+};
+
+}  // namespace
+
+TEST(DesktopPicture, XfceIsAskedByOutputNameThenByMonitorIndex)
+{
+    TempDir dir;
+    const std::string byName = dir.Write("pics/hdmi.jpg", std::string("x"));
+    const std::string byIndex = dir.Write("pics/second.png", std::string("x"));
+    const std::string script = dir.Write(
+        "bin/xfconf-query",
+        "#!/bin/sh\n"
+        "[ \"$1 $2 $3\" = '-c xfce4-desktop -p' ] || exit 1\n"
+        "case \"$4\" in\n"
+        "  /backdrop/screen0/monitorHDMI-1/workspace0/last-image) echo '" + byName + "' ;;\n"
+        "  /backdrop/screen0/monitor1/workspace0/last-image) echo '" + byIndex + "' ;;\n"
+        "  *) echo \"Property \\\"$4\\\" does not exist on channel \\\"xfce4-desktop\\\".\" >&2; exit 1 ;;\n"
+        "esac\n");
+    chmod(script.c_str(), 0755);
+    const DesktopEnvironment environment(dir, "XFCE");
+
+    const struct {
+        const char* output;
+        int index;
+        std::string expected;
+    } cases[] = {
+        {"HDMI-1", 0, byName},
+        {"HDMI-1", 1, byName},  // the output's own setting comes first
+        {"", 1, byIndex},       // no output name: the older index keys
+        {"DP-2", 1, byIndex},   // nothing kept for this output: its index
+        {"DP-2", 0, ""},        // neither: nothing found
+    };
+    for (const auto& c : cases) {
+        DesktopScreen screen;
+        screen.outputName = c.output;
+        screen.monitorIndex = c.index;
+        EXPECT_EQ(FindDesktopPicture(screen), c.expected) << c.output << " " << c.index;
+    }
+}
+
+TEST(DesktopPicture, KdeFileInTheConfigFolderGivesEachScreenItsPicture)
+{
+    TempDir dir;
+    const std::string left = dir.Write("pics/left side.jpg", std::string("x"));
+    const std::string right = dir.Write("pics/right.png", std::string("x"));
+    dir.Write("config/plasma-org.kde.plasma.desktop-appletsrc",
+              "[ActionPlugins][0]\nRightButton;NoModifier=org.kde.contextmenu\n\n"
+              "[Containments][2]\nactivityId=6a\nformfactor=0\nlastScreen=1\nplugin=org.kde.plasma.folder\n\n"
+              "[Containments][2][Wallpaper][org.kde.image][General]\nImage=" + right + "\n\n"
+              "[Containments][9]\nlastScreen=0\nplugin=org.kde.plasma.folder\n\n"
+              "[Containments][9][Wallpaper][org.kde.image][General]\nImage=file://" + dir.File("pics/left%20side.jpg") +
+                  "\nSlidePaths=/usr/share/wallpapers/\n");
+    const DesktopEnvironment environment(dir, "KDE");
+
+    DesktopScreen screen;
+    screen.monitorIndex = 0;
+    EXPECT_EQ(FindDesktopPicture(screen), left);  // a file:// URI, decoded
+    screen.monitorIndex = 1;
+    EXPECT_EQ(FindDesktopPicture(screen), right);
+    screen.monitorIndex = 2;  // a screen Plasma never saw: the first picture it keeps
+    EXPECT_EQ(FindDesktopPicture(screen), right);
 }
