@@ -6,6 +6,7 @@
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
 #include "platform/Clock.h"
+#include "platform/Monitors.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
 #include "platform/ScreenCapture.h"
@@ -56,12 +57,26 @@ uint32_t CaptureUnderView(void* user, int detail)
     return name;
 }
 
-std::string DesktopPictureOf(void* user, int screenNumber)
+DesktopScreen ScreenOf(const HostSurface* surface, int screenNumber)
 {
-    const auto* surface = static_cast<const HostSurface*>(user);
     DesktopScreen screen;
     screen.monitorIndex = screenNumber;
     if (surface != nullptr) surface->GetSize(&screen.width, &screen.height);
+    return screen;
+}
+
+std::string DesktopPictureOf(void* user, int screenNumber)
+{
+    return FindDesktopPicture(ScreenOf(static_cast<const HostSurface*>(user), screenNumber));
+}
+
+// A view on the X screen also knows its monitor's output name, by which XFCE
+// keeps each monitor's picture.
+std::string DesktopPictureOnX(void* user, int screenNumber)
+{
+    const auto* surface = static_cast<const HostSurface*>(user);
+    DesktopScreen screen = ScreenOf(surface, screenNumber);
+    screen.outputName = MonitorNameAt(surface->originX + screen.width / 2, surface->originY + screen.height / 2);
     return FindDesktopPicture(screen);
 }
 
@@ -120,7 +135,7 @@ int RunInteractive(const Options& options)
         captures[i].surface = &surface;
         services.captureScreen = CaptureUnderView;
         services.captureUser = &captures[i];
-        services.desktopPicture = DesktopPictureOf;
+        services.desktopPicture = DesktopPictureOnX;
         services.desktopUser = &surface;
         auto view = std::make_unique<TarvoView>(services);
         int w = 0, h = 0;

@@ -1,10 +1,12 @@
-// The ground picture taken from the screen, end to end: the built program in a
-// window over a root window painted by the test, and in xscreensaver's window
-// with the screenshot pixmap xscreensaver leaves on it. The ground must show
-// the screen's picture, and Tarvo's fallback picture (here a green one) when
-// the screen is black or the user said no to desktop grabs.
+// The ground picture from the user's desktop, end to end: the built program
+// in a window over a root window painted by the test, in xscreensaver's
+// window with the screenshot pixmap xscreensaver leaves on it, and with the
+// desktop's own picture of its monitor. The ground must show the screen's
+// picture, and Tarvo's fallback picture (here a green one) when the screen is
+// black or the user said no to desktop grabs.
 #include "XHostTest.h"
 
+#include "platform/Monitors.h"
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -305,4 +308,37 @@ TEST_F(GroundCapture, SaverWindowShowsXscreensaversScreenshotOnlyWhenGrabsAreAll
     XFreePixmap(display, windowShot);
     XDestroyWindow(display, saver);
     XSync(display, False);
+}
+
+// Leaves one monitor covering the whole screen on the suite's server.
+TEST_F(GroundCapture, DesktopSourceAsksXfceForTheMonitorsOwnOutput)
+{
+    ASSERT_TRUE(SetMonitors(display, {{"LEFT-1", 0, 0, 512, 768, false}, {"RIGHT-2", 512, 0, 512, 768, true}}));
+    EXPECT_EQ(MonitorNameAt(10, 10), "LEFT-1");
+    EXPECT_EQ(MonitorNameAt(700, 700), "RIGHT-2");
+    EXPECT_EQ(MonitorNameAt(2000, 10), "");
+
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    ASSERT_TRUE(SetMonitors(display, {{"DP-3", 0, 0, screenW, screenH, true}}));
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 0xE0, rgb[i + 1] = 0x20, rgb[i + 2] = 0xD0;
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
+    const std::string picture = home.Write("pictures/desk.jpg", jpeg);
+    // XFCE 4.12 and later keep the picture under the output's name, older ones under its index
+    const std::string script = home.Write("bin/xfconf-query",
+                                          "#!/bin/sh\n"
+                                          "[ \"$4\" = /backdrop/screen0/monitorDP-3/workspace0/last-image ] || exit 1\n"
+                                          "echo '" + picture + "'\n");
+    chmod(script.c_str(), 0755);
+    PaintRoot(display, 0x000000);
+    ChildProcess tarvo;
+    ASSERT_TRUE(tarvo.Start(Arguments({"--size", "320x240", "--ground", "desktop"}),
+                            Environment({"XDG_CURRENT_DESKTOP=XFCE"})));
+    const Shares seen = WaitForGround(display, [&] { return FindTarvoWindow(display); }, &Shares::magenta);
+    EXPECT_GT(seen.magenta, 0.5) << "magenta " << seen.magenta << " green " << seen.green;
+    tarvo.Signal(SIGTERM);
+    EXPECT_EQ(tarvo.Wait(3.0), 0) << tarvo.output;
 }
