@@ -226,17 +226,19 @@ int RunHeadless(const Options& options)
         }
         if (showProgress) std::fprintf(stderr, "\n");
 
-        std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 4);
+        // the frame as a screen shows it: colour only, since blending leaves the
+        // framebuffer's alpha below 1 where skid marks fade and no sky is drawn
+        std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, options.width, options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         // OpenGL reads the bottom row first; a PNG starts at the top
-        const size_t rowBytes = static_cast<size_t>(options.width) * 4;
+        const size_t rowBytes = static_cast<size_t>(options.width) * 3;
         std::vector<unsigned char> topFirst(pixels.size());
         for (int y = 0; y < options.height; ++y)
             std::copy_n(&pixels[static_cast<size_t>(options.height - 1 - y) * rowBytes], rowBytes,
                         &topFirst[static_cast<size_t>(y) * rowBytes]);
         if (!WritePngFile(options.outputPath, topFirst.data(), options.width, options.height,
-                          static_cast<int>(rowBytes), 32, &error)) {
+                          static_cast<int>(rowBytes), 24, &error)) {
             std::fprintf(stderr, "tarvo: %s\n", error.c_str());
             status = 1;
         } else {

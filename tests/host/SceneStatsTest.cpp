@@ -1,6 +1,6 @@
 // Headless runs through the host driver with --stats: the overlay's state
 // beside the world's at the message's and the banner's times, and the
-// message's darkening seen in the written frame.
+// message's darkening seen in the written frame, which is opaque.
 #include "host/HostDriver.h"
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
@@ -121,4 +121,7 @@ TEST_F(SceneStats, MessageDarkensTheFrameAt105SecondsAndTheBannerIsInAt135)
     EXPECT_LT(y, 120.0f + 40.0f);  // easing down from above the screen
     EXPECT_GT(y, 120.0f - 40.0f - 1.0f);
     EXPECT_EQ(in["messageAlpha"], 0.0);  // the message faded out at 122 s
+    // the frame is what a screen shows: no alpha, which blending and the
+    // missing sky would leave below 1 and a viewer would show as see-through
+    EXPECT_EQ(banner.frame.bitsPerPixel, 24);
 }
