@@ -258,7 +258,7 @@ VECTOR3D AngleFromMatrix(MATRIX m)
 
 void SaveMatrix(MATRIX m)
 {
-    const std::string path = DiagnosticFilePath("matrix.txt");
+    const std::string path = DiagnosticFilePath("test.txt");
     if (path.empty()) return;
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr) return;

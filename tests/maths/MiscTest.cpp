@@ -129,7 +129,7 @@ TEST(Diagnostics, AppendLinesToTheStateFolder)
     const std::string block =
         "\n1.00000 0.00000 0.00000 0.00000 \n0.00000 1.00000 0.00000 0.00000 \n"
         "0.00000 0.00000 1.00000 0.00000 \n4.00000 5.00000 6.00000 1.00000 \n";
-    EXPECT_EQ(ReadText(dir.File("tarvo/matrix.txt")), block + block);
+    EXPECT_EQ(ReadText(dir.File("tarvo/test.txt")), block + block);
 }
 
 TEST(Diagnostics, FallBackToHomeAndWriteNothingWhenBlocked)
