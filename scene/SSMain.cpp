@@ -161,11 +161,10 @@ void SSMAIN::DrawGround() const
         glEnd();
     } else {
         // 7 x 7 copies edge to edge; the vertices on the block's outer border
-        // are transparent, so the outer ring of tiles fades out
-        const float edgeX = 7.0f * bx;
-        const float edgeZ = 7.0f * bz;
-        auto vertex = [&](float s, float t, float x, float z) {
-            const bool border = x == -edgeX || x == edgeX || z == -edgeZ || z == edgeZ;
+        // are transparent, so the outer ring of tiles fades out. The border is
+        // told by the tile's place, not by comparing summed floats with 7 * bx,
+        // which rounding makes differ for many sizes.
+        auto vertex = [](float s, float t, float x, float z, bool border) {
             glColor4f(1.0f, 1.0f, 1.0f, border ? 0.0f : 1.0f);
             GroundVertex(s, t, x, z);
         };
@@ -175,10 +174,11 @@ void SSMAIN::DrawGround() const
             for (int j = -3; j <= 3; ++j) {
                 const float ox = 2.0f * bx * static_cast<float>(i);
                 const float oz = 2.0f * bz * static_cast<float>(j);
-                vertex(0.0f, 0.0f, -bx + ox, bz + oz);
-                vertex(1.0f, 0.0f, bx + ox, bz + oz);
-                vertex(1.0f, 1.0f, bx + ox, -bz + oz);
-                vertex(0.0f, 1.0f, -bx + ox, -bz + oz);
+                const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
+                vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
+                vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
+                vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
+                vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
             }
         }
         glEnd();

@@ -118,32 +118,41 @@ TEST_F(SceneTest, TilingFadesOnlyTheOuterBorderOfTheBlock)
     const std::string folder = WriteResourceFolder(dir, "res");
     ASSERT_TRUE(scene.Setup(false, 256, 256, &settings, folder.c_str()));
     settings.TILEBG = true;
-    scene.world->bounds = MakePoint(10.0f, 0.0f, 6.0f);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-80.0, 80.0, -50.0, 50.0, -10.0, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
     glDisable(GL_LIGHTING);
-    const auto prims = CaptureFeedback([&] { scene.DrawGround(); });
-    size_t vertices = 0, border = 0;
-    bool sawCentreCorner = false;
-    for (const auto& p : prims)
-        for (const auto& v : p.vertices) {
-            ++vertices;
-            const float x = WorldX(v), z = WorldZ(v);
-            const bool onBorder = std::fabs(std::fabs(x) - 70.0f) < 0.05f || std::fabs(std::fabs(z) - 42.0f) < 0.05f;
-            EXPECT_FLOAT_EQ(v.a, onBorder ? 0.0f : 1.0f) << x << ", " << z;
-            EXPECT_LE(std::fabs(x), 70.05f);
-            EXPECT_LE(std::fabs(z), 42.05f);
-            if (onBorder) ++border;
-            if (std::fabs(x - 10.0f) < 0.05f && std::fabs(z - 6.0f) < 0.05f) sawCentreCorner = true;
-        }
-    EXPECT_GE(vertices, 196u);
-    EXPECT_GT(border, 0u);
-    EXPECT_TRUE(sawCentreCorner);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    // (10, 6) sums exactly; for the others -bx + 2 bx (-3) differs from -7 bx
+    // in the last bit, and the border must fade all the same
+    const struct {
+        float bx, bz;
+    } cases[] = {{10.0f, 6.0f}, {12.8996325f, 9.32462597f}, {38.8522835f, 0.111426674f}};
+    for (const auto& c : cases) {
+        scene.world->bounds = MakePoint(c.bx, 0.0f, c.bz);
+        const float edgeX = 7.0f * c.bx, edgeZ = 7.0f * c.bz;
+        const float viewX = 8.0f * c.bx, viewZ = 8.0f * c.bz;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-viewX, viewX, -viewZ, viewZ, -10.0, 10.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // world +z points down the window
+        const auto prims = CaptureFeedback([&] { scene.DrawGround(); });
+        size_t vertices = 0, border = 0;
+        bool sawCentreCorner = false;
+        for (const auto& p : prims)
+            for (const auto& v : p.vertices) {
+                ++vertices;
+                const float x = v.x / 256.0f * 2.0f * viewX - viewX;
+                const float z = viewZ - v.y / 256.0f * 2.0f * viewZ;
+                const bool onBorder = std::fabs(std::fabs(x) - edgeX) < 1e-3f * viewX ||
+                                      std::fabs(std::fabs(z) - edgeZ) < 1e-3f * viewZ;
+                EXPECT_FLOAT_EQ(v.a, onBorder ? 0.0f : 1.0f) << c.bx << " x " << c.bz << " at " << x << ", " << z;
+                if (onBorder) ++border;
+                if (std::fabs(x - c.bx) < 1e-3f * viewX && std::fabs(z - c.bz) < 1e-3f * viewZ) sawCentreCorner = true;
+            }
+        EXPECT_GE(vertices, 196u) << "49 quads, none clipped";
+        EXPECT_GT(border, 0u);
+        EXPECT_TRUE(sawCentreCorner);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
 }
 
 TEST_F(SceneTest, CleanupTwiceFreesNothingTheSecondTime)
