@@ -30,7 +30,9 @@ void SSMAIN::DoOverlay()
 {
     const double dt = frameTime;
 
-    bannerTimer -= static_cast<float>(dt);
+    // the timers count down in double, like the motion and the fade, and are
+    // narrowed when stored
+    bannerTimer = static_cast<float>(bannerTimer - dt);
     if (bannerTimer < 0.0f) {
         bannerTimer = 60.0f;
         if (!bannerShown) {
@@ -75,7 +77,7 @@ void SSMAIN::DoOverlay()
     // from here on a virtual canvas of 1024 x 768 whatever the screen's size
     glScalef(static_cast<float>(width) * (1.0f / 1024.0f), static_cast<float>(height) / 768.0f, 1.0f);
 
-    messageTimer -= static_cast<float>(dt);
+    messageTimer = static_cast<float>(messageTimer - dt);
     bool drawMessage = true;
     if (messageTimer < 0.0f) {
         if (messageAlpha < 1.0f) messageAlpha = static_cast<float>(messageAlpha + 0.5 * dt);

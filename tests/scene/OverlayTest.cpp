@@ -80,3 +80,18 @@ TEST_F(OverlayTest, FirstBannerComesInAtTheTopAfter130Seconds)
     EXPECT_FALSE(scene.bannerAtTop);
     EXPECT_FLOAT_EQ(scene.bannerPos.y, -40.0f + (5.0f + 40.0f) * 0.5f);
 }
+
+TEST_F(OverlayTest, TimersCountDownInDoublePrecision)
+{
+    // a frame a hair longer than the time left: in single precision the
+    // difference would vanish and the timer would stay at 0, not below it
+    const double dt = static_cast<double>(0.1f) + 1e-12;
+    scene.bannerTimer = 0.1f;
+    scene.messageTimer = 0.1f;
+    scene.frameTime = dt;
+    scene.DoOverlay();
+    EXPECT_TRUE(scene.bannerShown) << "the banner comes in once its timer is below 0";
+    EXPECT_FLOAT_EQ(scene.bannerTimer, 20.0f);
+    EXPECT_LT(scene.messageTimer, 0.0f);
+    EXPECT_GT(scene.messageAlpha, 0.0f) << "the message starts fading in";
+}
