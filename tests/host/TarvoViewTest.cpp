@@ -1,6 +1,6 @@
 // The host view: the settings read with the version reset and the clamp, the
-// frame pacing on an exact clock, the main-screen rule, a resize, and a scene
-// whose Setup fails.
+// frame pacing on an exact clock, the main-screen rule, a resize, a scene
+// whose Setup fails, and the screen capture at creation.
 #include "host/TarvoView.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
@@ -244,4 +244,58 @@ TEST_F(TarvoViewTest, SceneWithoutItsArchiveKeepsRunningAndShowsBlack)
     unsigned char pixel[4] = {1, 1, 1, 1};
     glReadPixels(128, 128, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
+}
+
+namespace {
+
+// A screen capture service that hands out a fresh texture, or none.
+struct FakeCapture {
+    bool yields = true;
+    int detailAsked = -1;
+    uint32_t name = 0;
+};
+uint32_t Capture(void* user, int detail)
+{
+    auto* capture = static_cast<FakeCapture*>(user);
+    capture->detailAsked = detail;
+    capture->name = 0;
+    if (capture->yields) glGenTextures(1, &capture->name);
+    return capture->name;
+}
+
+}  // namespace
+
+TEST_F(TarvoViewTest, ScreenCaptureAtCreationBecomesTheGround)
+{
+    const struct {
+        bool preview;
+        bool yields;
+        int detail;      // what the capture is asked for
+        int32_t bgType;  // for the run
+    } cases[] = {
+        {false, true, 2, 0},
+        {true, true, 0, 0},    // the preview always gets the low detail
+        {false, false, 2, 1},  // nothing captured: the desktop's picture instead
+    };
+    for (const auto& c : cases) {
+        store->SetString("version", "1.0.1a");
+        store->SetInteger("BGType", 0);
+        store->SetInteger("BGRes", 2);
+        FakeCapture capture;
+        capture.yields = c.yields;
+        ViewServices services = Services(resources);
+        services.captureScreen = Capture;
+        services.captureUser = &capture;
+        TarvoView view(services);
+        ASSERT_TRUE(view.initWithFrame({0, 0, 256, 256}, c.preview));
+        EXPECT_EQ(capture.detailAsked, c.detail) << c.preview;
+        EXPECT_EQ(view.mySettings.BGTYPE, c.bgType);
+        EXPECT_EQ(store->GetInteger("BGType"), 0) << "the stored source is kept";
+        view.startAnimation();
+        view.animateOneFrame();  // builds the scene
+        ASSERT_NE(view.ssMain, nullptr);
+        if (c.yields) {
+            EXPECT_EQ(view.ssMain->groundTexture, capture.name);
+        }
+    }
 }
