@@ -9,6 +9,7 @@
 #include "world/Car.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -114,20 +115,29 @@ TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
     const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0); });
     ASSERT_EQ(drawn.size(), 3u);  // the shadow strip's two triangles, then the body's one
 
-    // Shadow: the joint-space box (x 0 to 0.2, z -0.2 to 0.2) grown by 1.1, black.
+    // Shadow: the joint-space box (x 0 to 0.2, z -0.2 to 0.2) grown by 1.1,
+    // black, just above the ground; s runs along x and t from the box's far z
+    // (the bottom of this view) to its near z.
     float left = 1e9f, right = -1e9f;
     for (int p = 0; p < 2; p++) {
         ASSERT_EQ(drawn[p].vertices.size(), 3u);
         for (const FeedbackVertex& v : drawn[p].vertices) {
             EXPECT_EQ(v.r, 0.0f);
             EXPECT_EQ(v.a, 1.0f);
+            EXPECT_NEAR(v.z, (0.025f + 1.0f) * 0.5f, 1e-4f);
             left = std::min(left, v.x);
             right = std::max(right, v.x);
-            EXPECT_TRUE(v.s == 0.0f || v.s == 1.0f);
         }
     }
     EXPECT_NEAR(left, WindowX(0.2f), 0.01f);
     EXPECT_NEAR(right, WindowX(0.2f + 0.22f), 0.01f);
+    for (int p = 0; p < 2; p++) {
+        for (const FeedbackVertex& v : drawn[p].vertices) {
+            EXPECT_EQ(v.s, v.x < (left + right) * 0.5f ? 0.0f : 1.0f);
+            EXPECT_EQ(v.t, v.y < 128.0f ? 0.0f : 1.0f);
+            EXPECT_NEAR(std::fabs(v.y - 128.0f), 0.22f * 128.0f, 0.01f);
+        }
+    }
 
     // Body: placed by joint 11 back where the file had it, plus the car's offset, white.
     float bodyLeft = 1e9f;
@@ -136,6 +146,49 @@ TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
         bodyLeft = std::min(bodyLeft, v.x);
     }
     EXPECT_NEAR(bodyLeft, WindowX(0.2f + 0.5f), 0.01f);
+
+    // The draw leaves the state as the rest of the scene expects it, with the
+    // paint bound last.
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_EQ(depthWrites, GL_TRUE);
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+    GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    for (const GLfloat c : colour) EXPECT_EQ(c, 1.0f);
+}
+
+// The car turns about its own place by its heading in degrees: at 90 the body,
+// half a unit along the model's x, lies half a unit along world -z.
+TEST_F(CarDraw, CarTurnsByItsHeadingAboutItsPlace)
+{
+    MS3D m;
+    BuildCar(&m);
+    m.InitialSetup();
+    ONEMODEL prototype;
+    prototype.Load(&m);
+    ONECAR car;
+    ASSERT_TRUE(car.CopyFrom(&prototype));
+    car.model->UpdateSkeleton();
+    car.state = 0;
+    car.position = MakePoint(0.4f, 0.0f, 0.0f);
+    car.rotation.y = 90.0f;
+
+    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0); });
+    ASSERT_EQ(drawn.size(), 3u);
+    float low = 1e9f, high = -1e9f, bodyLeft = 1e9f, bodyRight = -1e9f;
+    for (const FeedbackVertex& v : drawn[2].vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+        bodyLeft = std::min(bodyLeft, v.x);
+        bodyRight = std::max(bodyRight, v.x);
+    }
+    // World z -0.5 to -0.7 is window y 192 to 217.6 in this view; model z
+    // -0.2 to 0.2 becomes world x, moved by the car's 0.2.
+    EXPECT_NEAR(low, 1.5f * 128.0f, 0.01f);
+    EXPECT_NEAR(high, 1.7f * 128.0f, 0.01f);
+    EXPECT_NEAR(bodyLeft, WindowX(0.2f - 0.2f), 0.01f);
+    EXPECT_NEAR(bodyRight, WindowX(0.2f + 0.2f), 0.01f);
 }
 
 }  // namespace
