@@ -1,8 +1,10 @@
 // The camera director against a small hand-built world: the first overview,
-// the shot clock, the mounted camera, the mirrored eye target and what the
-// camera does while no car can be followed.
+// the shot clock, each shot's targets from its random draws, the mounted
+// camera, the mirrored eye target and what the camera does while no car can
+// be followed.
 #include "data/CarData.h"
 #include "data/Models.h"
+#include "maths/Misc.h"
 #include "support/GlTest.h"
 #include "world/Camera.h"
 #include "world/Car.h"
@@ -13,6 +15,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +82,26 @@ unsigned SeedDrawingFirst(int n, int value)
         if (std::rand() % n == value) return seed;
     }
 }
+
+// A seed after which the draws rand() % n come out as listed; -1 takes any value.
+unsigned SeedDrawing(std::initializer_list<std::pair<int, int>> draws)
+{
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        bool all = true;
+        for (const auto& [n, value] : draws) {
+            const int got = std::rand() % n;
+            if (value != -1 && got != value) all = false;
+        }
+        if (all) return seed;
+    }
+}
+
+// The draws rand() % n that follow seed, replayed in order.
+struct Replay {
+    explicit Replay(unsigned seed) { std::srand(seed); }
+    int operator()(int n) const { return std::rand() % n; }
+};
 
 // A camera one frame away from its first change of shot, seeded so that the
 // change picks mode.
@@ -315,4 +339,133 @@ TEST_F(CameraTest, FallingBackKeepsTheOrderOfDraws)
     orbit.Move(&fleet.world, 0.02);
     EXPECT_EQ(orbit.mode, 3);
     EXPECT_EQ(orbit.followCar, carDraw % 2);
+}
+
+TEST_F(CameraTest, TumbleAndCarOrbitSpinInTheOrderOfTheirDraws)
+{
+    Fleet fleet;
+    constexpr float kDt = 0.02f;
+    for (const int mode : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        const unsigned seed = SeedDrawingFirst(6, mode);
+        const Replay draw(seed);
+        draw(6);
+        draw(20);
+        VECTOR3D offset = {0, 0, 10};
+        if (mode == 3) {
+            const int e1 = draw(360);
+            const int e2 = draw(360);
+            const int e3 = draw(360);
+            Rotate(&offset, static_cast<float>(e3), static_cast<float>(e2), static_cast<float>(e1));
+        }
+        const int d1 = draw(40);
+        const int d2 = draw(40);
+        const int d3 = draw(40);
+        const VECTOR3D spin = {static_cast<float>(d3 - 20), static_cast<float>(d2 - 20), static_cast<float>(d1 - 20)};
+        const int follow = mode == 3 ? draw(2) : 0;
+
+        CAMERA camera;
+        camera.modeTime = 0.01f;
+        std::srand(seed);
+        glLoadIdentity();
+        camera.Move(&fleet.world, kDt);
+        ASSERT_EQ(camera.mode, mode);
+        EXPECT_TRUE(CompareVectors(camera.spin, spin));
+        const MATRIX step = MatrixFromAngle({spin.x * kDt, spin.y * kDt, spin.z * kDt});
+        EXPECT_TRUE(CompareVectors(camera.upTarget, {0, 1, 0}));
+        if (mode == 2) {
+            ExpectNear(camera.eyeTarget, MatrixRotatePoint(step, {0, 40, 0}));
+            EXPECT_TRUE(CompareVectors(camera.lookTarget, {0, 0, 0}));
+            EXPECT_EQ(camera.rateTarget, 2.0f);
+            continue;
+        }
+        EXPECT_EQ(camera.followCar, follow);
+        EXPECT_EQ(camera.rateTarget, 10.0f);
+        ExpectNear(camera.offset, MatrixRotatePoint(step, offset));
+        EXPECT_NEAR(VectorLength(camera.offset), 10.0, 1e-4);
+        // the eye circles the car at three quarters of its height and looks at half of it
+        const ONECAR& car = fleet.cars[follow];
+        const VECTOR3D at = {car.position.x * 0.5f, car.position.y * 0.5f, car.position.z * 0.5f};
+        ExpectNear(camera.eyeTarget, AddVectors(at, AddVectors(camera.offset, {0, 0.9f, 0})));
+        ExpectNear(camera.lookTarget, AddVectors(at, {0, 0.6f, 0}));
+    }
+}
+
+TEST_F(CameraTest, MountingPointsFollowTheCarTypesBox)
+{
+    // the fleet's box: max (1, 1.2, 2), min (-1, 0, -2.5)
+    struct Case {
+        int k, side;
+        VECTOR3D offset, lookOffset;
+    };
+    const Case cases[] = {
+        {0, 0, {1.5f, 0.9f, -1.25f}, {0, 0, 2}},   // beside the car, on the side of the box's max x
+        {0, 1, {-1.5f, 0.9f, -1.25f}, {0, 0, 2}},  // on the side of its min x
+        {1, -1, {0, 2.4f, -3.75f}, {0, 0, 2}},
+        {2, -1, {0, 1.8f, 5}, {0, 0, -2}},         // in front, looking back
+        {3, -1, {0, 1.8f, -6.25f}, {0, 0, 2}},
+        {4, -1, {0, 0.1f, 0}, {0, 0.1f, 2}},
+    };
+    Fleet fleet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "k " << c.k << ", side " << c.side);
+        const unsigned seed = c.k == 0 ? SeedDrawing({{6, 4}, {20, -1}, {2, -1}, {5, 0}, {2, c.side}})
+                                       : SeedDrawing({{6, 4}, {20, -1}, {2, -1}, {5, c.k}});
+        CAMERA camera;
+        camera.modeTime = 0.01f;
+        std::srand(seed);
+        glLoadIdentity();
+        camera.Move(&fleet.world, 0.02);
+        ASSERT_EQ(camera.mode, 4);
+        ExpectNear(camera.offset, c.offset);
+        ExpectNear(camera.lookOffset, c.lookOffset);
+        EXPECT_EQ(camera.rateTarget, 10.0f);
+    }
+}
+
+TEST_F(CameraTest, DriveByWaitsAheadOfTheCarAndMovesOnWhenItsTimeIsUp)
+{
+    Fleet fleet;
+    fleet.cars[1].matrix = MatrixFromAngle({0, -50, 0});
+    // the farthest entry the draws allow: 39 car-scaled units ahead
+    const unsigned seed = SeedDrawing({{6, 5}, {20, -1}, {50, -1}, {30, 29}});
+    const Replay draw(seed);
+    draw(6);
+    draw(20);
+    const float wait = static_cast<float>(3.0 + draw(50) / 10.0);
+    const float ahead = static_cast<float>(10 + draw(30)) * 0.5f;
+
+    CAMERA camera;
+    camera.modeTime = 0.01f;
+    camera.followCar = 1;  // chosen by an earlier car shot
+    std::srand(seed);
+    glLoadIdentity();
+    camera.Move(&fleet.world, 0.02);
+    ASSERT_EQ(camera.mode, 5);
+    EXPECT_EQ(camera.followCar, 1);
+    EXPECT_EQ(camera.rateTarget, 7.5f);
+    EXPECT_FLOAT_EQ(camera.lookOffset.x, static_cast<float>(wait - 0.02));
+    const MATRIX& turn = fleet.cars[1].matrix;
+    ExpectNear(camera.eyeTarget, AddVectors({-3, 0, -4}, MatrixRotatePoint(turn, {0, 0.6f, ahead})));
+
+    // between repositionings the eye target stays put while the car drives on
+    const VECTOR3D waiting = camera.eyeTarget;
+    fleet.cars[1].position = {-2, 0, -8};
+    camera.Move(&fleet.world, 0.02);
+    EXPECT_TRUE(CompareVectors(camera.eyeTarget, waiting));
+    ExpectNear(camera.lookTarget, {-1, 0.6f, -4});
+    EXPECT_TRUE(CompareVectors(camera.upTarget, {0, 1, 0}));
+
+    // time up: further ahead, and up to five car-scaled units higher; again
+    // the farthest and highest the draws allow
+    const unsigned later = SeedDrawing({{50, -1}, {40, 39}, {6, 5}});
+    const Replay next(later);
+    const float nextWait = static_cast<float>(3.0 + next(50) / 10.0);
+    const float distance = static_cast<float>(10 + next(40)) * 0.5f;
+    const float height = static_cast<float>(next(6)) * 0.5f + 0.6f;
+    camera.lookOffset.x = 0.01f;
+    std::srand(later);
+    camera.Move(&fleet.world, 0.02);
+    EXPECT_FLOAT_EQ(camera.lookOffset.x, nextWait);
+    ExpectNear(camera.eyeTarget, AddVectors({-1, 0, -4}, MatrixRotatePoint(turn, {0, height, distance})));
 }
