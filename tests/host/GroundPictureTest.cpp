@@ -1,10 +1,14 @@
-// The ground picture's choice: the desktop's picture, Tarvo's own fallback for
-// a path too short to be one, a plain ground when the named file is missing,
-// and the folder source falling back at low detail.
+// The ground picture by source: the desktop's picture with the fallback for a
+// missing or too short path, a random folder picture with the fallback at
+// detail 0, an unknown source left plain, and detail 0 in the preview.
 #include "host/GroundPicture.h"
+#include "host/TarvoView.h"
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
+#include "platform/SettingsStore.h"
+#include "platform/Surface.h"
 #include "support/GlTest.h"
+#include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,100 +18,104 @@
 
 namespace {
 
+// A grey RGB picture of w x h written as PNG under path (pictures are told by
+// their content, so the fallback may be a PNG named default.jpg).
+void WritePicture(const std::string& path, int w, int h)
+{
+    const std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3, 90);
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, pixels.data(), w, h, w * 3, 24, &error)) << error;
+}
+
+std::string gDesktopAnswer;
+std::string DesktopAnswer(void*, int) { return gDesktopAnswer; }
+
+GLint TextureWidth(GLuint name)
+{
+    GLint w = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    return w;
+}
+
 class GroundPictureTest : public GlTest {
 protected:
+    TempDir dir;
     void SetUp() override
     {
         GlTest::SetUp();
-        WriteJpeg("share/backgrounds/default.jpg", 30, 200, 40);  // the fallback is green
-        WriteJpeg("desktop/mine.jpg", 200, 30, 40);                // the desktop's picture is red
+        dir.Write("res/backgrounds/.keep", "");
+        WritePicture(dir.File("res/backgrounds/default.jpg"), 5, 4);  // the fallback
+        WritePicture(dir.File("own.png"), 3, 2);                      // the desktop's picture
+        dir.Write("pics/.keep", "");
+        WritePicture(dir.File("pics/only.png"), 7, 6);
+        dir.Write("empty/.keep", "");
+        dir.Write("broken.png", "not a picture");
     }
-
-    void WriteJpeg(const std::string& name, unsigned char r, unsigned char g, unsigned char b)
-    {
-        std::vector<unsigned char> rgb(32 * 32 * 3);
-        for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = r, rgb[i + 1] = g, rgb[i + 2] = b;
-        std::vector<unsigned char> jpeg;
-        std::string error;
-        ASSERT_TRUE(EncodeJpeg(rgb.data(), 32, 32, 32 * 3, 95, &jpeg, &error)) << error;
-        dir.Write(name, jpeg);
-    }
-
-    // The first texel of a texture as (r, g, b), and its width.
-    static std::vector<int> Texel(uint32_t name, int* width)
-    {
-        glBindTexture(GL_TEXTURE_2D, name);
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        *width = w;
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-        if (w > 0 && h > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return {pixels.empty() ? -1 : pixels[0], pixels.empty() ? -1 : pixels[1], pixels.empty() ? -1 : pixels[2]};
-    }
-
-    TempDir dir;
-    AlertRecorder alerts;  // a file that cannot be read is reported, not shown
 };
-
-std::string DesktopSays(void* user, int) { return *static_cast<const std::string*>(user); }
-
-bool Reddish(const std::vector<int>& c) { return c[0] > 150 && c[1] < 80; }
-bool Greenish(const std::vector<int>& c) { return c[1] > 150 && c[0] < 80; }
 
 }  // namespace
 
-TEST_F(GroundPictureTest, DesktopPictureOrTheFallbackOrAPlainGround)
+TEST_F(GroundPictureTest, EachSourceAndItsFallback)
 {
     const struct {
-        std::string desktop;  // what the desktop's settings name
-        bool textured;
-        bool (*colour)(const std::vector<int>&);
+        int bgType;
+        std::string desktop;  // what the desktop names for the screen
+        std::string folder;   // BGPath for source 2
+        uint32_t width;       // picture loaded, by its own width; 0 for none
+        GLint textureWidth;   // at detail 1
+        const char* what;
     } cases[] = {
-        {dir.File("desktop/mine.jpg"), true, Reddish},
-        {"", true, Greenish},                                 // no desktop picture: the fallback
-        {"/a.j", true, Greenish},                             // four characters are not a path
-        {dir.File("desktop/missing.jpg"), false, nullptr},    // no further fallback
+        {1, dir.File("own.png"), "", 3, 1024, "the desktop's own picture"},
+        {1, "", "", 5, 1024, "no desktop picture: the fallback"},
+        {1, "/a.b", "", 5, 1024, "a path of 4 characters is not accepted"},
+        {1, dir.File("broken.png"), "", 0, 0, "an undecodable picture leaves the ground plain"},
+        {2, "", dir.File("pics"), 7, 1024, "a picture of the folder"},
+        {2, "", dir.File("empty"), 5, 512, "an empty folder: the fallback, always at detail 0"},
+        {3, dir.File("own.png"), dir.File("pics"), 0, 0, "an unknown source: no picture"},
     };
     for (const auto& c : cases) {
-        std::string said = c.desktop;
+        gDesktopAnswer = c.desktop;
         GroundPictureRequest request;
-        request.bgType = 1;
-        request.detail = 0;
-        request.resourceFolder = dir.File("share");
-        request.desktopPicture = DesktopSays;
-        request.desktopUser = &said;
-        Texture texture;
-        LoadGroundPicture(request, &texture);
-        EXPECT_EQ(texture.texID != 0, c.textured) << c.desktop;
-        if (texture.texID == 0 || c.colour == nullptr) continue;
-        int width = 0;
-        const std::vector<int> texel = Texel(texture.texID, &width);
-        EXPECT_TRUE(c.colour(texel)) << c.desktop << ": " << texel[0] << "," << texel[1] << "," << texel[2];
-        EXPECT_EQ(width, 512) << c.desktop;  // detail 0
+        request.bgType = c.bgType;
+        request.detail = 1;
+        request.bgPath = c.folder;
+        request.resourceFolder = dir.File("res");
+        request.desktopPicture = DesktopAnswer;
+        Texture t;
+        LoadGroundPicture(request, &t);
+        if (c.width == 0) {
+            EXPECT_EQ(t.texID, 0u) << c.what;
+            continue;
+        }
+        ASSERT_NE(t.texID, 0u) << c.what;
+        EXPECT_EQ(t.width, c.width) << c.what;
+        EXPECT_EQ(TextureWidth(t.texID), c.textureWidth) << c.what;
     }
 }
 
-TEST_F(GroundPictureTest, FolderPictureOrTheFallbackAtLowDetail)
+TEST_F(GroundPictureTest, PreviewLoadsAtDetailZeroWhateverTheSetting)
 {
-    GroundPictureRequest request;
-    request.bgType = 2;
-    request.detail = 1;
-    request.bgPath = dir.File("empty") + "/";
-    dir.Write("empty/notes.txt", std::string("no pictures here"));
-    request.resourceFolder = dir.File("share");
-    Texture texture;
-    LoadGroundPicture(request, &texture);
-    ASSERT_NE(texture.texID, 0u);
-    int width = 0;
-    const std::vector<int> texel = Texel(texture.texID, &width);
-    EXPECT_TRUE(Greenish(texel));
-    EXPECT_EQ(width, 512);  // the fallback always loads at detail 0
-
-    request.bgPath = dir.File("desktop") + "/";  // a folder with one picture in it
-    Texture chosen;
-    LoadGroundPicture(request, &chosen);
-    ASSERT_NE(chosen.texID, 0u);
-    EXPECT_TRUE(Reddish(Texel(chosen.texID, &width)));
-    EXPECT_EQ(width, 1024);
+    SettingsStore store(dir.File("settings.toml"));
+    store.SetString("version", "1.0.1a");
+    store.SetInteger("BGType", 1);
+    store.SetInteger("BGRes", 1);
+    HostSurface surface = SharedGlSurface();
+    gDesktopAnswer = dir.File("own.png");
+    const std::string resources = WriteResourceFolder(dir, "scene");
+    for (const bool preview : {false, true}) {
+        ViewServices services;
+        services.surface = &surface;
+        services.store = &store;
+        services.resourceFolder = resources;
+        services.userCarFolder = dir.File("cars") + "/";
+        services.desktopPicture = DesktopAnswer;
+        TarvoView view(services);
+        ASSERT_TRUE(view.initWithFrame({0, 0, 256, 256}, preview));
+        view.startAnimation();
+        view.animateOneFrame();  // builds the scene with its ground picture
+        ASSERT_NE(view.DeskTex.texID, 0u);
+        EXPECT_EQ(view.ssMain->groundTexture, view.DeskTex.texID);
+        EXPECT_EQ(TextureWidth(view.DeskTex.texID), preview ? 512 : 1024) << (preview ? "preview" : "screen");
+    }
 }
