@@ -199,6 +199,7 @@ void SSMAIN::Cleanup()
     if (textures != nullptr) {
         delete[] textures;  // elements are destroyed last first
         textures = nullptr;
+        textureCount = 0;  // the overlay indexes the array by this count
     }
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);

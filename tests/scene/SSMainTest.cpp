@@ -166,9 +166,12 @@ TEST_F(SceneTest, CleanupTwiceFreesNothingTheSecondTime)
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(scene.world, nullptr);
     EXPECT_EQ(scene.textures, nullptr);
+    EXPECT_EQ(scene.textureCount, 0);
     EXPECT_EQ(scene.settings, nullptr);
     scene.Cleanup();
     EXPECT_EQ(scene.world, nullptr);
+    scene.Update(0.02);
+    scene.Draw();  // a cleaned scene draws its overlay without textures
 }
 
 TEST_F(SceneTest, PreviewDrawsNoOverlay)
