@@ -40,9 +40,8 @@ VECTOR3D RandomGroundPoint(VECTOR3D bounds, float carScale)
     if (nx == 0 || nz == 0) return MakePoint(0.0f, 0.0f, 0.0f);
     // Multiplied by the car scale, not divided: the destinations crowd the
     // middle of the ground at small car sizes.
-    const double spread = 0.9 * carScale;
-    return MakePoint(static_cast<float>(((r2 % nx) / 10.0 - bounds.x) * spread), 0.0f,
-                     static_cast<float>(((r1 % nz) / 10.0 - bounds.z) * spread));
+    return MakePoint(static_cast<float>(((r2 % nx) / 10.0 - bounds.x) * 0.9 * carScale), 0.0f,
+                     static_cast<float>(((r1 % nz) / 10.0 - bounds.z) * 0.9 * carScale));
 }
 
 void ONECAR::Reset(MAINCLASS* world)

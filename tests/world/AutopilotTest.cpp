@@ -42,15 +42,23 @@ TEST(RandomGroundPoint, TargetsCrowdTheMiddleAtHalfSize)
     EXPECT_NEAR(maxZ, 7.38f, 1e-4);
 }
 
-TEST(RandomGroundPoint, FirstDrawGoesToZAndSecondToX)
+TEST(RandomGroundPoint, FirstDrawGoesToZAndSecondToXScaledLeftToRight)
 {
-    srand(11);
-    const int r1 = rand();
-    const int r2 = rand();
-    srand(11);
-    const VECTOR3D p = RandomGroundPoint(VECTOR3D{10.0f, 0.0f, 10.0f}, 1.0f);
-    EXPECT_NEAR(p.x, ((r2 % 200) / 10.0 - 10.0) * 0.9, 1e-5);
-    EXPECT_NEAR(p.z, ((r1 % 200) / 10.0 - 10.0) * 0.9, 1e-5);
+    // The 4:3 ground; at car scales 0.75 and 1.5 some points round apart by
+    // one float step when 0.9 and the scale are multiplied together first.
+    const VECTOR3D ground{22.0913906f, 0.0f, 16.5685425f};
+    for (const float scale : {1.0f, 0.75f, 1.5f, 1.25f}) {
+        SCOPED_TRACE(scale);
+        for (unsigned seed = 1; seed <= 4000; ++seed) {
+            srand(seed);
+            const int r1 = rand();
+            const int r2 = rand();
+            srand(seed);
+            const VECTOR3D p = RandomGroundPoint(ground, scale);
+            ASSERT_EQ(p.x, static_cast<float>(((r2 % 441) / 10.0 - ground.x) * 0.9 * scale)) << "seed " << seed;
+            ASSERT_EQ(p.z, static_cast<float>(((r1 % 331) / 10.0 - ground.z) * 0.9 * scale)) << "seed " << seed;
+        }
+    }
 }
 
 TEST(RandomGroundPoint, ADegenerateGroundGivesTheCentreAfterTheSameTwoDraws)
