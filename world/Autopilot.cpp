@@ -35,8 +35,9 @@ VECTOR3D RandomGroundPoint(VECTOR3D bounds, float carScale)
 {
     const int r1 = rand();
     const int r2 = rand();
-    const int nx = Divisor(static_cast<double>(bounds.x + bounds.x) * 10.0);
-    const int nz = Divisor(static_cast<double>(bounds.z + bounds.z) * 10.0);
+    // The ranges are counted in float, like the half-extents they come from.
+    const int nx = Divisor((bounds.x + bounds.x) * 10.0f);
+    const int nz = Divisor((bounds.z + bounds.z) * 10.0f);
     if (nx == 0 || nz == 0) return MakePoint(0.0f, 0.0f, 0.0f);
     // Multiplied by the car scale, not divided: the destinations crowd the
     // middle of the ground at small car sizes.
@@ -53,11 +54,11 @@ void ONECAR::Reset(MAINCLASS* world)
     position.y = 0.0f;
     // 5 to 9 world units beyond one of the four edges, out of sight.
     if (rand() % 2 == 0) {
-        position.x = static_cast<float>(DrawBelow(Divisor(10.0 * bx + 10.0 * bx + 1.0)) / 10.0 - bx);
+        position.x = static_cast<float>(DrawBelow(Divisor(10.0f * bx + 10.0f * bx + 1.0)) / 10.0 - bx);
         position.z = bz + 5.0f + static_cast<float>(rand() % 5);
         if (rand() % 2 == 0) position.z = -position.z;
     } else {
-        position.z = static_cast<float>(DrawBelow(Divisor(10.0 * bz + 10.0 * bz + 1.0)) / 10.0 - bz);
+        position.z = static_cast<float>(DrawBelow(Divisor(10.0f * bz + 10.0f * bz + 1.0)) / 10.0 - bz);
         position.x = bx + 5.0f + static_cast<float>(rand() % 5);
         if (rand() % 2 == 0) position.x = -position.x;
     }

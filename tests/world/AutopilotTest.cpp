@@ -109,6 +109,28 @@ TEST(Reset, CarsEnterFiveToNineUnitsBeyondAnEdgeAndDropTheirMarks)
     for (int side : sides) EXPECT_GT(side, 800);
 }
 
+TEST(DrawRanges, TargetsAndEntriesReachTheirEdgesOnAGroundOfTenths)
+{
+    // 0.35 and 0.45 are just below their decimal values as floats: the
+    // ranges are counted in float, where twice ten times them rounds up to
+    // 7 and 9 (8 and 10 with the 1 of an entry), not down.
+    auto world = GroundWorld(0.35f, 0.45f, 1.0f);
+    float targetX = -1.0f, targetZ = -1.0f, entryX = -1.0f, entryZ = -1.0f;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        srand(seed);
+        ONECAR car;
+        car.Reset(world.get());
+        targetX = std::max(targetX, car.target.x);
+        targetZ = std::max(targetZ, car.target.z);
+        if (std::fabs(car.position.z) > 5.0f) entryX = std::max(entryX, car.position.x);
+        if (std::fabs(car.position.x) > 5.0f) entryZ = std::max(entryZ, car.position.z);
+    }
+    EXPECT_NEAR(targetX, (0.6 - 0.35) * 0.9, 1e-6);  // b - 0.1
+    EXPECT_NEAR(targetZ, (0.8 - 0.45) * 0.9, 1e-6);
+    EXPECT_NEAR(entryX, 0.35f, 1e-6);  // b itself
+    EXPECT_NEAR(entryZ, 0.45f, 1e-6);
+}
+
 // A driving car at the origin facing heading c, with a waypoint far away at heading a.
 struct Steering {
     CARDATA type;
