@@ -6,8 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang lld llvm libclang-rt-14-dev
-  # OpenGL 1.x, GLU, headless EGL on Mesa's software renderer (the Mesa vendor
-  # libraries are named: they are only recommended by the glvnd packages)
+  # OpenGL 1.x, GLU, headless EGL on Mesa's software renderer, with Mesa's
+  # vendor libraries named outright
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   # windows, input, message boxes; X11 hosting
   libsdl2-dev libx11-dev libxrandr-dev
