@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 
 unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint32_t th)
 {
@@ -16,13 +17,21 @@ unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint
     if (out == nullptr) return nullptr;
     const float sx = static_cast<float>(picture.width) / static_cast<float>(tw);
     const float sy = static_cast<float>(picture.height) / static_cast<float>(th);
-    for (uint32_t x = 0; x < tw; ++x) {
-        const auto col = static_cast<size_t>(static_cast<float>(x) * sx);
-        for (uint32_t y = 0; y < th; ++y) {
-            const auto row = static_cast<size_t>(static_cast<float>(y) * sy);
-            const unsigned char* s = picture.pixels.data() + col * pixelSize + row * picture.stride;
-            unsigned char* d = out + (x + size_t{th - 1 - y} * tw) * pixelSize;
+    const bool sameWidth = tw == static_cast<uint32_t>(picture.width);
+    // Every destination pixel depends only on its own column and row, so the
+    // rows are walked in memory order; a picture at its own width copies whole rows.
+    for (uint32_t y = 0; y < th; ++y) {
+        const auto row = static_cast<size_t>(static_cast<float>(y) * sy);
+        const unsigned char* source = picture.pixels.data() + row * picture.stride;
+        unsigned char* d = out + size_t{th - 1 - y} * tw * pixelSize;
+        if (sameWidth) {
             // a 32-bit picture keeps its own alpha: the texture is uploaded as RGBA
+            std::memcpy(d, source, size_t{tw} * pixelSize);
+            continue;
+        }
+        for (uint32_t x = 0; x < tw; ++x, d += pixelSize) {
+            const auto col = static_cast<size_t>(static_cast<float>(x) * sx);
+            const unsigned char* s = source + col * pixelSize;
             for (size_t c = 0; c < pixelSize; ++c) d[c] = s[c];
         }
     }
