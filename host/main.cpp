@@ -2,6 +2,7 @@
 // the headless renderer, the showroom or the catalogue listing.
 #include "host/CommandLine.h"
 #include "host/HostDriver.h"
+#include "host/SettingsWindow.h"
 #include "host/Showroom.h"
 #include "host/WorldReport.h"
 #include "platform/Paths.h"
@@ -72,10 +73,7 @@ int main(int argc, char** argv)
         return ListCars(first.c_str(), second.c_str(), selection.c_str(), stdout);
     }
     case RunMode::Configure:
-        std::fprintf(stderr, "tarvo: the configuration window is not part of this version yet; "
-                             "use the options in tarvo --help or edit %s\n",
-                     SettingsFilePath().c_str());
-        return 1;
+        return RunSettingsWindow(options);
     case RunMode::Window:
     case RunMode::Fullscreen:
     case RunMode::XWindow:

@@ -8,3 +8,10 @@
 // argv[0] is looked up on PATH. True when the program ran and exited with
 // status 0 within timeoutMs; its standard output (at most maxBytes) is in *out.
 bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out);
+
+// Starts argv[0] (looked up on PATH) without waiting for it, its standard
+// streams on /dev/null; the process id, or -1 when it could not be started.
+// Collect it with ProgramEnded.
+int StartProgram(const std::vector<std::string>& argv);
+// True once the started program has ended; it is then reaped.
+bool ProgramEnded(int pid);

@@ -11,6 +11,8 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libegl-dev libegl1-mesa libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   # windows, input, message boxes; X11 hosting
   libsdl2-dev libx11-dev libxrandr-dev
+  # the settings window: Dear ImGui, whose SDL2 and OpenGL 2 backends ship as sources
+  libimgui-dev
   # picture decoders
   libturbojpeg0-dev libpng-dev libgif-dev libwebp-dev librsvg2-dev
   # settings, command line, JSON

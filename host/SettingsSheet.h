@@ -1,0 +1,77 @@
+// The settings window's state without its drawing: the controls read from the
+// store (with the version reset), the car-type list as the world would build
+// it, Defaults, the stored car selection built from the rows, and Save.
+#pragma once
+
+#include "scene/SSMain.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class SettingsStore;
+struct MAINCLASS;
+
+// What the controls show.
+struct SheetControls {
+    bool mainMonitorOnly = false;
+    bool tileBG = true;
+    int bgType = 0;   // 0 screen capture, 1 desktop picture, 2 random picture from bgPath
+    int bgRes = 1;    // 0 512, 1 1024, 2 largest
+    char bgPath[kPathSize] = {};
+    bool wantSky = true;
+    int numCars = 5;
+    int carSize = 50;
+    int numSkids = 1000;
+    char carFolder[kPathSize] = {};  // the user's car folder
+};
+
+struct SettingsSheet {
+    SheetControls controls;
+    std::string resourceFolder;    // the first car folder, ends in '/'
+    std::string defaultCarFolder;  // the user's car folder when "CarFolder" is not set
+    std::string webHost;           // "WebHost"; empty: no web page
+    // The catalogue only, as the world builds it; null when it could not be built.
+    std::unique_ptr<MAINCLASS> world;
+    std::unique_ptr<bool[]> rows;  // one per catalogue entry: selected rows take part
+    int rowCount = 0;
+
+    SettingsSheet();
+    ~SettingsSheet();
+};
+
+// Fills the controls from the store and builds the car list from the stored
+// selection. A store without "version" 1.0.1a is first reset to the defaults
+// and synchronised, as the screen saver itself would; a failure to write is
+// returned in *warning (which is left alone otherwise).
+void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning);
+
+// Rebuilds the catalogue from the resource folder and the car folder of the
+// controls; the rows follow the selection text (the stored format).
+void BuildCarList(SettingsSheet* sheet, const std::string& selection);
+
+// Rebuilds the list for a changed car folder, keeping the choices by file name.
+void ChangeCarFolder(SettingsSheet* sheet);
+
+// The controls' defaults, nothing stored; the picture folder stays as it is
+// and every car row is selected.
+void SheetDefaults(SettingsSheet* sheet);
+void SelectAllRows(SettingsSheet* sheet, bool selected);
+
+// The selection text for the rows: the file names of the entries switched
+// off, each followed by "#", then "##". With no world or no row selected it
+// is "##" and the entries' flags stay; otherwise each entry's flag follows
+// its row.
+std::string StoreSelection(MAINCLASS* world, const bool* rows);
+
+// Writes every key of the controls and the selection, then synchronises the
+// store (one atomic write). False with a reason when the file could not be written.
+bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error);
+
+// The product page on the web host, or "" when no host is set.
+std::string WebPageUrl(const std::string& webHost);
+
+// The sub-folders of a folder, sorted, and how many files in it end in one
+// of the extensions (caselessly, each given as ".jpg"); false when it cannot be read.
+bool ListFolder(const char* folder, const std::vector<const char*>& extensions, std::vector<std::string>* subFolders,
+                int* matchingFiles);

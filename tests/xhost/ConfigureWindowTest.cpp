@@ -1,0 +1,85 @@
+// tarvo --configure on a private Xvfb: the settings window opens and draws,
+// and a SIGTERM closes it with status 0 without storing the controls.
+#include "XHostTest.h"
+
+#include <X11/Xlib.h>
+#undef None
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// The top-level window with the given title, or 0.
+Window WindowNamed(Display* display, const char* title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ConfigureWindow : public XHostTest {
+protected:
+    void SetUp() override
+    {
+        XHostTest::SetUp();
+        char base[] = "/tmp/tarvo-configure-XXXXXX";
+        ASSERT_NE(mkdtemp(base), nullptr);
+        home = base;
+    }
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + home + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        XHostTest::TearDown();
+    }
+    std::string home;
+};
+
+}  // namespace
+
+TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({TarvoProgram(), "--configure"},
+                            {"DISPLAY=" + server->display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                             "XDG_DATA_HOME=" + home + "/data"}));
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = WindowNamed(display, "Tarvo settings")) != 0; }))
+        << child.output;
+    EXPECT_TRUE(WaitUntil(10.0, [&] { return CountLitPixels(display, window) > 0; }));
+    ASSERT_TRUE(child.Running());
+
+    // a first run resets the settings file, as the screen saver would; the
+    // window itself stores nothing until Save
+    const std::string settings = home + "/config/tarvo/qmTarvoSS.toml";
+    const std::string before = FileText(settings);
+    EXPECT_NE(before.find("1.0.1a"), std::string::npos);
+
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(10.0), 0) << child.output;
+    EXPECT_EQ(FileText(settings), before);
+}
