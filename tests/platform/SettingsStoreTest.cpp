@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 TEST(SettingsStore, AbsentKeysReadAsEmptyFalseAndZero)
 {
@@ -64,16 +66,29 @@ TEST(SettingsStore, FailedSaveLeavesTheOldFileAsItWas)
 {
     TempDir dir;
     const std::string path = dir.Write("qmTarvoSS.toml", std::string("NumCars = 3\n"));
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     SettingsStore store(path);
     ASSERT_TRUE(store.Load(nullptr));
     store.SetInteger("NumCars", 4);
+    store.SetString("BGPath", std::string(200, 'x'));
+    // a file-size limit makes the write fail part way, even for root
+    struct rlimit old = {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const struct rlimit tiny = {64, old.rlim_max};
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     std::string error;
     const bool saved = store.Synchronize(&error);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    if (saved) GTEST_SKIP() << "running as a user who may write anywhere";
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
     EXPECT_FALSE(error.empty());
     SettingsStore again(path);
     ASSERT_TRUE(again.Load(nullptr));
     EXPECT_EQ(again.GetInteger("NumCars"), 3);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
