@@ -1,10 +1,13 @@
-// The settings window's drawing with Dear ImGui: every stored setting, the car
-// types with Select all / Select none, the two folders with a small folder
-// browser, and Save, Cancel, Defaults and the web page. The logic is the sheet's.
+// The settings window's drawing with Dear ImGui over a live preview of the
+// scene: every stored setting, the car types with Select all / Select none,
+// the two folders with a small folder browser, and Save, Cancel, Defaults and
+// the web page. The logic is the sheet's; the preview is a view of its own.
 #include "host/SettingsWindow.h"
 
 #include "data/CarData.h"
+#include "host/DesktopPicture.h"
 #include "host/SettingsSheet.h"
+#include "host/TarvoView.h"
 #include "platform/GuiWindow.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr int kIdleWaitMs = 100;
+constexpr int kPreviewFrameMs = 28;  // the screen saver's own 1/35 s
 const char* const kPictureChooserTitle = "Select Folder To Load Random Background Images From";
 const char* const kCarChooserTitle = "Select Car Data Folder";
 
@@ -48,6 +52,60 @@ struct WindowState {
     std::string webUrl;
     int browserPid = -1;
 };
+
+// The scene under the controls, drawn by a view of its own into the window's
+// context before ImGui draws. It shows the stored settings; only the tiling
+// follows its check box at once, as a saved sheet changes a running view.
+struct Preview {
+    HostSurface surface;
+    std::unique_ptr<TarvoView> view;
+    int width = 0;
+    int height = 0;
+    bool on = true;
+};
+
+// The preview has no screen of its own to capture, so a capture choice shows
+// the desktop picture, as the screen saver does when its capture yields nothing.
+std::string PreviewDesktopPicture(void* user, int screenNumber)
+{
+    DesktopScreen screen;
+    screen.monitorIndex = screenNumber;
+    static_cast<const HostSurface*>(user)->GetSize(&screen.width, &screen.height);
+    return FindDesktopPicture(screen);
+}
+
+void StartPreview(GuiWindow* window, SettingsStore* store, const SettingsSheet& sheet, Preview* p)
+{
+    p->surface = GuiSurface(window);
+    ViewServices services;
+    services.surface = &p->surface;
+    services.store = store;
+    services.resourceFolder = sheet.resourceFolder;
+    if (services.resourceFolder.empty() || services.resourceFolder.back() != '/') services.resourceFolder += '/';
+    services.userCarFolder = sheet.defaultCarFolder;
+    services.desktopPicture = PreviewDesktopPicture;
+    services.desktopUser = &p->surface;
+    p->surface.GetSize(&p->width, &p->height);
+    p->view = std::make_unique<TarvoView>(services);
+    if (!p->view->initWithFrame({0.0, 0.0, static_cast<double>(p->width), static_cast<double>(p->height)}, true)) {
+        p->view.reset();
+        return;
+    }
+    p->view->startAnimation();
+}
+
+void DrawPreview(Preview* p, const SheetControls& c)
+{
+    int width = 0, height = 0;
+    p->surface.GetSize(&width, &height);
+    if (width != p->width || height != p->height) {
+        p->width = width;
+        p->height = height;
+        p->view->setFrameSize(width, height);
+    }
+    p->view->mySettings.TILEBG = c.tileBG;
+    p->view->animateOneFrame();
+}
 
 void Relist(FolderBrowser* b)
 {
@@ -152,7 +210,7 @@ void DrawCarList(WindowState* s)
     if (ImGui::Button("Select none")) SelectAllRows(&sheet, false);
 }
 
-Outcome DrawSheet(WindowState* s)
+Outcome DrawSheet(WindowState* s, Preview* preview)
 {
     SheetControls& c = s->sheet.controls;
     Outcome outcome = Outcome::Open;
@@ -203,6 +261,10 @@ Outcome DrawSheet(WindowState* s)
         if (s->browserPid <= 0) s->message = "xdg-open could not be started";
     }
     ImGui::EndDisabled();
+    if (preview->view != nullptr) {
+        ImGui::SameLine();
+        ImGui::Checkbox("Preview", &preview->on);
+    }
     if (!s->message.empty()) ImGui::TextWrapped("%s", s->message.c_str());
 
     DrawBrowser(s);
@@ -231,12 +293,24 @@ int RunSettingsWindow(const Options& options)
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 1;
     }
+    auto preview = std::make_unique<Preview>();
+    StartPreview(window, &store, sheet, preview.get());
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_ChildBg] = ImVec4(0.0f, 0.0f, 0.0f, 0.45f);
+
     Outcome outcome = Outcome::Open;
-    while (outcome == Outcome::Open && BeginGuiFrame(window, kIdleWaitMs)) {
-        outcome = DrawSheet(state.get());
-        EndGuiFrame(window);
+    bool previewing = preview->view != nullptr && preview->on;
+    while (outcome == Outcome::Open && BeginGuiFrame(window, previewing ? kPreviewFrameMs : kIdleWaitMs,
+                                                     previewing ? kPreviewFrameMs : 0)) {
+        if (previewing) DrawPreview(preview.get(), sheet.controls);
+        // the scene shows through the controls
+        style.Colors[ImGuiCol_WindowBg].w = previewing ? 0.55f : 1.0f;
+        outcome = DrawSheet(state.get(), preview.get());
+        EndGuiFrame(window, !previewing);
         if (state->browserPid > 0 && ProgramEnded(state->browserPid)) state->browserPid = -1;
+        previewing = preview->view != nullptr && preview->on;
     }
+    preview->view.reset();  // while the window's context is still there
     CloseGuiWindow(window);
     return 0;
 }

@@ -17,7 +17,25 @@ struct GuiWindow {
     bool imgui = false;
     bool quit = false;
     int busyFrames = 0;  // frames still drawn without waiting after the last input
+    Uint64 frameStart = 0;
 };
+
+namespace {
+
+bool GuiMakeCurrent(void* impl)
+{
+    auto* w = static_cast<GuiWindow*>(impl);
+    return SDL_GL_MakeCurrent(w->window, w->context) == 0;
+}
+
+void GuiPresent(void*) {}
+
+void GuiGetSize(void* impl, int* width, int* height)
+{
+    SDL_GL_GetDrawableSize(static_cast<GuiWindow*>(impl)->window, width, height);
+}
+
+}  // namespace
 
 GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* error)
 {
@@ -50,7 +68,7 @@ GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* 
     return w;
 }
 
-bool BeginGuiFrame(GuiWindow* w, int waitMs)
+bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
 {
     SDL_Event event;
     // sleeping in the wait keeps an idle window from spinning; the timeout
@@ -68,6 +86,11 @@ bool BeginGuiFrame(GuiWindow* w, int waitMs)
         have = SDL_PollEvent(&event) != 0;
     }
     if (w->quit || QuitRequested()) return false;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 minTicks = frequency * static_cast<Uint64>(minFrameMs) / 1000;
+    const Uint64 since = SDL_GetPerformanceCounter() - w->frameStart;
+    if (w->frameStart != 0 && since < minTicks) SDL_Delay(static_cast<Uint32>((minTicks - since) * 1000 / frequency));
+    w->frameStart = SDL_GetPerformanceCounter();
     SDL_GL_MakeCurrent(w->window, w->context);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -75,14 +98,16 @@ bool BeginGuiFrame(GuiWindow* w, int waitMs)
     return true;
 }
 
-void EndGuiFrame(GuiWindow* w)
+void EndGuiFrame(GuiWindow* w, bool clear)
 {
     ImGui::Render();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(w->window, &width, &height);
     glViewport(0, 0, width, height);
-    glClearColor(0.12f, 0.12f, 0.13f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (clear) {
+        glClearColor(0.12f, 0.12f, 0.13f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(w->window);
 }
@@ -99,4 +124,18 @@ void CloseGuiWindow(GuiWindow* w)
     if (w->window != nullptr) SDL_DestroyWindow(w->window);
     delete w;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+HostSurface GuiSurface(GuiWindow* w)
+{
+    HostSurface out;
+    out.impl = w;
+    out.makeCurrent = GuiMakeCurrent;
+    out.present = GuiPresent;
+    out.getSize = GuiGetSize;
+    SDL_GetWindowPosition(w->window, &out.originX, &out.originY);
+    const int display = SDL_GetWindowDisplayIndex(w->window);
+    out.screenNumber = display > 0 ? display : 0;
+    out.isPreview = true;
+    return out;
 }

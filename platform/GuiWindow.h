@@ -3,6 +3,8 @@
 // between BeginGuiFrame and EndGuiFrame; the window only pumps events.
 #pragma once
 
+#include "platform/Surface.h"
+
 #include <string>
 
 struct GuiWindow;
@@ -10,8 +12,13 @@ struct GuiWindow;
 // Opens a resizable window; null with a reason when there is no display.
 GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* error);
 // Waits at most waitMs for input, hands the events to ImGui and starts its
-// frame. False when the window should close (its close button, SIGTERM, SIGINT).
-bool BeginGuiFrame(GuiWindow* window, int waitMs);
-// Clears to the given grey, draws ImGui's frame and presents it.
-void EndGuiFrame(GuiWindow* window);
+// frame, never sooner than minFrameMs after the previous frame began. False
+// when the window should close (its close button, SIGTERM, SIGINT).
+bool BeginGuiFrame(GuiWindow* window, int waitMs, int minFrameMs);
+// Draws ImGui's frame over what is in the back buffer (cleared to grey first
+// when asked) and presents it.
+void EndGuiFrame(GuiWindow* window, bool clear);
+// The window's own context as a surface for a view drawing under the
+// controls; presenting is left to EndGuiFrame, and the window owns it all.
+HostSurface GuiSurface(GuiWindow* window);
 void CloseGuiWindow(GuiWindow* window);
