@@ -126,6 +126,8 @@ void ChangeCarFolder(SettingsSheet* sheet)
     BuildCarList(sheet, selection);
 }
 
+bool PictureFolderEnabled(const SheetControls& controls) { return controls.bgType == 2; }
+
 void SheetDefaults(SettingsSheet* sheet)
 {
     SheetControls& c = sheet->controls;

@@ -53,6 +53,9 @@ void BuildCarList(SettingsSheet* sheet, const std::string& selection);
 // Rebuilds the list for a changed car folder, keeping the choices by file name.
 void ChangeCarFolder(SettingsSheet* sheet);
 
+// The picture folder matters only for a random picture from a folder.
+bool PictureFolderEnabled(const SheetControls& controls);
+
 // The controls' defaults, nothing stored; the picture folder stays as it is
 // and every car row is selected.
 void SheetDefaults(SettingsSheet* sheet);

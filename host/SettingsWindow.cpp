@@ -227,7 +227,7 @@ Outcome DrawSheet(WindowState* s, Preview* preview)
     ImGui::Combo("Detail", &c.bgRes, "512\0" "1024\0" "Largest\0");
     ImGui::Checkbox("Tile the ground", &c.tileBG);
 
-    ImGui::BeginDisabled(c.bgType != 2);
+    ImGui::BeginDisabled(!PictureFolderEnabled(c));
     ImGui::InputText("##bgpath", c.bgPath, sizeof c.bgPath);
     ImGui::SameLine();
     if (ImGui::Button("Picture folder...")) OpenBrowser(&s->browser, Chooser::Pictures, c.bgPath);

@@ -89,10 +89,9 @@ TEST_F(SettingsSheetTest, SelectionTextForEachRowState)
         sheet.rows[Row("c.car")] = test.c;
         std::string error;
         ASSERT_TRUE(SaveSheet(&sheet, store.get(), &error)) << error;
-        std::string expected = test.stored != nullptr ? test.stored : "";
-        if (test.stored == nullptr) {
-            expected = Row("a.car") < Row("c.car") ? "a.car#c.car###" : "c.car#a.car###";
-        }
+        const std::string expected = test.stored != nullptr         ? test.stored
+                                     : Row("a.car") < Row("c.car") ? "a.car#c.car###"
+                                                                   : "c.car#a.car###";
         EXPECT_EQ(Saved().GetString("CarSelection"), expected) << test.what;
         // the catalogue's own flags follow the rows
         EXPECT_EQ(sheet.world->dataList[Row("b.car")].selected, test.b) << test.what;
@@ -223,6 +222,15 @@ TEST_F(SettingsSheetTest, ChangingTheCarFolderKeepsTheChoicesByFileName)
     ASSERT_EQ(sheet.rowCount, 4);
     EXPECT_FALSE(sheet.rows[Row("b.car")]);
     EXPECT_TRUE(sheet.rows[Row("d.car")]);
+}
+
+TEST(SettingsSheet, PictureFolderOnlyForARandomPictureFromAFolder)
+{
+    SheetControls controls;
+    for (int source : {0, 1, 2}) {
+        controls.bgType = source;
+        EXPECT_EQ(PictureFolderEnabled(controls), source == 2) << source;
+    }
 }
 
 TEST(SettingsSheet, WebPageNeedsAHost)
