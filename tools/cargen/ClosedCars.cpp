@@ -10,9 +10,9 @@ CarDesign Hatchback()
     d.params.name = "Hatchback";
     d.params.scale = 100;
     d.params.mass = 1100;
-    d.params.maxThrottle = 85;
+    d.params.maxThrottle = 42;
     d.params.steerSpeed = 12;
-    d.params.maxSteer = 230;
+    d.params.maxSteer = 138;
     ClosedCar c;
     c.body.zTail = -1.9f;
     c.body.zNose = 1.95f;
@@ -42,9 +42,9 @@ CarDesign Coupe()
     d.params.name = "Sports Coupe";
     d.params.scale = 100;
     d.params.mass = 1300;
-    d.params.maxThrottle = 140;
+    d.params.maxThrottle = 70;
     d.params.steerSpeed = 14;
-    d.params.maxSteer = 185;
+    d.params.maxSteer = 111;
     d.params.flags = 8;  // stiff sports suspension: reduced tilt
     ClosedCar c;
     c.body.zTail = -2.2f;
@@ -85,9 +85,9 @@ CarDesign Saloon()
     d.params.name = "Saloon";
     d.params.scale = 100;
     d.params.mass = 1500;
-    d.params.maxThrottle = 100;
+    d.params.maxThrottle = 50;
     d.params.steerSpeed = 10;
-    d.params.maxSteer = 200;
+    d.params.maxSteer = 120;
     ClosedCar c;
     c.body.zTail = -2.35f;
     c.body.zNose = 2.35f;
@@ -120,9 +120,9 @@ CarDesign Pickup()
     d.params.name = "Pickup";
     d.params.scale = 105;
     d.params.mass = 1900;
-    d.params.maxThrottle = 115;
+    d.params.maxThrottle = 58;
     d.params.steerSpeed = 8;
-    d.params.maxSteer = 190;
+    d.params.maxSteer = 114;
     ClosedCar c;
     c.body.zTail = -2.45f;
     c.body.zNose = 2.4f;
@@ -163,9 +163,9 @@ CarDesign Van()
     d.params.name = "Delivery Van";
     d.params.scale = 100;
     d.params.mass = 2100;
-    d.params.maxThrottle = 100;
+    d.params.maxThrottle = 50;
     d.params.steerSpeed = 8;
-    d.params.maxSteer = 195;
+    d.params.maxSteer = 117;
     ClosedCar c;
     c.body.zTail = -2.4f;
     c.body.zNose = 2.4f;
@@ -202,9 +202,9 @@ CarDesign Minibus()
     d.params.name = "Minibus";
     d.params.scale = 108;
     d.params.mass = 2600;
-    d.params.maxThrottle = 110;
+    d.params.maxThrottle = 55;
     d.params.steerSpeed = 6;
-    d.params.maxSteer = 175;
+    d.params.maxSteer = 105;
     ClosedCar c;
     c.body.zTail = -2.5f;
     c.body.zNose = 2.5f;
@@ -239,9 +239,9 @@ CarDesign OffRoader()
     d.params.name = "Off-Roader";
     d.params.scale = 100;
     d.params.mass = 2200;
-    d.params.maxThrottle = 120;
+    d.params.maxThrottle = 60;
     d.params.steerSpeed = 9;
-    d.params.maxSteer = 205;
+    d.params.maxSteer = 123;
     ClosedCar c;
     c.body.zTail = -2.2f;
     c.body.zNose = 2.25f;

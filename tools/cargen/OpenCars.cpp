@@ -10,9 +10,9 @@ CarDesign Buggy()
     d.params.name = "Dune Buggy";
     d.params.scale = 115;
     d.params.mass = 800;
-    d.params.maxThrottle = 95;
+    d.params.maxThrottle = 48;
     d.params.steerSpeed = 16;
-    d.params.maxSteer = 250;
+    d.params.maxSteer = 150;
     d.wheels = WheelPlacement{1.15f, -1.1f, 0.9f, 0.92f, 0.42f, 0.46f};
     BodySpec body;
     body.zTail = -1.5f;
@@ -73,9 +73,9 @@ CarDesign Racer()
     d.params.name = "Open-Wheel Racer";
     d.params.scale = 95;
     d.params.mass = 650;
-    d.params.maxThrottle = 130;
+    d.params.maxThrottle = 65;
     d.params.steerSpeed = 18;
-    d.params.maxSteer = 170;
+    d.params.maxSteer = 102;
     d.params.flags = 4;  // stiff as a board: the body never tilts
     d.wheels = WheelPlacement{1.45f, -1.35f, 0.78f, 0.78f, 0.34f, 0.36f};
     BodySpec body;
@@ -135,9 +135,9 @@ CarDesign Roadster()
     d.params.name = "Vintage Roadster";
     d.params.scale = 100;
     d.params.mass = 1000;
-    d.params.maxThrottle = 55;
+    d.params.maxThrottle = 28;
     d.params.steerSpeed = 8;
-    d.params.maxSteer = 215;
+    d.params.maxSteer = 129;
     d.wheels = WheelPlacement{1.45f, -1.25f, 0.74f, 0.74f, 0.38f, 0.38f};
     BodySpec body;
     body.zTail = -1.95f;
