@@ -13,6 +13,20 @@
 
 extern char** environ;
 
+namespace {
+// Starts argv[0] from PATH with the given descriptor actions; -1 when it cannot.
+pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(actions);
+    return spawned == 0 ? pid : -1;
+}
+}  // namespace
+
 bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out)
 {
     if (argv.empty()) return false;
@@ -26,14 +40,9 @@ bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t m
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn(argv, &actions);
     close(pipeFds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(pipeFds[0]);
         return false;
     }
@@ -76,13 +85,7 @@ int StartProgram(const std::vector<std::string>& argv)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? static_cast<int>(pid) : -1;
+    return static_cast<int>(Spawn(argv, &actions));
 }
 
 bool ProgramEnded(int pid)

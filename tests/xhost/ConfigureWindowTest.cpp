@@ -1,6 +1,7 @@
 // tarvo --configure on a private Xvfb: the settings window opens and draws,
 // and a SIGTERM closes it with status 0 without storing the controls.
 #include "XHostTest.h"
+#include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
 #undef None
@@ -46,16 +47,9 @@ protected:
     void SetUp() override
     {
         XHostTest::SetUp();
-        char base[] = "/tmp/tarvo-configure-XXXXXX";
-        ASSERT_NE(mkdtemp(base), nullptr);
-        home = base;
+        home = homeDir.path();
     }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + home + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        XHostTest::TearDown();
-    }
+    TempDir homeDir;  // removed with everything in it
     std::string home;
 };
 

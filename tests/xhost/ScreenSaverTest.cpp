@@ -3,6 +3,7 @@
 // main monitor when asked to, and leaves with status 0 soon after SIGTERM;
 // and Debian's own xscreensaver starts one per monitor and ends them.
 #include "XHostTest.h"
+#include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
 #undef None
@@ -21,15 +22,7 @@ protected:
     void SetUp() override
     {
         XHostTest::SetUp();
-        char base[] = "/tmp/tarvo-saver-XXXXXX";
-        ASSERT_NE(mkdtemp(base), nullptr);
-        home = base;
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + home + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        XHostTest::TearDown();
+        home = homeDir.path();
     }
 
     // A saver run as xscreensaver starts one: private settings, the window in
@@ -50,6 +43,7 @@ protected:
         return id;
     }
 
+    TempDir homeDir;  // removed with everything in it
     std::string home;
 };
 
