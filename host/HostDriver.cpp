@@ -65,6 +65,14 @@ DesktopScreen ScreenOf(const HostSurface* surface, int screenNumber)
     return screen;
 }
 
+// The ground source a view of this run will start with: the stored one
+// (0 after a version reset), or the command line's.
+int GroundSourceOf(const SettingsStore& store, const Options& options)
+{
+    if (options.overrides.bgType) return *options.overrides.bgType;
+    return store.GetString("version") == kSettingsVersion ? static_cast<int>(store.GetInteger("BGType")) : 0;
+}
+
 std::string DesktopPictureOf(void* user, int screenNumber)
 {
     return FindDesktopPicture(ScreenOf(static_cast<const HostSurface*>(user), screenNumber));
@@ -104,8 +112,12 @@ int RunInteractive(const Options& options)
     std::string error;
     std::vector<HostSurface> surfaces;
     CapturedScreen root;
+    SettingsStore store(SettingsFilePath());
+    const ViewServices base = BaseServices(options, &store);
+    // the screen is read only when it will be the ground, and before any window maps
     bool haveRoot = false;
-    if (options.mode != RunMode::XWindow) haveRoot = CaptureRootWindow(&root, nullptr);  // before any window maps
+    if (options.mode != RunMode::XWindow && GroundSourceOf(store, options) == 0)
+        haveRoot = CaptureRootWindow(&root, nullptr);
     if (options.mode == RunMode::XWindow) {
         HostSurface surface = CreateXWindowSurface(options.windowId, options.root, &error);
         if (surface.valid()) surfaces.push_back(surface);
@@ -123,8 +135,6 @@ int RunInteractive(const Options& options)
         return 1;
     }
 
-    SettingsStore store(SettingsFilePath());
-    const ViewServices base = BaseServices(options, &store);
     std::vector<std::unique_ptr<TarvoView>> views;
     std::vector<CaptureSource> captures(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); ++i) {

@@ -2,6 +2,7 @@
 // the headless renderer, the showroom or the catalogue listing.
 #include "host/CommandLine.h"
 #include "host/HostDriver.h"
+#include "host/TarvoView.h"
 #include "host/SettingsWindow.h"
 #include "host/Showroom.h"
 #include "host/WorldReport.h"
@@ -27,7 +28,7 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
     *second = stored.empty() ? UserCarFolder(true) : stored;
     if (second->empty() || second->back() != '/') *second += '/';
     // a settings file of an older version is reset at the next start, selection included
-    *selection = store.GetString("version") == "1.0.1a" ? store.GetString("CarSelection") : "";
+    *selection = store.GetString("version") == kSettingsVersion ? store.GetString("CarSelection") : "";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<uint8_t> WriteTga(const uint8_t* pixels, int width, int height, int 
     out.U8(0);                      // ID length
     out.U8(0);                      // no colour map
     out.U8(runLength ? 10 : 2);
-    out.Zeros(5);                   // colour-map specification
+    out.Zeros(5);                   // colour-map first entry, length and entry size
     out.U16(0);                     // x origin
     out.U16(0);                     // y origin
     out.U16(static_cast<uint32_t>(width));

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kCarJointsUsed = 12;  // the car moves joints 5 to 11
-
 uint32_t U32(const uint8_t* b)
 {
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -97,6 +95,22 @@ bool CheckModel(std::istream* stream, int lump, MS3D* model, std::ostream& out, 
     return true;
 }
 
+// Reads lump 0 as a model, as the car and sky loaders do.
+template <typename Reader>
+bool ReadModelLump(Reader* reader, const ArchiveInfo& info, MS3D* model, std::ostream& out, std::string* reason)
+{
+    const std::string range = LumpRangeProblem(info, 0);
+    if (!range.empty()) {
+        *reason = range;
+        return false;
+    }
+    if (!reader->SeekLump(0) || !CheckModel(&reader->stream, 0, model, out, reason)) {
+        if (reason->empty()) *reason = "lump 0 cannot be reached";
+        return false;
+    }
+    return true;
+}
+
 // Decodes every image lump from first on; kinds other than TGA and JPEG are
 // skipped by Tarvo and only noted.
 template <typename Reader>
@@ -138,19 +152,11 @@ bool VerifyCar(const std::string& path, const ArchiveInfo& info, std::ostream& o
                   std::to_string(info.lumpCount) + (info.lumpCount == 1 ? " lump" : " lumps");
         return false;
     }
-    const std::string range = LumpRangeProblem(info, 0);
-    if (!range.empty()) {
-        *reason = range;
-        return false;
-    }
     MS3D model;
-    if (!reader.SeekLump(0) || !CheckModel(&reader.stream, 0, &model, out, reason)) {
-        if (reason->empty()) *reason = "lump 0 cannot be reached";
-        return false;
-    }
-    if (model.numJoints < kCarJointsUsed) {
+    if (!ReadModelLump(&reader, info, &model, out, reason)) return false;
+    if (model.numJoints < kCarJointCount) {
         *reason = "lump 0: the model has " + std::to_string(model.numJoints) + " joints; a car needs at least " +
-                  std::to_string(kCarJointsUsed) + " (it moves joints 5 to 11: body and wheels)";
+                  std::to_string(kCarJointCount) + " (it moves joints 5 to 11: body and wheels)";
         return false;
     }
     if (const char* const problem = CarModelProblem(model)) {
@@ -182,16 +188,8 @@ bool VerifyResource(const std::string& path, const ArchiveInfo& info, std::ostre
         *reason = "a sky archive needs its model in lump 0; this one is empty";
         return false;
     }
-    const std::string range = LumpRangeProblem(info, 0);
-    if (!range.empty()) {
-        *reason = range;
-        return false;
-    }
     MS3D model;
-    if (!reader.SeekLump(0) || !CheckModel(&reader.stream, 0, &model, out, reason)) {
-        if (reason->empty()) *reason = "lump 0 cannot be reached";
-        return false;
-    }
+    if (!ReadModelLump(&reader, info, &model, out, reason)) return false;
     const int textures = static_cast<int>(info.lumpCount) - 1;
     for (int g = 0; g < model.numGroups; g++) {
         const int material = model.groups[g].materialIndex;
