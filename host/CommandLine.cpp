@@ -3,6 +3,8 @@
 // argv; output is an Options record, or a one-line error.
 #include "host/CommandLine.h"
 
+#include "host/SettingRanges.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +72,13 @@ bool WholeIn(ParseState* state, const char* name, const char* value, long long l
     return Fail(state, name,
                 "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                     ", got \"" + value + "\"");
+}
+
+// A stored setting's value, within the range the settings reader and window use too.
+bool WholeInRange(ParseState* state, const char* name, const char* value, Ranged which, long long* out)
+{
+    const SettingRange& range = RangeOf(which);
+    return WholeIn(state, name, value, range.low, range.high, out);
 }
 
 bool NonEmpty(ParseState* state, const char* name, const char* value)
@@ -224,7 +233,7 @@ bool ApplyPrintXml(ParseState* s, const char*, const char*) { return PrintAndExi
 bool ApplyCars(ParseState* s, const char* n, const char* v)
 {
     long long cars = 0;
-    if (!WholeIn(s, n, v, 0, 5, &cars)) return false;
+    if (!WholeInRange(s, n, v, Ranged::NumCars, &cars)) return false;
     s->options->overrides.numCars = cars;
     return true;
 }
@@ -232,7 +241,7 @@ bool ApplyCars(ParseState* s, const char* n, const char* v)
 bool ApplyCarSize(ParseState* s, const char* n, const char* v)
 {
     long long percent = 0;
-    if (!WholeIn(s, n, v, 10, 400, &percent)) return false;
+    if (!WholeInRange(s, n, v, Ranged::CarSize, &percent)) return false;
     s->options->overrides.carSize = percent;
     return true;
 }
@@ -240,7 +249,7 @@ bool ApplyCarSize(ParseState* s, const char* n, const char* v)
 bool ApplySkids(ParseState* s, const char* n, const char* v)
 {
     long long skids = 0;
-    if (!WholeIn(s, n, v, 0, 100000, &skids)) return false;
+    if (!WholeInRange(s, n, v, Ranged::NumSkids, &skids)) return false;
     s->options->overrides.numSkids = skids;
     return true;
 }
@@ -267,7 +276,7 @@ bool ApplyGroundFolder(ParseState* s, const char* n, const char* v)
 bool ApplyDetail(ParseState* s, const char* n, const char* v)
 {
     long long detail = 0;
-    if (!WholeIn(s, n, v, 0, 2, &detail)) return false;
+    if (!WholeInRange(s, n, v, Ranged::BGRes, &detail)) return false;
     s->options->overrides.bgRes = static_cast<int32_t>(detail);
     return true;
 }

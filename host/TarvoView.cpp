@@ -5,6 +5,7 @@
 
 #include "host/FpsMeter.h"
 #include "host/GroundPicture.h"
+#include "host/SettingRanges.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
@@ -116,14 +117,14 @@ void TarvoView::ResetSettings()
     store.SetString("version", kSettingsVersion);
     store.SetBool("MainMonitorOnly", false);
     store.SetString("CarSelection", "");
-    store.SetInteger("BGType", 0);
-    store.SetInteger("BGRes", 1);
+    store.SetInteger("BGType", RangeOf(Ranged::BGType).def);
+    store.SetInteger("BGRes", RangeOf(Ranged::BGRes).def);
     store.SetString("BGPath", kDefaultPicturesFolder);
     store.SetBool("TileBG", true);
     store.SetBool("WantSky", true);
-    store.SetInteger("NumCars", 5);
-    store.SetInteger("CarSize", 50);
-    store.SetInteger("NumSkids", 1000);
+    store.SetInteger("NumCars", RangeOf(Ranged::NumCars).def);
+    store.SetInteger("CarSize", RangeOf(Ranged::CarSize).def);
+    store.SetInteger("NumSkids", RangeOf(Ranged::NumSkids).def);
     std::string error;
     if (!store.Synchronize(&error)) std::fprintf(stderr, "tarvo: settings not saved: %s\n", error.c_str());
 

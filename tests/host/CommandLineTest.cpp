@@ -2,6 +2,7 @@
 // their conflicts, bad values, and the help, man page and hack description
 // that come from the same table.
 #include "host/CommandLine.h"
+#include "host/SettingRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -402,4 +403,25 @@ TEST(CommandLine, ReadmeShowsTodaysHelp)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("```\n" + HelpText() + "```\n"), std::string::npos)
         << "paste the output of tarvo --help into README.md";
+}
+
+// The ranges of the stored numbers are the parser's: each option takes its
+// range's ends and refuses one step past them with the range's own wording.
+TEST(CommandLine, StoredNumbersTakeExactlyTheirRanges)
+{
+    for (const Ranged which : {Ranged::NumCars, Ranged::CarSize, Ranged::NumSkids, Ranged::BGRes}) {
+        const SettingRange& range = RangeOf(which);
+        SCOPED_TRACE(range.key);
+        EXPECT_EQ(FindRangeByKey(range.key), &range);
+        for (const int64_t v : {range.low, range.high, range.def})
+            EXPECT_EQ(Parse({std::string("--") + range.option, std::to_string(v)}).outcome, ParseOutcome::Run) << v;
+        for (const int64_t v : {range.low - 1, range.high + 1}) {
+            const Parsed p = Parse({std::string("--") + range.option, std::to_string(v)});
+            EXPECT_EQ(p.outcome, ParseOutcome::Error) << v;
+            EXPECT_NE(p.message.find(RangeText(range)), std::string::npos) << p.message;
+        }
+        EXPECT_EQ(ClampToRange(range, range.low - 7), range.low);
+        EXPECT_EQ(ClampToRange(range, range.high + 7), range.high);
+    }
+    EXPECT_EQ(FindRangeByKey("BGPath"), nullptr);
 }
