@@ -8,6 +8,7 @@
 #include "host/WorldReport.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
+#include "platform/Signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,12 +74,18 @@ int main(int argc, char** argv)
         CarFolders(options, &first, &second, &selection);
         return ListCars(first.c_str(), second.c_str(), selection.c_str(), stdout);
     }
-    case RunMode::Configure:
-        return RunSettingsWindow(options);
+    case RunMode::Configure: {
+        const int status = RunSettingsWindow(options);
+        EndByQuitSignal();
+        return status;
+    }
     case RunMode::Window:
     case RunMode::Fullscreen:
     case RunMode::XWindow:
         break;
     }
-    return RunInteractive(options);
+    const int status = RunInteractive(options);
+    // the teardown has run: a run ended by SIGTERM or SIGINT ends by it too
+    EndByQuitSignal();
+    return status;
 }

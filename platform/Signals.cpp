@@ -1,14 +1,15 @@
-// SIGTERM and SIGINT handlers that only set a flag: nothing else is safe to do
-// inside a signal handler, and the teardown must run on the main thread.
+// SIGTERM and SIGINT handlers that only note the signal: nothing else is safe
+// to do inside a signal handler, and the teardown must run on the main thread.
 #include "platform/Signals.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
-volatile std::sig_atomic_t gQuitRequested = 0;
+volatile std::sig_atomic_t gQuitSignal = 0;  // the signal that asked to quit, 0 for none
 
-void OnQuitSignal(int) { gQuitRequested = 1; }
+void OnQuitSignal(int sig) { gQuitSignal = sig; }
 
 }  // namespace
 
@@ -24,4 +25,21 @@ void InstallQuitSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool QuitRequested() { return gQuitRequested != 0; }
+bool QuitRequested() { return gQuitSignal != 0; }
+
+void EndByQuitSignal()
+{
+    const int sig = gQuitSignal;
+    if (sig == 0) return;
+    // a death by signal skips exit's flush of the stdio buffers
+    std::fflush(nullptr);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}

@@ -1,5 +1,5 @@
 // tarvo --configure on a private Xvfb: the settings window opens and draws,
-// and a SIGTERM closes it with status 0 without storing the controls.
+// and a SIGTERM closes it, ending by that signal, without storing the controls.
 #include "XHostTest.h"
 #include "support/TestSupport.h"
 
@@ -74,6 +74,6 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
     EXPECT_NE(before.find("1.0.1a"), std::string::npos);
 
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(10.0), 0) << child.output;
+    EXPECT_EQ(child.Wait(10.0), 128 + SIGTERM) << child.output;
     EXPECT_EQ(FileText(settings), before);
 }

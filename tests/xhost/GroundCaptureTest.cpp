@@ -233,7 +233,7 @@ TEST_F(GroundCapture, WindowShowsTheRootsPictureTheRightWayUp)
     EXPECT_LT(bottomRight.magenta, 0.02);
     EXPECT_LT(whole.green, 0.02);  // not the fallback picture
     tarvo.Signal(SIGTERM);
-    EXPECT_EQ(tarvo.Wait(3.0), 0) << tarvo.output;
+    EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
 }
 
 TEST_F(GroundCapture, BlackRootIsRefusedAndTheFallbackPictureShows)
@@ -244,7 +244,7 @@ TEST_F(GroundCapture, BlackRootIsRefusedAndTheFallbackPictureShows)
     const Shares seen = WaitForGround(display, [&] { return FindTarvoWindow(display); }, &Shares::green);
     EXPECT_GT(seen.green, 0.5) << "magenta " << seen.magenta << " green " << seen.green;
     tarvo.Signal(SIGTERM);
-    EXPECT_EQ(tarvo.Wait(3.0), 0) << tarvo.output;
+    EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
 }
 
 // Puts a screenshot pixmap on the saver window as xscreensaver does.
@@ -302,7 +302,7 @@ TEST_F(GroundCapture, SaverWindowShowsXscreensaversScreenshotOnlyWhenGrabsAreAll
             EXPECT_LT(seen.magenta, 0.02) << text;
         }
         tarvo.Signal(SIGTERM);
-        EXPECT_EQ(tarvo.Wait(3.0), 0) << tarvo.output;
+        EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
     }
     XFreePixmap(display, screenShot);
     XFreePixmap(display, windowShot);
@@ -340,5 +340,5 @@ TEST_F(GroundCapture, DesktopSourceAsksXfceForTheMonitorsOwnOutput)
     const Shares seen = WaitForGround(display, [&] { return FindTarvoWindow(display); }, &Shares::magenta);
     EXPECT_GT(seen.magenta, 0.5) << "magenta " << seen.magenta << " green " << seen.green;
     tarvo.Signal(SIGTERM);
-    EXPECT_EQ(tarvo.Wait(3.0), 0) << tarvo.output;
+    EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
 }

@@ -1,6 +1,6 @@
 // The built program as a screen saver on a private Xvfb: it draws into the
 // window named by XSCREENSAVER_WINDOW, follows its size, stays black off the
-// main monitor when asked to, and leaves with status 0 soon after SIGTERM;
+// main monitor when asked to, and soon after SIGTERM ends killed by it;
 // and Debian's own xscreensaver starts one per monitor and ends them.
 #include "XHostTest.h"
 #include "support/TestSupport.h"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ScreenSaver, DrawsIntoTheSaverWindowFollowsItAndEndsOnASignal)
         ASSERT_TRUE(saver.Running()) << saver.output;
 
         saver.Signal(c.endSignal);
-        EXPECT_EQ(saver.Wait(1.0), 0) << saver.output;
+        EXPECT_EQ(saver.Wait(1.0), 128 + c.endSignal) << saver.output;
         XDestroyWindow(display, window);
     }
 }
@@ -107,8 +108,8 @@ TEST_F(ScreenSaver, OnlyTheMainMonitorDrawsWhenAskedTo)
 
     onLeft.Signal(SIGTERM);
     onRight.Signal(SIGTERM);
-    EXPECT_EQ(onLeft.Wait(1.0), 0) << onLeft.output;
-    EXPECT_EQ(onRight.Wait(1.0), 0) << onRight.output;
+    EXPECT_EQ(onLeft.Wait(1.0), 128 + SIGTERM) << onLeft.output;
+    EXPECT_EQ(onRight.Wait(1.0), 128 + SIGTERM) << onRight.output;
 }
 
 namespace {
@@ -186,9 +187,10 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
     const std::vector<std::string> env = {"DISPLAY=" + server->display, "HOME=" + home,
                                           "PATH=" + binDir + ":/usr/bin:/bin", "XDG_CONFIG_HOME=" + home + "/config",
                                           "XDG_DATA_HOME=" + home + "/data"};
-    const auto command = [&](const std::string& what) {
+    const auto command = [&](std::initializer_list<std::string> what) {
         std::vector<std::string> args = asUser;
-        args.insert(args.end(), {"/usr/bin/xscreensaver-command", what});
+        args.push_back("/usr/bin/xscreensaver-command");
+        args.insert(args.end(), what);
         ChildProcess c;
         return c.Start(args, env) ? c.Wait(5.0) : -1;
     };
@@ -207,8 +209,8 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
         }
     } showLog{&daemon};
     ASSERT_TRUE(daemon.Start(daemonArgs, env));
-    ASSERT_TRUE(WaitUntil(10.0, [&] { return command("-version") == 0; })) << "the daemon did not start";
-    ASSERT_EQ(command("-activate"), 0);
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return command({"-version"}) == 0; })) << "the daemon did not start";
+    ASSERT_EQ(command({"-activate"}), 0);
 
     std::vector<int> savers;
     EXPECT_TRUE(WaitUntil(10.0, [&] { return (savers = SaversOn(server->display)).size() == 2; }))
@@ -236,12 +238,22 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
         }
     }
 
-    EXPECT_EQ(command("-deactivate"), 0);
+    // choosing the hack again ends the running ones while the daemon watches
+    EXPECT_EQ(command({"-select", "1"}), 0);
     for (const int pid : savers) EXPECT_TRUE(WaitUntil(5.0, [&] { return !Alive(pid); })) << "pid " << pid;
-    EXPECT_EQ(command("-exit"), 0);
+    const auto running = [&] {
+        size_t alive = 0;
+        for (const int pid : SaversOn(server->display)) alive += Alive(pid) ? 1 : 0;
+        return alive;
+    };
+    EXPECT_TRUE(WaitUntil(5.0, [&] { return running() == 2; })) << "the hack was not started again";
+    EXPECT_EQ(command({"-deactivate"}), 0);
+    EXPECT_TRUE(WaitUntil(5.0, [&] { return running() == 0; }));
+    EXPECT_EQ(command({"-exit"}), 0);
     EXPECT_EQ(daemon.Wait(5.0), 0) << daemon.output;
-    // the daemon ended tarvo itself, with SIGTERM, and saw no trouble with it
+    // the daemon ended tarvo itself, with SIGTERM, and saw it end by that signal
     EXPECT_NE(daemon.output.find("killing pid"), std::string::npos);
+    EXPECT_NE(daemon.output.find("(tarvo) exited normally with SIGTERM"), std::string::npos);
     EXPECT_EQ(daemon.output.find("(tarvo) exited abnormally"), std::string::npos);
     EXPECT_EQ(daemon.output.find("(tarvo) unexpectedly terminated"), std::string::npos);
     EXPECT_EQ(daemon.output.find("did not die"), std::string::npos);
