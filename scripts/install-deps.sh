@@ -23,6 +23,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed and screen-saver tests
   xvfb x11-utils x11-xserver-utils xscreensaver xscreensaver-gl xdotool
+  # the Debian package: CPack's DEB generator asks dpkg-shlibdeps for the
+  # run-time dependencies; lintian checks the package
+  dpkg-dev file lintian
+  # the full-screen mode under a Wayland compositor: weston's headless backend
+  weston
 )
 
 SUDO=""
