@@ -3,6 +3,8 @@
 // lump one alternative paint. Needs a current OpenGL context.
 #include "data/CarData.h"
 
+#include "data/CarCheck.h"
+
 #include "image/JPGLoader.h"
 #include "image/TGALoader.h"
 #include "maths/Misc.h"
@@ -132,6 +134,15 @@ bool CARINFO::LoadData(char* folderPath, float carScale)
         return false;
     }
     const std::string path = std::string(folderPath, folderLength) + std::string(fileName, nameLength);
+    // A file the check refuses is never loaded: its reason is kept for the
+    // world to tell the user once, and no decoder gets to alert about it.
+    const CarCheck check = CheckCarFile(path);
+    if (!check.usable) {
+        refusal = CarCheckMessage(check);
+        ERRORCLOSE("Unable to load data!");
+        return false;
+    }
+    refusal.clear();
     if (!file->Open(path.c_str())) {
         ERRORCLOSE("Unable to load data!");
         return false;

@@ -8,6 +8,7 @@
 #include "image/Texture.h"
 
 #include <cstdint>
+#include <string>
 
 struct CARDATA {
     int32_t numTextures = 0;
@@ -43,6 +44,7 @@ struct CARINFO {
     CARDATA* data = nullptr;  // owned; null until loaded
     bool loaded = false;
     bool selected = true;
+    std::string refusal;  // "path: reason" when the car-type check refused the file
 
     CARINFO();
     ~CARINFO();

@@ -325,7 +325,8 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             if (type.info->LoadData(type.info->folder, 1.0f)) {
                 types.push_back(std::move(type));
             } else {
-                refused += (refused.empty() ? "" : ", ") + path.file;
+                // the loader's check says why, with the file's path
+                refused += (refused.empty() ? "" : "; ") + (type.info->refusal.empty() ? path.file : type.info->refusal);
             }
         }
         for (const SheetType& type : types) {

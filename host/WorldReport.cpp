@@ -2,11 +2,10 @@
 // atomically, and the car catalogue printed with the files it left out.
 #include "host/WorldReport.h"
 
+#include "data/CarCheck.h"
 #include "data/CarData.h"
 #include "data/CarFile.h"
 #include "data/Catalogue.h"
-#include "data/LittleEndian.h"
-#include "data/MilkshapeModel.h"
 #include "platform/AtomicFile.h"
 #include "scene/SSMain.h"
 #include "world/Car.h"
@@ -84,26 +83,13 @@ bool EndsInCaseless(const char* name, const char* extension)
     return n >= e && strcasecmp(name + n - e, extension) == 0;
 }
 
-// Why a ".car" file is not a valid car data file, in the order the reader checks.
+// Why a ".car" file is not a valid car data file.
 std::string Diagnose(const char* folder, const char* name)
 {
     char path[kPathSize] = {};
     if (!JoinPath(path, sizeof path, folder, name)) return "path longer than 16383 bytes";
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) return "cannot be opened";
-    const std::streamoff length = StreamLength(stream);
-    if (length < 0) return "cannot be read";
-    stream.seekg(0, std::ios::beg);
-    unsigned char raw[kCarFileHeaderSize] = {};
-    stream.read(reinterpret_cast<char*>(raw), kCarFileHeaderSize);
-    if (!stream) return "shorter than the 100-byte header";
-    if (std::memcmp(raw + 40, "CARS", 4) != 0) return "wrong magic (not \"CARS\")";
-    if (ReadLeU32(raw + 56) != ~static_cast<uint32_t>(length)) return "size check does not match the file's length";
-    if ((ReadLeU32(raw + 48) & 1u) != 0) return "flags bit 0 is set";
-    if (!FitsInFile(ReadLeU32(raw + 60), ReadLeU32(raw + 52), kCarFileLumpSize, length)) {
-        return "lump table lies outside the file";
-    }
-    return "lump table cannot be read";
+    const CarCheck check = CheckCarFile(path);
+    return check.usable ? "lump table cannot be read" : check.reason;
 }
 
 // A folder as the world keeps it: ending in '/', which is appended when missing.
@@ -125,19 +111,13 @@ bool Listed(const MAINCLASS& world, const char* folder, const char* name)
     return false;
 }
 
-// Why a listed car type would still not load: the container passed, but the
-// world refuses its model or finds no paint. Empty when it loads. Reads the
-// model without drawing anything, so no OpenGL is needed.
+// Why a listed car type would still not load, by the loader's own check
+// (which decodes the paints too); empty when it loads. No OpenGL is needed.
 std::string LoadProblem(const CARINFO& info)
 {
     char path[kPathSize] = {};
-    DATAFILE file;
-    if (!JoinPath(path, sizeof path, info.folder, info.fileName) || !file.Open(path)) return "it cannot be opened";
-    if (file.header.lumpCount < 2) return "it holds a model but no paint";
-    MS3D model;
-    if (!file.SeekLump(0) || !model.LoadFromFStream(&file.stream)) return "its first lump is not a valid MS3D model";
-    const char* problem = CarModelProblem(model);
-    return problem != nullptr ? problem : "";
+    if (!JoinPath(path, sizeof path, info.folder, info.fileName)) return "path longer than 16383 bytes";
+    return CheckCarFile(path).reason;
 }
 
 void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)

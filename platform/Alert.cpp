@@ -43,3 +43,13 @@ void ShowAlert(const char* title, const char* text)
     }
     std::fprintf(stderr, "tarvo: %s: %s\n", title, text);
 }
+
+AlertCapture::AlertCapture() : previous_(gRecorder), previousUser_(gRecorderUser) { SetAlertRecorder(&Record, this); }
+
+AlertCapture::~AlertCapture() { SetAlertRecorder(previous_, previousUser_); }
+
+void AlertCapture::Record(void* user, const char* title, const char* text)
+{
+    auto* self = static_cast<AlertCapture*>(user);
+    if (self->first_.empty()) self->first_ = text != nullptr ? text : "";
+}

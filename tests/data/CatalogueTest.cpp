@@ -243,6 +243,12 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
     const TgaPaint paint = {};
     user.Write("i.car", WriteCarFile(shortParams, {{WriteMs3d(shortSkeleton), 0, 0},
                                                    {WriteTga(paint.pixels, 2, 2, 24, false), 1, 0}}));
+    // a sound model whose only paint cannot be decoded (16-bit pixels): listed, and marked
+    std::vector<uint8_t> badPaint = WriteTga(paint.pixels, 2, 2, 24, false);
+    badPaint[16] = 16;
+    CarFileParams paintParams;
+    paintParams.name = "Juliett";
+    user.Write("j.car", WriteCarFile(paintParams, {{CarModelBytes(), 0, 0}, {badPaint, 1, 0}}));
 
     int status = -1;
     const std::string listing =
@@ -250,7 +256,10 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("Alpha\ta.car\t" + resources.path() + "/\tallowed\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Echo\te.car\t" + user.path() + "/\tswitched off\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("India\ti.car\t" + user.path() + "/\tallowed\tcannot be loaded: Car model needs at least 12 joints"),
+    EXPECT_NE(listing.find("India\ti.car\t" + user.path() + "/\tallowed\tcannot be loaded: lump 0: the model has 11 joints"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Juliett\tj.car\t" + user.path() + "/\tallowed\tcannot be loaded: lump 1: TGA paint cannot be decoded"),
               std::string::npos)
         << listing;
     const struct {

@@ -155,6 +155,31 @@ TEST(TarvoPack, VerifyRefusesDamagedCarFilesWithAReason)
     }
 }
 
+TEST(TarvoPack, CarCommandRefusesToWriteWhatTarvoWouldRefuseUnlessForced)
+{
+    TempDir dir;
+    const std::string model = dir.Write("body.ms3d", Unsigned(CarModel(12)));
+    const std::string paint = dir.Write("red.tga", Unsigned(Paint()));
+    const std::string out = dir.File("heavy.car");
+    const std::string lumps = " model:0:" + model + " tga:0:" + paint;
+    struct Case {
+        const char* options;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"--mass 0", "mass is 0"}, Case{"--mass -5", "mass is -5"}, Case{"--scale 0", "scale is 0"}}) {
+        const RunResult refused = RunPack("car " + out + " --name Heavy " + c.options + lumps);
+        EXPECT_EQ(refused.status, 1) << c.options << "\n" << refused.output;
+        EXPECT_NE(refused.output.find(c.reason), std::string::npos) << c.options << "\n" << refused.output;
+        EXPECT_TRUE(ReadFileBytes(out).empty()) << c.options << ": nothing is written";
+    }
+    const RunResult forced = RunPack("car " + out + " --name Heavy --mass 0 --force" + lumps);
+    EXPECT_EQ(forced.status, 0) << forced.output;
+    EXPECT_NE(forced.output.find("mass is 0"), std::string::npos) << forced.output;
+    const RunResult verified = RunPack("verify " + out);
+    EXPECT_EQ(verified.status, 1) << verified.output;
+    EXPECT_NE(verified.output.find("refused: mass is 0"), std::string::npos) << verified.output;
+}
+
 TEST(TarvoPack, ResourceArchivesAndSkyArchives)
 {
     TempDir dir;
@@ -338,6 +363,7 @@ TEST(TarvoPack, PreviewsACarFromOutsideAndASkyFromWithin)
     cut.resize(cut.size() - 1);
     const RunResult refused = RunPack("preview " + dir.Write("cut.car", cut) + " " + dir.File("cut.png"));
     EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("size check"), std::string::npos) << "the check's reason\n" << refused.output;
     EXPECT_TRUE(ReadFileBytes(dir.File("cut.png")).empty());
     EXPECT_EQ(RunPack("preview " + car + " " + carPng + " --size 10x10").status, 2);
 }

@@ -3,7 +3,7 @@
 // verdict itself comes from Tarvo's own readers and decoders.
 #include "tools/tarvo-pack/Inspect.h"
 
-#include "data/CarData.h"
+#include "data/CarCheck.h"
 #include "data/CarFile.h"
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
@@ -36,19 +36,17 @@ const char* KindName(ArchiveKind kind)
     return "unknown file";
 }
 
-// The container checks of the readers, in their order, with the reason for
-// the first that fails; empty when the container is sound.
+// The resource reader's container checks, in its order, with the reason for
+// the first that fails; empty when the container is sound. Car files have
+// theirs in the car-type check.
 std::string ContainerProblem(const ArchiveInfo& info)
 {
-    const bool car = info.kind == ArchiveKind::Car;
-    if (!info.headerComplete) return std::string("shorter than the ") + (car ? "100" : "24") + "-byte header";
+    if (!info.headerComplete) return "shorter than the 24-byte header";
     if (info.sizeCheck != ~static_cast<uint32_t>(info.fileSize)) {
         return "size check " + Hex(info.sizeCheck) + " does not match the file's length of " + std::to_string(info.fileSize) +
                " bytes (expected " + Hex(~static_cast<uint32_t>(info.fileSize)) + "): the file was cut short or appended to";
     }
-    if (car && (info.flags & 1u) != 0) return "flags bit 0 is set (" + Hex(info.flags) + "): Tarvo refuses such car files";
-    const uint64_t entrySize = car ? kCarFileLumpSize : kResFileLumpSize;
-    if (info.lumpTableOffset + entrySize * info.lumpCount > info.fileSize) {
+    if (info.lumpTableOffset + static_cast<uint64_t>(kResFileLumpSize) * info.lumpCount > info.fileSize) {
         return "the lump table (" + std::to_string(info.lumpCount) + " entries at offset " + std::to_string(info.lumpTableOffset) +
                ") runs past the end of the file";
     }
@@ -140,30 +138,13 @@ bool CheckImages(Reader* reader, const ArchiveInfo& info, int first, const char*
     return true;
 }
 
-bool VerifyCar(const std::string& path, const ArchiveInfo& info, std::ostream& out, std::string* reason)
+// The car-type check gives the verdict; its findings are listed first.
+bool VerifyCar(const std::string& path, std::ostream& out, std::string* reason)
 {
-    DATAFILE reader;
-    if (!reader.Open(path.c_str())) {
-        *reason = "Tarvo's reader refuses the container";
-        return false;
-    }
-    if (info.lumpCount < 2) {
-        *reason = "a car data file needs the model in lump 0 and at least one paint after it; this one has " +
-                  std::to_string(info.lumpCount) + (info.lumpCount == 1 ? " lump" : " lumps");
-        return false;
-    }
-    MS3D model;
-    if (!ReadModelLump(&reader, info, &model, out, reason)) return false;
-    if (model.numJoints < kCarJointCount) {
-        *reason = "lump 0: the model has " + std::to_string(model.numJoints) + " joints; a car needs at least " +
-                  std::to_string(kCarJointCount) + " (it moves joints 5 to 11: body and wheels)";
-        return false;
-    }
-    if (const char* const problem = CarModelProblem(model)) {
-        *reason = std::string("lump 0: ") + problem;
-        return false;
-    }
-    return CheckImages(&reader, info, 1, "paint", out, reason);
+    const CarCheck check = CheckCarFile(path);
+    for (const std::string& line : check.found) out << "  " << line << "\n";
+    if (!check.usable) *reason = check.reason;
+    return check.usable;
 }
 
 bool VerifyResource(const std::string& path, const ArchiveInfo& info, std::ostream& out, std::string* reason)
@@ -320,7 +301,8 @@ bool VerifyArchive(const std::string& path, std::ostream& out, std::string* reas
         return false;
     }
     out << path << ": " << KindName(info.kind) << ", " << info.fileSize << " bytes, " << info.lumpCount << " lumps\n";
+    if (info.kind == ArchiveKind::Car) return VerifyCar(path, out, reason);
     *reason = ContainerProblem(info);
     if (!reason->empty()) return false;
-    return info.kind == ArchiveKind::Car ? VerifyCar(path, info, out, reason) : VerifyResource(path, info, out, reason);
+    return VerifyResource(path, info, out, reason);
 }

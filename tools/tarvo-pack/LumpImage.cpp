@@ -13,34 +13,18 @@
 
 namespace {
 
-// Catches the decoders' alerts for as long as it lives.
-struct AlertCatcher {
-    std::string text;
-
-    AlertCatcher() { SetAlertRecorder(&AlertCatcher::Record, this); }
-    ~AlertCatcher() { SetAlertRecorder(nullptr, nullptr); }
-    AlertCatcher(const AlertCatcher&) = delete;
-    AlertCatcher& operator=(const AlertCatcher&) = delete;
-
-    static void Record(void* user, const char* title, const char* message)
-    {
-        std::string& text = static_cast<AlertCatcher*>(user)->text;
-        if (text.empty()) text = std::string("\"") + message + "\"";
-    }
-};
-
 template <typename Reader>
 bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {
     if (type == 1) {
-        AlertCatcher alerts;
+        const AlertCapture alerts;
         Texture texture;
         if (!reader->SeekLump(index)) {
             *why = "the lump cannot be reached";
             return false;
         }
         if (!LoadTGA2(&texture, &reader->stream)) {
-            *why = alerts.text.empty() ? "the TGA decoder refused it" : alerts.text;
+            *why = alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"";
             return false;
         }
         info->width = static_cast<int>(texture.width);
@@ -69,12 +53,12 @@ bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::
 template <typename Reader>
 bool Upload(Reader* reader, int index, Texture* texture, std::string* why)
 {
-    AlertCatcher alerts;
+    const AlertCapture alerts;
     const uint32_t type = reader->lumps[index].type;
     const int alphaMode = static_cast<int>(reader->lumps[index].alphaMode);
     if (type == 1) {
         if (!reader->SeekLump(index) || !LoadTGA2(texture, &reader->stream) || !BuildTexture(texture, alphaMode)) {
-            *why = alerts.text.empty() ? "the TGA lump cannot be decoded" : alerts.text;
+            *why = alerts.First().empty() ? "the TGA lump cannot be decoded" : "\"" + alerts.First() + "\"";
             return false;
         }
         return true;
@@ -87,7 +71,7 @@ bool Upload(Reader* reader, int index, Texture* texture, std::string* why)
         }
         const std::unique_ptr<unsigned char[]> bytes(static_cast<unsigned char*>(data));
         if (!BuildJPGTexture(texture, bytes.get(), static_cast<long>(reader->lumps[index].size), alphaMode)) {
-            *why = alerts.text.empty() ? "the JPEG lump cannot be decoded" : alerts.text;
+            *why = alerts.First().empty() ? "the JPEG lump cannot be decoded" : "\"" + alerts.First() + "\"";
             return false;
         }
         return true;

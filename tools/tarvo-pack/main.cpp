@@ -1,6 +1,7 @@
 // tarvo-pack: builds resource archives and car data files from loose files,
 // lists them, checks them the way Tarvo loads them, and renders previews.
 // Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
+#include "data/CarCheck.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Inspect.h"
 #include "tools/tarvo-pack/Pack.h"
@@ -39,12 +40,18 @@ bool ParseLumps(const std::vector<std::string>& texts, std::vector<LumpSpec>* sp
     return true;
 }
 
-int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, const CarFileParams* car)
+// A car data file that Tarvo would refuse is not written unless forced.
+int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, const CarFileParams* car, bool force)
 {
     std::vector<LumpOut> lumps;
     std::string error;
     if (!ReadLumps(specs, &lumps, &error)) return Refuse(error);
     const std::vector<uint8_t> bytes = car != nullptr ? WriteCarFile(*car, lumps) : WriteResourceArchive(lumps);
+    if (car != nullptr) {
+        const CarCheck check = CheckCarBytes(bytes.data(), bytes.size(), out);
+        if (!check.usable && !force) return Refuse(out + ": not written: Tarvo would refuse it: " + check.reason + " (--force writes it all the same)");
+        if (!check.usable) std::cerr << "tarvo-pack: " << out << ": written although Tarvo will refuse it: " << check.reason << "\n";
+    }
     if (!WriteFileAtomically(out, bytes, &error)) return Refuse(error);
     std::cout << out << ": " << lumps.size() << " lumps, " << bytes.size() << " bytes\n";
     return 0;
@@ -102,6 +109,8 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
     car->add_option("--flags", params.flags, "4 no body tilt, 8 reduced body tilt; bit 0 is refused")->capture_default_str();
+    bool force = false;
+    car->add_flag("--force", force, "write the file even when Tarvo would refuse it");
 
     std::string listFile;
     CLI::App* list = app.add_subcommand("list", "print an archive's header and lump table");
@@ -131,7 +140,7 @@ int main(int argc, char** argv)
         std::vector<LumpSpec> specs;
         std::string error;
         if (!ParseLumps(resLumps, &specs, &error)) return Usage(error);
-        return WriteArchive(resOut, specs, nullptr);
+        return WriteArchive(resOut, specs, nullptr, false);
     }
     if (car->parsed()) {
         std::vector<LumpSpec> specs;
@@ -146,7 +155,7 @@ int main(int argc, char** argv)
         if ((params.flags & 1u) != 0) return Usage("--flags with bit 0 set makes a file Tarvo refuses");
         params.maxSteer = static_cast<uint8_t>(maxSteer);
         params.steerSpeed = static_cast<uint8_t>(steerSpeed);
-        return WriteArchive(carOut, specs, &params);
+        return WriteArchive(carOut, specs, &params, force);
     }
     if (list->parsed()) {
         std::string error;

@@ -1,0 +1,314 @@
+// The car-type check: the container's checks in the reader's order, the model
+// and skeleton as the loader reads them, every value the cars compute with
+// finite and the divisors positive, and every paint decoded. The decoders'
+// alerts are caught and become the reason.
+#include "data/CarCheck.h"
+
+#include "data/CarData.h"
+#include "data/CarFile.h"
+#include "data/LittleEndian.h"
+#include "data/MilkshapeModel.h"
+#include "image/TGALoader.h"
+#include "image/Texture.h"
+#include "platform/Alert.h"
+#include "platform/PictureCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <streambuf>
+
+namespace {
+
+constexpr uint32_t kLumpTga = 1;
+constexpr uint32_t kLumpJpeg = 3;
+const char* const kTooLarge = "larger than a car data file can be (4 GiB)";
+
+// A read-only stream over bytes in memory, seekable as the readers need.
+class ByteBuffer : public std::streambuf {
+public:
+    ByteBuffer(const uint8_t* bytes, size_t size)
+    {
+        char* const begin = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        setg(begin, begin, begin + size);
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+        const off_type size = egptr() - eback();
+        off_type base = 0;
+        if (dir == std::ios_base::cur) base = gptr() - eback();
+        else if (dir == std::ios_base::end) base = size;
+        const off_type at = base + off;
+        if (at < 0 || at > size) return pos_type(off_type(-1));
+        setg(eback(), eback() + at, egptr());
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+};
+
+std::string Hex(uint32_t v)
+{
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "0x%08x", v);
+    return text;
+}
+
+std::string Lumps(uint64_t n) { return std::to_string(n) + (n == 1 ? " lump" : " lumps"); }
+
+const char* Kind(uint32_t type) { return type == kLumpTga ? "TGA" : "JPEG"; }
+
+// The container as DATAFILE::Open judges it, with the first failing rule named.
+std::string ContainerProblem(const uint8_t* b, size_t size, CARFILE_HEADER* h)
+{
+    if (size < static_cast<size_t>(kCarFileHeaderSize)) return "shorter than the 100-byte header";
+    if (std::memcmp(b + 40, "CARS", 4) != 0) return "wrong magic (not \"CARS\" at offset 40): not a car data file";
+    if (size > UINT32_MAX) return kTooLarge;
+    h->flags = ReadLeU32(b + 48);
+    h->lumpCount = ReadLeU32(b + 52);
+    h->sizeCheck = ReadLeU32(b + 56);
+    h->lumpTableOffset = ReadLeU32(b + 60);
+    h->scale = ReadLeU32(b + 64);
+    h->maxThrottle = ReadLeI32(b + 68);
+    h->steerSpeed = b[72];
+    h->maxSteer = b[73];
+    h->mass = ReadLeI32(b + 76);
+    const uint32_t length = static_cast<uint32_t>(size);
+    if (h->sizeCheck != ~length) {
+        return "size check " + Hex(h->sizeCheck) + " does not match the file's length of " + std::to_string(size) +
+               " bytes (expected " + Hex(~length) + "): the file was cut short or appended to";
+    }
+    if ((h->flags & 1u) != 0) return "flags bit 0 is set (" + Hex(h->flags) + "): Tarvo refuses such car files";
+    if (!FitsInFile(h->lumpTableOffset, h->lumpCount, kCarFileLumpSize, static_cast<std::streamoff>(size))) {
+        return "the lump table (" + std::to_string(h->lumpCount) + " entries at offset " +
+               std::to_string(h->lumpTableOffset) + ") runs past the end of the file";
+    }
+    return "";
+}
+
+CARFILE_LUMP LumpAt(const uint8_t* b, const CARFILE_HEADER& h, uint32_t index)
+{
+    const uint8_t* e = b + h.lumpTableOffset + static_cast<size_t>(index) * kCarFileLumpSize;
+    CARFILE_LUMP lump{};
+    lump.size = ReadLeU32(e);
+    lump.offset = ReadLeU32(e + 4);
+    lump.type = ReadLeU32(e + 8);
+    lump.alphaMode = ReadLeU32(e + 12);
+    return lump;
+}
+
+std::string RangeProblem(const CARFILE_LUMP& lump, uint32_t index, size_t size)
+{
+    if (static_cast<uint64_t>(lump.offset) + lump.size <= size) return "";
+    return "lump " + std::to_string(index) + " (" + std::to_string(lump.size) + " bytes at offset " +
+           std::to_string(lump.offset) + ") runs past the end of the file";
+}
+
+// Header values the dynamics divide by or scale with.
+std::string HeaderProblem(const CARFILE_HEADER& h)
+{
+    if (h.mass <= 0) {
+        return "mass is " + std::to_string(h.mass) +
+               ": it must be positive (a car's mass and its inertia both take it, and the dynamics divide by them)";
+    }
+    if (h.scale == 0) return "scale is 0: the model would shrink to a point";
+    // Read unsigned, a negative percentage written by mistake becomes a scale
+    // of millions: a car larger than any ground.
+    if (h.scale > INT32_MAX) {
+        return "scale is " + std::to_string(static_cast<int32_t>(h.scale)) + " (" + std::to_string(h.scale) +
+               " read unsigned): it must be a positive percentage";
+    }
+    return "";
+}
+
+bool Finite(VECTOR3D v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Still finite once scaled for the largest car the settings allow.
+bool ScalesFinite(VECTOR3D v, float factor)
+{
+    return std::isfinite(v.x * factor) && std::isfinite(v.y * factor) && std::isfinite(v.z * factor);
+}
+
+// Every value the loader and the cars compute with: positions, normals and
+// texture coordinates of the mesh, rest rotations and positions of the joints.
+std::string ValueProblem(const MS3D& m, float factor)
+{
+    const std::string prefix = "lump 0: ";
+    const std::string notFinite = " is not a finite number (infinite or NaN)";
+    const std::string tooLarge = " is too large to be scaled for the largest car size";
+    for (int i = 0; i < m.numVertices; i++) {
+        const VECTOR3D p = m.vertices[i].position;
+        if (!Finite(p)) return prefix + "a coordinate of vertex " + std::to_string(i) + notFinite;
+        if (!ScalesFinite(p, factor)) return prefix + "a coordinate of vertex " + std::to_string(i) + tooLarge;
+    }
+    for (int i = 0; i < m.numTriangles; i++) {
+        const MS3D_TRIANGLE& t = m.triangles[i];
+        for (int k = 0; k < 3; k++) {
+            if (!Finite(t.vertexNormals[k])) return prefix + "a normal of triangle " + std::to_string(i) + notFinite;
+            if (!std::isfinite(t.s[k]) || !std::isfinite(t.t[k])) {
+                return prefix + "a texture coordinate of triangle " + std::to_string(i) + notFinite;
+            }
+        }
+    }
+    for (int j = 0; j < m.numJoints; j++) {
+        const MS3D_JOINT& joint = m.joints[j];
+        if (!Finite(joint.rotation)) return prefix + "the rotation of joint " + std::to_string(j) + notFinite;
+        if (!Finite(joint.position)) return prefix + "the position of joint " + std::to_string(j) + notFinite;
+        if (!ScalesFinite(joint.position, factor)) return prefix + "the position of joint " + std::to_string(j) + tooLarge;
+    }
+    return "";
+}
+
+// Reads lump 0 from the whole file's stream, as the loader does.
+std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t size, const CARFILE_HEADER& h,
+                         CarCheck* check)
+{
+    const std::string range = RangeProblem(lump, 0, size);
+    if (!range.empty()) return range;
+    stream->clear();
+    stream->seekg(lump.offset);
+    char head[14] = {};
+    stream->read(head, sizeof head);
+    const bool headRead = static_cast<bool>(*stream);
+    stream->clear();
+    stream->seekg(lump.offset);
+    if (!headRead || std::memcmp(head, "MS3D000000", 10) != 0) {
+        return "lump 0: not a MilkShape 3D model (no \"MS3D000000\" identifier)";
+    }
+    const uint32_t version = ReadLeU32(reinterpret_cast<const unsigned char*>(head) + 10);
+    if (version != 3 && version != 4) {
+        return "lump 0: MilkShape 3D version " + std::to_string(version) + " (Tarvo reads versions 3 and 4)";
+    }
+    MS3D model;
+    if (!model.LoadFromFStream(stream)) {
+        return "lump 0: the model is damaged: it ends early or refers to vertices or triangles it does not have";
+    }
+    check->found.push_back("lump 0: model, version " + std::to_string(version) + ", " +
+                           std::to_string(model.numVertices) + " vertices, " + std::to_string(model.numTriangles) +
+                           " triangles, " + std::to_string(model.numGroups) + " groups, " +
+                           std::to_string(model.numMaterials) + " materials, " + std::to_string(model.numJoints) +
+                           " joints");
+    if (model.numJoints < kCarJointCount) {
+        return "lump 0: the model has " + std::to_string(model.numJoints) + " joints; a car needs at least " +
+               std::to_string(kCarJointCount) + " (it moves joints 5 to 11: body and wheels)";
+    }
+    if (const char* const problem = CarModelProblem(model)) return std::string("lump 0: ") + problem;
+    return ValueProblem(model, static_cast<float>(h.scale) / 100.0f * kLargestCarScale);
+}
+
+// Decodes one paint lump as the loader would, without uploading it.
+std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream, const CARFILE_LUMP& lump,
+                         uint32_t index, CarCheck* check)
+{
+    const std::string prefix = "lump " + std::to_string(index) + ": ";
+    if (lump.type != kLumpTga && lump.type != kLumpJpeg) {
+        check->found.push_back(prefix + "type " + std::to_string(lump.type) + ", not an image: paint stays empty");
+        return "";
+    }
+    const std::string range = RangeProblem(lump, index, size);
+    if (!range.empty()) return range;
+    const std::string cannot = prefix + Kind(lump.type) + " paint cannot be decoded: ";
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    if (lump.type == kLumpTga) {
+        const AlertCapture alerts;
+        Texture paint;
+        stream->clear();
+        stream->seekg(lump.offset);
+        if (!LoadTGA2(&paint, stream)) {
+            return cannot + (alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"");
+        }
+        width = static_cast<int>(paint.width);
+        height = static_cast<int>(paint.height);
+        bits = static_cast<int>(paint.bpp);
+    } else {
+        DecodedPicture picture;
+        std::string why;
+        if (lump.size == 0 || !DecodePicture(bytes + lump.offset, lump.size, nullptr, &picture, &why)) {
+            return cannot + (why.empty() ? "the lump is empty" : why);
+        }
+        width = picture.own.width;
+        height = picture.own.height;
+        bits = picture.bitsPerPixel;
+    }
+    check->found.push_back(prefix + Kind(lump.type) + " paint, " + std::to_string(width) + " x " +
+                           std::to_string(height) + ", " + std::to_string(bits) + " bits, alpha mode " +
+                           std::to_string(lump.alphaMode));
+    return "";
+}
+
+std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check)
+{
+    CARFILE_HEADER h{};
+    const std::string container = ContainerProblem(bytes, size, &h);
+    if (size >= 40) check->name.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), 40));
+    if (!container.empty()) return container;
+    check->paints = h.lumpCount > 0 ? static_cast<int>(std::min<uint32_t>(h.lumpCount - 1, INT32_MAX)) : 0;
+    if (h.lumpCount < 2) {
+        return "a car data file needs the model in lump 0 and at least one paint after it; this one has " +
+               Lumps(h.lumpCount);
+    }
+    const std::string header = HeaderProblem(h);
+    if (!header.empty()) return header;
+
+    ByteBuffer buffer(bytes, size);
+    std::istream stream(&buffer);
+    const std::string model = ModelProblem(&stream, LumpAt(bytes, h, 0), size, h, check);
+    if (!model.empty()) return model;
+    for (uint32_t i = 1; i < h.lumpCount; i++) {
+        const std::string paint = PaintProblem(bytes, size, &stream, LumpAt(bytes, h, i), i, check);
+        if (!paint.empty()) return paint;
+    }
+    return "";
+}
+
+}  // namespace
+
+CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label)
+{
+    static const uint8_t kNothing = 0;
+    CarCheck check;
+    check.label = label;
+    check.reason = Judge(bytes != nullptr ? bytes : &kNothing, bytes != nullptr ? size : 0, &check);
+    check.usable = check.reason.empty();
+    return check;
+}
+
+CarCheck CheckCarFile(const std::string& path)
+{
+    CarCheck refused;
+    refused.label = path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        refused.reason = std::string("cannot be opened: ") + std::strerror(errno);
+        return refused;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0);
+    // A file too large for the size check is refused without being read.
+    if (length >= 0 && static_cast<uint64_t>(length) > UINT32_MAX) {
+        refused.reason = kTooLarge;
+        return refused;
+    }
+    std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (length < 0 || in.gcount() != length) {
+        refused.reason = "cannot be read";
+        return refused;
+    }
+    return CheckCarBytes(bytes.data(), bytes.size(), path);
+}
+
+std::string CarCheckMessage(const CarCheck& check) { return check.label + ": " + check.reason; }

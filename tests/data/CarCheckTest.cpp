@@ -1,0 +1,214 @@
+// The car-type check against damaged car data files. The fixtures are written
+// byte by byte from the formats' record tables (car file header and lump
+// table, MS3D items 1 to 15, TGA header), not by the project's own writers, so
+// that a field-order mistake shared by a writer and a reader cannot pass.
+#include "data/CarCheck.h"
+
+#include "data/CarData.h"
+#include "support/CarFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    void U8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+    void U16(uint32_t v) { U8(v), U8(v >> 8); }
+    void U32(uint32_t v) { U16(v), U16(v >> 16); }
+    void F32(float f)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        U32(u);
+    }
+    void Chars(const std::string& s, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+    }
+    size_t At() const { return b.size(); }
+};
+
+// Where the hand-written model keeps the values the cases damage.
+struct ModelBytes {
+    std::vector<uint8_t> bytes;
+    size_t vertex1X = 0;         // position x of vertex 1
+    size_t triangle0Normal = 0;  // first normal component of triangle 0
+    size_t joint3RotationY = 0;  // rest rotation y of joint 3
+};
+
+// Three vertices on joint 11, one triangle in one group, no materials, and
+// jointCount joints with no keys: joint 0 the root, the rest its children.
+ModelBytes HandModel(int jointCount)
+{
+    ModelBytes out;
+    Bytes m;
+    m.Chars("MS3D000000", 10);
+    m.U32(4);
+    m.U16(3);  // vertices: flags, x, y, z, bone id, reference count
+    const float xyz[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int v = 0; v < 3; v++) {
+        m.U8(0);
+        if (v == 1) out.vertex1X = m.At();
+        for (float c : xyz[v]) m.F32(c);
+        m.U8(jointCount > 11 ? 11 : 0);
+        m.U8(1);
+    }
+    m.U16(1);  // triangles: flags, indices, nine normal components, s[3], t[3], smoothing, group
+    m.U16(0);
+    m.U16(0), m.U16(1), m.U16(2);
+    out.triangle0Normal = m.At();
+    for (int k = 0; k < 3; k++) m.F32(0), m.F32(0), m.F32(1);
+    for (float s : {0.0f, 1.0f, 0.0f}) m.F32(s);
+    for (float t : {0.0f, 0.0f, 1.0f}) m.F32(t);
+    m.U8(1), m.U8(0);
+    m.U16(1);  // groups: flags, name, count, indices, material
+    m.U8(0);
+    m.Chars("body", 32);
+    m.U16(1);
+    m.U16(0);
+    m.U8(0xFF);
+    m.U16(0);  // materials
+    m.F32(24.0f), m.F32(0.0f);  // frames per second, current time
+    m.U32(1);                   // total frames
+    m.U16(static_cast<uint32_t>(jointCount));
+    for (int j = 0; j < jointCount; j++) {  // flags, name, parent, rotation, position, key counts
+        m.U8(0);
+        m.Chars("j" + std::to_string(j), 32);
+        m.Chars(j == 0 ? "" : "j0", 32);
+        if (j == 3) out.joint3RotationY = m.At() + 4;
+        m.F32(0), m.F32(0), m.F32(0);
+        m.F32(static_cast<float>(j % 3)), m.F32(0), m.F32(static_cast<float>(j / 3));
+        m.U16(0), m.U16(0);
+    }
+    out.bytes = m.b;
+    return out;
+}
+
+// A 2 x 2 uncompressed 24-bit TGA; bits is the pixel-depth byte.
+std::vector<uint8_t> HandTga(uint32_t bits)
+{
+    Bytes t;
+    t.U8(0), t.U8(0), t.U8(2);
+    for (int i = 0; i < 9; i++) t.U8(0);
+    t.U16(2), t.U16(2), t.U8(bits), t.U8(0);
+    for (int i = 0; i < 12; i++) t.U8(0x80);
+    return t.b;
+}
+
+struct Header {
+    uint32_t scale = 100;
+    int32_t mass = 1500;
+};
+
+// The car file container: 100-byte header, the lumps, then the lump table.
+std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vector<uint8_t>& paint, Header h)
+{
+    Bytes c;
+    c.Chars("Hand Made", 40);
+    c.Chars("CARS", 4);
+    c.U32(0);
+    c.U32(0);  // flags
+    c.U32(2);  // lump count
+    const size_t sizeCheckAt = c.At();
+    c.U32(0);
+    const uint32_t tableOffset = static_cast<uint32_t>(100 + model.size() + paint.size());
+    c.U32(tableOffset);
+    c.U32(h.scale);
+    c.U32(80);          // maxThrottle
+    c.U8(10), c.U8(200);  // steerSpeed, maxSteer
+    c.U16(0);
+    c.U32(static_cast<uint32_t>(h.mass));
+    c.Chars("", 20);
+    c.b.insert(c.b.end(), model.begin(), model.end());
+    c.b.insert(c.b.end(), paint.begin(), paint.end());
+    c.U32(static_cast<uint32_t>(model.size())), c.U32(100), c.U32(0), c.U32(0);
+    c.U32(static_cast<uint32_t>(paint.size())), c.U32(static_cast<uint32_t>(100 + model.size())), c.U32(1), c.U32(0);
+    const uint32_t sizeCheck = ~static_cast<uint32_t>(c.b.size());
+    for (int i = 0; i < 4; i++) c.b[sizeCheckAt + i] = static_cast<uint8_t>(sizeCheck >> (8 * i));
+    return c.b;
+}
+
+void PutFloat(std::vector<uint8_t>* bytes, size_t at, float f) { std::memcpy(bytes->data() + at, &f, sizeof f); }
+
+std::vector<uint8_t> WithModelFloat(size_t ModelBytes::*where, float value)
+{
+    ModelBytes m = HandModel(12);
+    PutFloat(&m.bytes, m.*where, value);
+    return HandCar(m.bytes, HandTga(24), {});
+}
+
+TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<uint8_t> sound = HandCar(HandModel(12).bytes, HandTga(24), {});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // empty: usable
+    };
+    const Case cases[] = {
+        {"sound hand-made file", sound, ""},
+        {"the project's own fixture", CarFileBytes("Fixture"), ""},
+        {"infinite vertex", WithModelFloat(&ModelBytes::vertex1X, inf), "lump 0: a coordinate of vertex 1 is not a finite number"},
+        {"huge vertex", WithModelFloat(&ModelBytes::vertex1X, 3e38f), "vertex 1 is too large to be scaled"},
+        {"NaN normal", WithModelFloat(&ModelBytes::triangle0Normal, nan), "a normal of triangle 0 is not a finite number"},
+        {"NaN joint rotation", WithModelFloat(&ModelBytes::joint3RotationY, nan), "the rotation of joint 3 is not a finite number"},
+        {"mass 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 0}), "mass is 0: it must be positive"},
+        {"negative mass", HandCar(HandModel(12).bytes, HandTga(24), {100, -1500}), "mass is -1500"},
+        {"scale 0", HandCar(HandModel(12).bytes, HandTga(24), {0, 1500}), "scale is 0"},
+        {"negative scale", HandCar(HandModel(12).bytes, HandTga(24), {static_cast<uint32_t>(-100), 1500}), "scale is -100"},
+        {"undecodable paint", HandCar(HandModel(12).bytes, HandTga(16), {}),
+         "lump 1: TGA paint cannot be decoded: \"Invalid texture information\""},
+        {"too few joints", HandCar(HandModel(11).bytes, HandTga(24), {}), "lump 0: the model has 11 joints; a car needs at least 12"},
+        {"cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), "size check"},
+    };
+    for (const Case& c : cases) {
+        const CarCheck check = CheckCarBytes(c.bytes.data(), c.bytes.size(), "label.car");
+        EXPECT_EQ(check.usable, c.reason[0] == '\0') << c.what << ": " << check.reason;
+        EXPECT_NE(check.reason.find(c.reason), std::string::npos) << c.what << ": " << check.reason;
+        EXPECT_EQ(check.label, "label.car");
+        if (!check.usable) EXPECT_EQ(CarCheckMessage(check), "label.car: " + check.reason);
+    }
+    const CarCheck good = CheckCarBytes(sound.data(), sound.size(), "good");
+    EXPECT_EQ(good.name, "Hand Made");
+    EXPECT_EQ(good.paints, 1);
+    ASSERT_EQ(good.found.size(), 2u);
+    EXPECT_EQ(good.found[0], "lump 0: model, version 4, 3 vertices, 1 triangles, 1 groups, 0 materials, 12 joints");
+    EXPECT_EQ(good.found[1], "lump 1: TGA paint, 2 x 2, 24 bits, alpha mode 0");
+}
+
+TEST(CarCheck, TheFileAndTheLoaderGiveTheSameVerdictAndShowNoAlert)
+{
+    TempDir dir;
+    const std::vector<uint8_t> bytes = HandCar(HandModel(12).bytes, HandTga(16), {});
+    const std::string path = dir.Write("bad.car", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    AlertRecorder alerts;
+    const CarCheck check = CheckCarFile(path);
+    EXPECT_FALSE(check.usable);
+    EXPECT_EQ(check.reason, CheckCarBytes(bytes.data(), bytes.size(), path).reason);
+
+    // The loader refuses before anything needs OpenGL, and keeps the message.
+    CARINFO info;
+    std::strcpy(info.folder, (dir.path() + "/").c_str());
+    std::strcpy(info.fileName, "bad.car");
+    EXPECT_FALSE(info.LoadData(info.folder, 0.5f));
+    EXPECT_EQ(info.data, nullptr);
+    EXPECT_EQ(info.refusal, CarCheckMessage(check));
+    EXPECT_TRUE(alerts.alerts.empty()) << "the decoder's alert is the reason, not a message of its own";
+
+    const CarCheck missing = CheckCarFile(dir.File("none.car"));
+    EXPECT_FALSE(missing.usable);
+    EXPECT_NE(missing.reason.find("cannot be opened"), std::string::npos) << missing.reason;
+    EXPECT_FALSE(CheckCarBytes(nullptr, 0, "nothing").usable);
+}
+
+}  // namespace
