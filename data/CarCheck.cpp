@@ -131,12 +131,11 @@ std::string HeaderProblem(const CARFILE_HEADER& h)
     return "";
 }
 
-bool Finite(VECTOR3D v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Still finite once scaled for the largest car the settings allow.
 bool ScalesFinite(VECTOR3D v, float factor)
 {
-    return std::isfinite(v.x * factor) && std::isfinite(v.y * factor) && std::isfinite(v.z * factor);
+    return VectorFinite(ScaleVector(v, factor));
 }
 
 // Every value the loader and the cars compute with: positions, normals and
@@ -148,13 +147,13 @@ std::string ValueProblem(const MS3D& m, float factor)
     const std::string tooLarge = " is too large to be scaled for the largest car size";
     for (int i = 0; i < m.numVertices; i++) {
         const VECTOR3D p = m.vertices[i].position;
-        if (!Finite(p)) return prefix + "a coordinate of vertex " + std::to_string(i) + notFinite;
+        if (!VectorFinite(p)) return prefix + "a coordinate of vertex " + std::to_string(i) + notFinite;
         if (!ScalesFinite(p, factor)) return prefix + "a coordinate of vertex " + std::to_string(i) + tooLarge;
     }
     for (int i = 0; i < m.numTriangles; i++) {
         const MS3D_TRIANGLE& t = m.triangles[i];
         for (int k = 0; k < 3; k++) {
-            if (!Finite(t.vertexNormals[k])) return prefix + "a normal of triangle " + std::to_string(i) + notFinite;
+            if (!VectorFinite(t.vertexNormals[k])) return prefix + "a normal of triangle " + std::to_string(i) + notFinite;
             if (!std::isfinite(t.s[k]) || !std::isfinite(t.t[k])) {
                 return prefix + "a texture coordinate of triangle " + std::to_string(i) + notFinite;
             }
@@ -162,8 +161,8 @@ std::string ValueProblem(const MS3D& m, float factor)
     }
     for (int j = 0; j < m.numJoints; j++) {
         const MS3D_JOINT& joint = m.joints[j];
-        if (!Finite(joint.rotation)) return prefix + "the rotation of joint " + std::to_string(j) + notFinite;
-        if (!Finite(joint.position)) return prefix + "the position of joint " + std::to_string(j) + notFinite;
+        if (!VectorFinite(joint.rotation)) return prefix + "the rotation of joint " + std::to_string(j) + notFinite;
+        if (!VectorFinite(joint.position)) return prefix + "the position of joint " + std::to_string(j) + notFinite;
         if (!ScalesFinite(joint.position, factor)) return prefix + "the position of joint " + std::to_string(j) + tooLarge;
     }
     return "";

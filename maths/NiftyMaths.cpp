@@ -93,6 +93,8 @@ double VectorLengthNOSQRT(VECTOR3D v)
     return squared;
 }
 
+bool VectorFinite(VECTOR3D v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 bool CompareVectors(VECTOR3D a, VECTOR3D b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 VECTOR3D NormalizeVector(VECTOR3D v)

@@ -48,6 +48,7 @@ VECTOR3D VectorCrossProduct(VECTOR3D a, VECTOR3D b);
 double VectorLength(VECTOR3D v);
 double VectorLengthNOSQRT(VECTOR3D v);
 bool CompareVectors(VECTOR3D a, VECTOR3D b);
+bool VectorFinite(VECTOR3D v);  // no component infinite or NaN
 VECTOR3D NormalizeVector(VECTOR3D v);
 double DistanceBetweenVectors(VECTOR3D a, VECTOR3D b);  // squared: no square root
 VECTOR3D AngleBetweenVectors(VECTOR3D a, VECTOR3D b);

@@ -21,6 +21,7 @@ int RandomBelow(int n) { return std::rand() % n; }
 
 VECTOR3D Scaled(VECTOR3D v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
+
 VECTOR3D BoxMax(const ONECAR& car)
 {
     const float* b = car.carData->model->boxMax;
@@ -246,5 +247,14 @@ void CAMERA::Move(MAINCLASS* world, double dt)
     Ease(&eyePos, eyeAim, t, rate);
     Ease(&lookPos, lookTarget, t, rate);
     Ease(&upVector, upTarget, t, rate);
+    // A point that is not a number would stay one through the easing for the
+    // rest of the run: the camera re-aims at the overview at once instead.
+    if (!VectorFinite(eyePos) || !VectorFinite(lookPos) || !VectorFinite(upVector) || !VectorFinite(eyeTarget) || !VectorFinite(lookTarget) ||
+        !VectorFinite(upTarget) || !std::isfinite(rate)) {
+        FallBackToOverview(*this);
+        eyePos = eyeTarget;
+        lookPos = lookTarget;
+        upVector = upTarget;
+    }
     gluLookAt(eyePos.x, eyePos.y, eyePos.z, lookPos.x, lookPos.y, lookPos.z, upVector.x, upVector.y, upVector.z);
 }

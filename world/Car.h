@@ -64,4 +64,9 @@ struct ONECAR {
     bool CheckCollisions(MAINCLASS* world);
     // Starts, extends and stops this car's skid marks; end of AutoDrive.
     void LaySkids(float dt, MAINCLASS* world);
+
+    // Containment: false once any value of the car's state is infinite or
+    // not a number; such a car re-enters from beyond an edge as a new one.
+    bool StateFinite() const;
+    void Reenter(MAINCLASS* world);
 };

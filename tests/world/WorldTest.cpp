@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -327,6 +328,93 @@ TEST_F(WorldTest, AMinuteOfDrivingStaysFiniteAndNearTheGround)
     glLoadIdentity();
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
     EXPECT_GE(CaptureFeedback([&] { world->Draw(0.0); }).size(), 5u * 13u);
+}
+
+bool CarFinite(const ONECAR& car)
+{
+    for (const float v : {car.position.x, car.position.z, car.velocity.x, car.velocity.z, car.rotation.y, car.heading,
+                          car.angularVelocity, car.steerAngle, car.localAcceleration.x, car.localAcceleration.z}) {
+        if (!std::isfinite(v)) return false;
+    }
+    for (int j = 0; j < car.model->numJoints; j++) {
+        for (const float m : car.model->joints[j].absolute.m) {
+            if (!std::isfinite(m)) return false;
+        }
+    }
+    return true;
+}
+
+bool CameraFinite(const CAMERA& c)
+{
+    for (const VECTOR3D v : {c.eyePos, c.lookPos, c.upVector, c.eyeTarget, c.lookTarget, c.upTarget}) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    }
+    return true;
+}
+
+// One frame as the scene runs it: the world's step, then the camera.
+void Frame(MAINCLASS* world)
+{
+    world->Move(1.0 / 35.0, 0.0);
+    glLoadIdentity();
+    world->camera.Move(world, 1.0 / 35.0);
+}
+
+TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    srand(99);
+    Measure();
+    ASSERT_TRUE(world->Setup(settings.get()));
+    for (int f = 0; f < 35 * 8; ++f) Frame(world.get());
+    const int victim = 2;
+    ASSERT_EQ(world->cars[victim].state, 0);
+    // The camera orbits the car that is about to break.
+    world->camera.mode = 3;
+    world->camera.followCar = victim;
+    world->camera.modeTime = 100.0f;
+    world->camera.rateTarget = 10.0f;
+    for (int f = 0; f < 35; ++f) Frame(world.get());
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int kind : {0, 1, 2}) {
+        ONECAR& car = world->cars[victim];
+        if (kind == 0) car.position.x = nan;              // read by the others' checks before it moves
+        if (kind == 1) car.velocity.z = nan;              // spreads through its next step
+        if (kind == 2) car.model->joints[11].animRotation.x = nan;  // the body joint the mounted camera rides
+        Frame(world.get());
+        for (int i = 0; i < world->numCars; ++i) ASSERT_TRUE(CarFinite(world->cars[i])) << "kind " << kind << ", car " << i;
+        ASSERT_TRUE(CameraFinite(world->camera)) << "kind " << kind;
+        // Re-entered as a new car does: beyond an edge of the ground, at rest, facing +z.
+        const ONECAR& back = world->cars[victim];
+        EXPECT_EQ(back.state, 0);
+        EXPECT_TRUE(std::fabs(back.position.x * world->carScale) > world->bounds.x + 4.0f ||
+                    std::fabs(back.position.z * world->carScale) > world->bounds.z + 4.0f)
+            << back.position.x << ", " << back.position.z;
+        EXPECT_FLOAT_EQ(back.heading, 0.0f);
+        for (const int slot : back.skid) EXPECT_EQ(slot, -1);
+        for (int f = 0; f < 35 * 5; ++f) {
+            Frame(world.get());
+            for (int i = 0; i < world->numCars; ++i) ASSERT_TRUE(CarFinite(world->cars[i])) << "car " << i;
+            ASSERT_TRUE(CameraFinite(world->camera));
+        }
+    }
+}
+
+TEST_F(WorldTest, TheCameraNeverKeepsATargetThatIsNotANumber)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    srand(5);
+    Measure();
+    ASSERT_TRUE(world->Setup(settings.get()));
+    for (int f = 0; f < 35 * 3; ++f) Frame(world.get());
+    world->camera.mode = 1;
+    world->camera.modeTime = 100.0f;
+    world->camera.lookTarget.y = std::numeric_limits<float>::infinity();
+    Frame(world.get());
+    EXPECT_TRUE(CameraFinite(world->camera));
+    EXPECT_EQ(world->camera.mode, 0) << "back on the overview";
+    EXPECT_FLOAT_EQ(world->camera.eyePos.y, 40.0f);
 }
 
 TEST_F(WorldTest, StatsAreTheSameForTheSameSeedAndWrittenWhole)
