@@ -9,6 +9,7 @@
 #include "platform/Monitors.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
+#include "platform/PictureWriter.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
@@ -241,14 +242,14 @@ int RunHeadless(const Options& options)
         std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        // OpenGL reads the bottom row first; a PNG starts at the top
+        // OpenGL reads the bottom row first; a picture file starts at the top
         const size_t rowBytes = static_cast<size_t>(options.width) * 3;
         std::vector<unsigned char> topFirst(pixels.size());
         for (int y = 0; y < options.height; ++y)
             std::copy_n(&pixels[static_cast<size_t>(options.height - 1 - y) * rowBytes], rowBytes,
                         &topFirst[static_cast<size_t>(y) * rowBytes]);
-        if (!WritePngFile(options.outputPath, topFirst.data(), options.width, options.height,
-                          static_cast<int>(rowBytes), 24, &error)) {
+        if (!WritePictureFile(options.outputPath, topFirst.data(), options.width, options.height,
+                              static_cast<int>(rowBytes), &error)) {
             std::fprintf(stderr, "tarvo: %s\n", error.c_str());
             status = 1;
         } else {

@@ -21,6 +21,6 @@ ViewServices BaseServices(const Options& options, SettingsStore* store);
 int RunInteractive(const Options& options);
 
 // --render: a headless run of options.seconds of host time, the last frame
-// written as a PNG (and the state of the world and the overlay as JSON with
+// written as a PNG or JPEG by its name (and the state of the world and the overlay as JSON with
 // --stats).
 int RunHeadless(const Options& options);

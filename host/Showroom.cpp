@@ -6,7 +6,7 @@
 
 #include "data/CarData.h"
 #include "data/CarFile.h"
-#include "platform/PictureCodec.h"
+#include "platform/PictureWriter.h"
 #include "platform/Surface.h"
 #include "world/Car.h"
 
@@ -384,7 +384,7 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             for (int y = 0; y < height; y++) {
                 std::memcpy(&topFirst[y * stride], &pixels[(height - 1 - y) * stride], stride);
             }
-            written = WritePngFile(outPng, topFirst.data(), width, height, static_cast<int>(stride), 24, error);
+            written = WritePictureFile(outPng, topFirst.data(), width, height, static_cast<int>(stride), error);
         }
         // The car types release their textures and lists here, while the context is current.
     }

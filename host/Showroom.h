@@ -1,6 +1,6 @@
 // Headless contact sheet of car types: every valid ".car" file of the given
 // folders, each in each of its paints, lit, seen from three-quarters with the
-// front wheels steered and labelled with its display name, written as a PNG.
+// front wheels steered and labelled with its display name, written as a PNG or JPEG.
 #pragma once
 
 #include <string>

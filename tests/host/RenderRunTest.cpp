@@ -1,5 +1,7 @@
 // The program itself: a headless run writes a PNG of the asked size, the same
-// seed gives the same bytes, and bad options end with status 2.
+// seed gives the same bytes, the file name chooses PNG or JPEG, and bad
+// options end with status 2.
+#include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +63,34 @@ TEST(RenderRun, BadOptionsEndWithStatusTwoAndOneLine)
         const std::string text(err.begin(), err.end());
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << bad << ": " << text;
     }
+}
+
+// The same run written under each name a picture may have: the bytes are of
+// the format the name asks for and decode to the asked size; a name no
+// writer takes is refused before the run and leaves nothing behind.
+TEST(RenderRun, TheFileNameChoosesTheFormat)
+{
+    TempDir dir;
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"frame.png", {0x89, 'P', 'N', 'G'}},
+        {"frame.jpg", {0xFF, 0xD8, 0xFF}},
+        {"FRAME.JPEG", {0xFF, 0xD8, 0xFF}},
+    };
+    for (const auto& [name, magic] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        ASSERT_EQ(RunTarvo(dir, "--render " + path + " --size 96x54 --seconds 1 --seed 3"), 0);
+        const auto bytes = ReadFileBytes(path);
+        ASSERT_GE(bytes.size(), magic.size());
+        EXPECT_TRUE(std::equal(magic.begin(), magic.end(), bytes.begin()));
+        DecodedPicture picture;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), nullptr, &picture, &error)) << error;
+        EXPECT_EQ(picture.width, 96);
+        EXPECT_EQ(picture.height, 54);
+    }
+    EXPECT_EQ(RunTarvo(dir, "--render " + dir.File("frame.gif") + " --size 96x54 --seconds 1"), 2);
+    const auto err = ReadFileBytes(dir.File("stderr.txt"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("must end in .png"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(dir.File("frame.gif")).empty());
 }
