@@ -3,7 +3,9 @@
 // argv; output is an Options record, or a one-line error.
 #include "host/CommandLine.h"
 
+#include "host/Roff.h"
 #include "host/SettingRanges.h"
+#include "platform/PictureWriter.h"
 
 #include <cerrno>
 #include <cmath>
@@ -23,11 +25,15 @@ struct ParseState {
 using ApplyFn = bool (*)(ParseState* state, const char* name, const char* value);
 
 // How the xscreensaver settings dialog shows an option; None keeps it out of
-// the hack description.
-enum class Widget { None, Spin, Slider, SliderInverted, BoolSet, BoolUnset, File, Select };
+// the hack description. The dialog passes nothing for a number at its default
+// or a box left clear, so those two serve only options that are not stored:
+// there "nothing" means the program's default, which is what the dialog shows.
+// A stored setting is a Select, whose first choice, "as in Tarvo's settings",
+// passes nothing and every other choice passes its value outright.
+enum class Widget { None, Slider, SliderInverted, BoolSet, File, Select };
 
 struct Choice {
-    const char* value;  // the option's value, nullptr for the entry that passes nothing
+    const char* arg;  // the whole command-line text it passes: "--cars 3", "--no-tile"
     const char* label;
 };
 
@@ -105,19 +111,19 @@ bool PrintAndExit(ParseState* state, const std::string& text)
     return true;
 }
 
-bool ApplyRender(ParseState* s, const char* n, const char* v)
+// A picture to write: its name says the format, refused here before anything is drawn.
+bool PictureOutput(ParseState* s, const char* n, const char* v, RunMode mode)
 {
-    if (!NonEmpty(s, n, v) || !SetMode(s, n, RunMode::Render)) return false;
+    if (!NonEmpty(s, n, v)) return false;
+    const std::string problem = PictureNameProblem(v);
+    if (!problem.empty()) return Fail(s, n, problem);
+    if (!SetMode(s, n, mode)) return false;
     s->options->outputPath = v;
     return true;
 }
 
-bool ApplyShowroom(ParseState* s, const char* n, const char* v)
-{
-    if (!NonEmpty(s, n, v) || !SetMode(s, n, RunMode::Showroom)) return false;
-    s->options->outputPath = v;
-    return true;
-}
+bool ApplyRender(ParseState* s, const char* n, const char* v) { return PictureOutput(s, n, v, RunMode::Render); }
+bool ApplyShowroom(ParseState* s, const char* n, const char* v) { return PictureOutput(s, n, v, RunMode::Showroom); }
 
 bool ApplySize(ParseState* s, const char* n, const char* v)
 {
@@ -305,16 +311,41 @@ const char* const kHeadless = "Headless runs";
 const char* const kGeneral = "General";
 const char* const kCompat = "Accepted from xscreensaver and ignored";
 
+// The dialog's choices of each stored setting, after "as in Tarvo's settings".
+const Choice kCarsChoices[] = {
+    {"--cars 0", "No cars"}, {"--cars 1", "1 car"}, {"--cars 2", "2 cars"}, {"--cars 3", "3 cars"},
+    {"--cars 4", "4 cars"},  {"--cars 5", "5 cars"}, {nullptr, nullptr},
+};
+const Choice kCarSizeChoices[] = {
+    {"--car-size 25", "Small cars (25%)"},  {"--car-size 50", "Normal cars (50%)"},
+    {"--car-size 100", "Large cars (100%)"}, {"--car-size 200", "Huge cars (200%)"},
+    {nullptr, nullptr},
+};
+const Choice kSkidsChoices[] = {
+    {"--skids 0", "No skid marks"},       {"--skids 250", "250 skid marks"}, {"--skids 1000", "1000 skid marks"},
+    {"--skids 5000", "5000 skid marks"}, {nullptr, nullptr},
+};
 const Choice kGroundChoices[] = {
-    {nullptr, "Ground: the screen as it was"},
-    {"desktop", "Ground: the desktop picture"},
-    {"folder", "Ground: a random picture from a folder"},
+    {"--ground capture", "Ground: the screen as it was"},
+    {"--ground desktop", "Ground: the desktop picture"},
+    {"--ground folder", "Ground: a random picture from the picture folder"},
     {nullptr, nullptr},
 };
 const Choice kDetailChoices[] = {
-    {"0", "Ground detail: low (512 pixels)"},
-    {nullptr, "Ground detail: normal (1024 pixels)"},
-    {"2", "Ground detail: high (largest texture)"},
+    {"--detail 0", "Ground detail: low (512 pixels)"},
+    {"--detail 1", "Ground detail: normal (1024 pixels)"},
+    {"--detail 2", "Ground detail: high (largest texture)"},
+    {nullptr, nullptr},
+};
+const Choice kTileChoices[] = {
+    {"--tile", "Tile the ground picture"},
+    {"--no-tile", "Stretch one ground picture over the ground"},
+    {nullptr, nullptr},
+};
+const Choice kSkyChoices[] = {{"--sky", "Show the sky"}, {"--no-sky", "No sky"}, {nullptr, nullptr}};
+const Choice kMonitorChoices[] = {
+    {"--all-monitors", "Cars on every monitor"},
+    {"--main-monitor-only", "Cars on the main monitor only"},
     {nullptr, nullptr},
 };
 
@@ -326,10 +357,10 @@ const OptionSpec kOptions[] = {
      0, 0, nullptr, nullptr, nullptr},
     {"list-cars", nullptr, "list the installed car types and exit", kModes, ApplyListCars, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
-    {"render", "FILE.png", "draw a headless run and write its last frame", kModes, ApplyRender, false,
-     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
-    {"showroom", "FILE.png", "write a picture of every installed car type", kModes, ApplyShowroom, false,
-     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"render", "FILE", "draw a headless run, write its last frame (PNG, or JPEG for .jpg)", kModes,
+     ApplyRender, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"showroom", "FILE", "write a picture of every installed car type (PNG or JPEG)", kModes, ApplyShowroom,
+     false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"root", nullptr, "draw into $XSCREENSAVER_WINDOW, or the root window without it", kSaver, ApplyRoot, false,
      Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"window-id", "ID", "draw into the X window ID (0x... or decimal)", kSaver, ApplyWindowId, false,
@@ -340,28 +371,28 @@ const OptionSpec kOptions[] = {
      nullptr, nullptr, nullptr},
     {"no-fps", nullptr, "do not show the frame rate", kSaver, ApplyNoFps, false, Widget::None, nullptr, 0, 0, 0,
      nullptr, nullptr, nullptr},
-    {"cars", "N", "number of cars, 0 to 5 (default 5)", kSettings, ApplyCars, false, Widget::Spin,
-     "Number of cars", 0, 5, 5, nullptr, nullptr, nullptr},
+    {"cars", "N", "number of cars, 0 to 5 (default 5)", kSettings, ApplyCars, false, Widget::Select, "Cars", 0,
+     0, 0, nullptr, nullptr, kCarsChoices},
     {"car-size", "PERCENT", "car size in percent, 10 to 400 (default 50)", kSettings, ApplyCarSize, false,
-     Widget::Slider, "Car size", 10, 400, 50, "Small", "Large", nullptr},
+     Widget::Select, "Car size", 0, 0, 0, nullptr, nullptr, kCarSizeChoices},
     {"skids", "N", "number of skid marks, 0 to 100000 (default 1000)", kSettings, ApplySkids, false,
-     Widget::Slider, "Skid marks", 0, 5000, 1000, "Few", "Many", nullptr},
+     Widget::Select, "Skid marks", 0, 0, 0, nullptr, nullptr, kSkidsChoices},
     {"ground", "SOURCE", "ground picture: capture (the screen), desktop or folder", kSettings,
-     ApplyGround, false, Widget::Select, "Ground picture", 0, 0, 0, nullptr, nullptr, kGroundChoices},
-    {"ground-folder", "DIR", "folder of pictures for --ground folder (implies it)", kSettings,
+     ApplyGround, false, Widget::Select, "Ground", 0, 0, 0, nullptr, nullptr, kGroundChoices},
+    {"ground-folder", "DIR", "folder of pictures that --ground folder takes one from", kSettings,
      ApplyGroundFolder, false, Widget::File, "Picture folder", 0, 0, 0, nullptr, nullptr, nullptr},
     {"detail", "0|1|2", "ground detail: 0 low (512), 1 normal (1024), 2 high (largest)", kSettings,
      ApplyDetail, false, Widget::Select, "Ground detail", 0, 0, 0, nullptr, nullptr, kDetailChoices},
-    {"tile", nullptr, "tile the ground picture", kSettings, ApplyTile, false, Widget::None, nullptr, 0, 0, 0,
-     nullptr, nullptr, nullptr},
+    {"tile", nullptr, "tile the ground picture", kSettings, ApplyTile, false, Widget::Select, "Tiling", 0, 0, 0,
+     nullptr, nullptr, kTileChoices},
     {"no-tile", nullptr, "stretch one ground picture over the whole ground", kSettings, ApplyNoTile, false,
-     Widget::BoolUnset, "Tile the ground picture", 0, 0, 0, nullptr, nullptr, nullptr},
-    {"sky", nullptr, "show the sky", kSettings, ApplySky, false, Widget::None, nullptr, 0, 0, 0, nullptr,
-     nullptr, nullptr},
-    {"no-sky", nullptr, "leave the sky out", kSettings, ApplyNoSky, false, Widget::BoolUnset, "Show the sky", 0,
-     0, 0, nullptr, nullptr, nullptr},
+     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"sky", nullptr, "show the sky", kSettings, ApplySky, false, Widget::Select, "Sky", 0, 0, 0, nullptr,
+     nullptr, kSkyChoices},
+    {"no-sky", nullptr, "leave the sky out", kSettings, ApplyNoSky, false, Widget::None, nullptr, 0, 0, 0,
+     nullptr, nullptr, nullptr},
     {"main-monitor-only", nullptr, "animate the main monitor only, the others stay black", kSettings,
-     ApplyMainOnly, false, Widget::BoolSet, "Main monitor only", 0, 0, 0, nullptr, nullptr, nullptr},
+     ApplyMainOnly, false, Widget::Select, "Monitors", 0, 0, 0, nullptr, nullptr, kMonitorChoices},
     {"all-monitors", nullptr, "animate every monitor", kSettings, ApplyAllMonitors, false, Widget::None, nullptr,
      0, 0, 0, nullptr, nullptr, nullptr},
     {"size", "WxH", "picture or window size (default 1280x720)", kHeadless, ApplySize, false, Widget::None,
@@ -398,8 +429,24 @@ const OptionSpec kOptions[] = {
      nullptr},
 };
 
-const OptionSpec* FindOption(const std::string& name)
+// Short names, as other programs take them: -h for --help.
+struct Alias {
+    const char* shortName;
+    const char* name;
+};
+const Alias kAliases[] = {{"h", "help"}};
+
+const char* ShortNameOf(const OptionSpec& spec)
 {
+    for (const Alias& alias : kAliases)
+        if (std::strcmp(alias.name, spec.name) == 0) return alias.shortName;
+    return nullptr;
+}
+
+const OptionSpec* FindOption(std::string name)
+{
+    for (const Alias& alias : kAliases)
+        if (name == alias.shortName) name = alias.name;
     for (const OptionSpec& spec : kOptions)
         if (name == spec.name) return &spec;
     return nullptr;
@@ -407,7 +454,9 @@ const OptionSpec* FindOption(const std::string& name)
 
 std::string Synopsis(const OptionSpec& spec)
 {
-    std::string text = std::string("--") + spec.name;
+    const char* shortName = ShortNameOf(spec);
+    std::string text = shortName != nullptr ? std::string("-") + shortName + ", --" : std::string("--");
+    text += spec.name;
     if (spec.value != nullptr) text += std::string(" ") + spec.value;
     return text;
 }
@@ -432,19 +481,6 @@ const char* const kDescription =
     "into each other and swerve, while a camera cuts between an overview, orbits, an on-board camera and "
     "drive-bys. Car types are data files: put more .car files into ~/.local/share/tarvo/cars/.";
 
-// Escapes text for a roff line: backslashes and dashes, and a leading dot or quote.
-std::string Roff(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
-    }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
-    return out;
-}
-
 std::string XmlText(const char* text)
 {
     std::string out;
@@ -458,14 +494,11 @@ std::string XmlText(const char* text)
     return out;
 }
 
-// An id for the settings dialog: the option's name without dashes, and
-// without the "no-" of a switch that turns something off.
+// An id for the settings dialog: the option's name without dashes.
 std::string XmlId(const OptionSpec& spec)
 {
-    const char* name = spec.name;
-    if (spec.widget == Widget::BoolUnset && std::strncmp(name, "no-", 3) == 0) name += 3;
     std::string id;
-    for (const char* p = name; *p != '\0'; ++p)
+    for (const char* p = spec.name; *p != '\0'; ++p)
         if (*p != '-') id += *p;
     // a folder's id must not meet the ids of the choices
     return spec.widget == Widget::File ? id + "path" : id;
@@ -499,10 +532,6 @@ std::string XmlWidget(const OptionSpec& spec)
     const std::string arg = std::string("--") + spec.name;
     switch (spec.widget) {
     case Widget::None: break;
-    case Widget::Spin:
-        return "  <number id=\"" + id + "\" type=\"spinbutton\" arg=\"" + arg + " %\"\n          _label=\"" + label +
-               "\" low=\"" + std::to_string(spec.low) + "\" high=\"" + std::to_string(spec.high) +
-               "\" default=\"" + std::to_string(spec.def) + "\"/>\n\n";
     case Widget::Slider:
     case Widget::SliderInverted:
         return "  <number id=\"" + id + "\" type=\"slider\" arg=\"" + arg + " %\"\n          _label=\"" + label +
@@ -512,18 +541,16 @@ std::string XmlWidget(const OptionSpec& spec)
                (spec.widget == Widget::SliderInverted ? "\n          convert=\"invert\"" : "") + "/>\n\n";
     case Widget::BoolSet:
         return "  <boolean id=\"" + id + "\" _label=\"" + label + "\" arg-set=\"" + arg + "\"/>\n";
-    case Widget::BoolUnset:
-        return "  <boolean id=\"" + id + "\" _label=\"" + label + "\" arg-unset=\"" + arg + "\"/>\n";
     case Widget::File:
         return "  <file id=\"" + id + "\" _label=\"" + label + "\" arg=\"" + arg + " %\"/>\n\n";
     case Widget::Select: {
-        std::string out = "  <select id=\"" + id + "\">\n";
-        for (const Choice* c = spec.choices; c->label != nullptr; ++c) {
-            out += "    <option id=\"" + id + (c->value != nullptr ? c->value : "default") + "\" _label=\"" +
-                   XmlText(c->label) + "\"";
-            if (c->value != nullptr) out += " arg-set=\"" + arg + " " + c->value + "\"";
-            out += "/>\n";
-        }
+        // the first choice passes nothing, so the saver reads the settings file
+        std::string out = "  <select id=\"" + id + "\">\n    <option id=\"" + id + "stored\" _label=\"" + label +
+                          ": as in Tarvo's settings\"/>\n";
+        int n = 0;
+        for (const Choice* c = spec.choices; c->label != nullptr; ++c)
+            out += "    <option id=\"" + id + std::to_string(++n) + "\" _label=\"" + XmlText(c->label) +
+                   "\" arg-set=\"" + XmlText(c->arg) + "\"/>\n";
         return out + "  </select>\n\n";
     }
     }
@@ -573,8 +600,6 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* option
         if (state.exitNow) return ParseOutcome::Exit;
     }
 
-    // a picture folder on its own means "use it"
-    if (options->overrides.bgPath && !options->overrides.bgType) options->overrides.bgType = 2;
     // xsecurelock (and anything else that only sets the variable) starts a
     // saver without options: draw into the window it names
     if (state.modeOption == nullptr && std::getenv("XSCREENSAVER_WINDOW") != nullptr) {
@@ -612,7 +637,8 @@ std::string HelpText()
 
 std::string ManPage()
 {
-    std::string page = std::string(".TH TARVO 1 \"\" \"tarvo ") + TARVO_VERSION + "\" \"User Commands\"\n";
+    std::string page = std::string(".TH TARVO 1 \"") + TARVO_DATE + "\" \"tarvo " + TARVO_VERSION +
+                       "\" \"User Commands\"\n";
     page += ".SH NAME\ntarvo \\- " + Roff(kSummary) + "\n";
     page += ".SH SYNOPSIS\n.B tarvo\n[\\fIOPTION\\fR]...\n";
     page += ".SH DESCRIPTION\n" + Roff(kDescription) + "\n.PP\n" +
@@ -624,21 +650,24 @@ std::string ManPage()
         page += ".SS \"" + Roff(section) + "\"\n";
         for (const OptionSpec& spec : kOptions) {
             if (spec.hidden || spec.section != section) continue;
-            page += ".TP\n\\fB\\-\\-" + Roff(spec.name) + "\\fR";
+            page += ".TP\n";
+            if (const char* shortName = ShortNameOf(spec)) page += "\\fB\\-" + Roff(shortName) + "\\fR, ";
+            page += "\\fB\\-\\-" + Roff(spec.name) + "\\fR";
             if (spec.value != nullptr) page += std::string(" \\fI") + Roff(spec.value) + "\\fR";
             page += "\n" + Roff(*spec.help != '\0' ? spec.help : "accepted for xscreensaver and ignored") + "\n";
         }
     }
     page += ".SH \"SCREEN SAVER\"\n" +
             Roff("Under xscreensaver add the line \"GL: tarvo --root\" to the programs list in ~/.xscreensaver. "
-                 "Under xsecurelock set XSECURELOCK_SAVER to the path of tarvo. Tarvo ends on SIGTERM.") +
+                 "Under xsecurelock set XSECURELOCK_SAVER to the path of tarvo. On SIGTERM or SIGINT Tarvo cleans up "
+                 "and then ends by that signal.") +
             "\n";
     page += ".SH ENVIRONMENT\n.TP\n.B XSCREENSAVER_WINDOW\n" +
             Roff("the window to draw into; without options Tarvo then runs as with --root.") + "\n";
     page += ".SH FILES\n.TP\n.I ~/.config/tarvo/qmTarvoSS.toml\n" + Roff("the settings (under $XDG_CONFIG_HOME).") +
             "\n.TP\n.I ~/.local/share/tarvo/cars/\n" + Roff("your own car types (under $XDG_DATA_HOME).") + "\n";
     page += ".SH \"EXIT STATUS\"\n0 on success, 2 for a bad command line, 1 for other failures.\n";
-    page += ".SH \"SEE ALSO\"\n.BR xscreensaver (1)\n";
+    page += ".SH \"SEE ALSO\"\n.BR tarvo\\-pack (1),\n.BR xscreensaver (1),\n.BR xscreensaver\\-settings (1)\n";
     return page;
 }
 
@@ -650,13 +679,15 @@ std::string XscreensaverConfig()
     // sliders, choices and the folder first; the check boxes side by side
     // below them, as in the other hacks' dialogs
     for (const OptionSpec& spec : kOptions)
-        if (spec.widget != Widget::BoolSet && spec.widget != Widget::BoolUnset) xml += XmlWidget(spec);
+        if (spec.widget != Widget::BoolSet) xml += XmlWidget(spec);
     xml += "  <hgroup>\n";
     for (const OptionSpec& spec : kOptions)
-        if (spec.widget == Widget::BoolSet || spec.widget == Widget::BoolUnset) xml += "  " + XmlWidget(spec);
+        if (spec.widget == Widget::BoolSet) xml += "  " + XmlWidget(spec);
     xml += "  </hgroup>\n\n";
-    xml += std::string("  <_description>\n") + Wrapped(XmlText(kDescription)) +
-           "\n\nSettings made here apply to the screen saver only; tarvo --configure changes the\n"
-           "settings file that every other run reads.\n  </_description>\n</screensaver>\n";
+    xml += std::string("  <_description>\n") + Wrapped(XmlText(kDescription)) + "\n\n" +
+           Wrapped("A choice \"as in Tarvo's settings\" runs the screen saver with what tarvo --configure "
+                   "stored; any other choice holds for the screen saver only. The picture folder is used when "
+                   "the ground is a random picture from the picture folder; left empty, it is the stored one.") +
+           "\n  </_description>\n</screensaver>\n";
     return xml;
 }

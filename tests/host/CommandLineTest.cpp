@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <initializer_list>
@@ -76,7 +77,7 @@ TEST(CommandLine, EverySettingInEverySpelling)
         {"ground-folder", "/srv/pics",
          [](const SettingOverrides& o) {
              EXPECT_EQ(o.bgPath, std::string("/srv/pics"));
-             EXPECT_EQ(o.bgType, 2);  // a folder on its own means "use it"
+             EXPECT_FALSE(o.bgType);  // the folder alone does not choose the ground
          }},
         {"detail", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 0); }},
         {"detail", "2", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 2); }},
@@ -98,11 +99,34 @@ TEST(CommandLine, EverySettingInEverySpelling)
     }
 }
 
-TEST(CommandLine, ExplicitGroundWinsOverTheFolderImplication)
+TEST(CommandLine, TheGroundAndItsFolderAreSetApart)
 {
-    const Parsed p = Parse({"--ground-folder", "/srv/pics", "--ground", "desktop"});
-    ASSERT_EQ(p.outcome, ParseOutcome::Run);
-    EXPECT_EQ(p.options.overrides.bgType, 1);
+    for (const auto& args : {std::vector<std::string>{"--ground-folder", "/srv/pics", "--ground", "desktop"},
+                             std::vector<std::string>{"--ground", "desktop", "--ground-folder", "/srv/pics"}}) {
+        const Parsed p = Parse(args);
+        ASSERT_EQ(p.outcome, ParseOutcome::Run);
+        EXPECT_EQ(p.options.overrides.bgType, 1);
+        EXPECT_EQ(p.options.overrides.bgPath, std::string("/srv/pics"));
+    }
+}
+
+// The picture a run writes is chosen by its name; any other name is refused
+// before anything is drawn.
+TEST(CommandLine, PictureOutputsTakePngAndJpegNames)
+{
+    for (const char* mode : {"--render", "--showroom"}) {
+        for (const char* name : {"out.png", "OUT.PNG", "a/b.jpg", "c.JPEG", "d.jpeg"}) {
+            const Parsed p = Parse({mode, name});
+            EXPECT_EQ(p.outcome, ParseOutcome::Run) << mode << " " << name << ": " << p.message;
+            EXPECT_EQ(p.options.outputPath, name);
+        }
+        for (const char* name : {"out.gif", "out", "out.png.txt", "dir.png/out", ".bmp"}) {
+            const Parsed p = Parse({mode, name});
+            EXPECT_EQ(p.outcome, ParseOutcome::Error) << mode << " " << name;
+            EXPECT_NE(p.message.find(std::string(mode) + ": \"" + name + "\" must end in .png"), std::string::npos)
+                << p.message;
+        }
+    }
 }
 
 TEST(CommandLine, LaterSwitchOfAPairWins)
@@ -231,14 +255,16 @@ TEST(CommandLine, BadInputIsAOneLineErrorNamingTheOption)
 
 TEST(CommandLine, HelpListsEveryOption)
 {
-    const Parsed p = Parse({"-help"});
-    const std::string printed = p.message;
-    EXPECT_EQ(p.outcome, ParseOutcome::Exit);
-    EXPECT_EQ(printed, HelpText());
+    for (const char* spelling : {"-h", "--h", "-help", "--help"}) {
+        const Parsed p = Parse({spelling, "--bogus-after-exit"});
+        EXPECT_EQ(p.outcome, ParseOutcome::Exit) << spelling;
+        EXPECT_EQ(p.message, HelpText()) << spelling;
+    }
+    const std::string printed = HelpText();
 
     const char* const options[] = {
-        "--render FILE.png", "--size WxH", "--seconds S", "--seed N", "--stats FILE.json", "--background FILE",
-        "--showroom FILE.png", "--list-cars", "--configure", "--fullscreen", "--root", "--window-id ID",
+        "--render FILE", "--size WxH", "--seconds S", "--seed N", "--stats FILE.json", "--background FILE",
+        "--showroom FILE", "-h,", "--list-cars", "--configure", "--fullscreen", "--root", "--window-id ID",
         "--data-dir DIR", "--fps", "--delay N", "--help", "--version", "--cars N", "--car-size PERCENT",
         "--skids N", "--ground SOURCE", "--ground-folder DIR", "--detail 0|1|2", "--tile", "--no-tile", "--sky",
         "--no-sky", "--main-monitor-only", "--all-monitors", "--no-fps", "--window", "--install", "--visual VISUAL",
@@ -269,7 +295,11 @@ TEST(CommandLine, VersionAndGeneratorsGiveTheirTextAndExit)
 TEST(CommandLine, ManPageDocumentsEveryOptionOfTheHelp)
 {
     const std::string man = ManPage();
-    EXPECT_EQ(man.rfind(".TH TARVO 1", 0), 0u);
+    EXPECT_EQ(man.rfind(std::string(".TH TARVO 1 \"") + TARVO_DATE + "\" \"tarvo " + TARVO_VERSION + "\"", 0), 0u);
+    EXPECT_TRUE(std::regex_match(TARVO_DATE, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]")));
+    EXPECT_NE(man.find(".SH \"SEE ALSO\"\n.BR tarvo\\-pack (1),\n.BR xscreensaver (1),\n"
+                       ".BR xscreensaver\\-settings (1)\n"),
+              std::string::npos);
     std::istringstream help(HelpText());
     std::string line;
     int documented = 0;
@@ -279,7 +309,11 @@ TEST(CommandLine, ManPageDocumentsEveryOptionOfTheHelp)
         while (std::regex_search(rest, m, std::regex("(^|\\s)--([a-z-]+)"))) {
             std::string roffName;
             for (const char c : m[2].str()) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
-            EXPECT_NE(man.find(".TP\n\\fB\\-\\-" + roffName + "\\fR"), std::string::npos) << m[2];
+            // alone, or after its short name ("\fB\-h\fR, \fB\-\-help\fR")
+            const std::string entry = "\\fB\\-\\-" + roffName + "\\fR";
+            EXPECT_TRUE(man.find(".TP\n" + entry) != std::string::npos ||
+                        man.find("\\fR, " + entry) != std::string::npos)
+                << m[2];
             ++documented;
             rest = m.suffix();
         }
@@ -370,10 +404,59 @@ TEST(CommandLine, HackDescriptionFitsXscreensaversFormat)
         }
     }
     EXPECT_GE(widgets, 12);
-    for (const char* needed : {"--cars", "--car-size", "--skids", "--ground desktop", "--ground folder",
-                               "--ground-folder", "--detail 0", "--detail 2", "--no-tile", "--no-sky",
-                               "--main-monitor-only", "--delay", "--fps"})
-        EXPECT_NE(xml.find(std::string("\"") + needed), std::string::npos) << needed;
+    for (const char* needed : {"--cars 5", "--car-size", "--skids", "--ground capture", "--ground desktop",
+                               "--ground folder", "--ground-folder", "--detail 0", "--detail 1", "--detail 2",
+                               "--tile", "--no-tile", "--sky", "--no-sky", "--main-monitor-only", "--all-monitors",
+                               "--delay", "--fps"})
+        EXPECT_NE(xml.find(std::string("\"") + needed + (std::strchr(needed, ' ') ? "\"" : "")),
+                  std::string::npos)
+            << needed;
+}
+
+// The dialog passes nothing for a number at its default or a box left clear,
+// and the saver then reads the settings file: so an option that overrides a
+// stored setting may appear only as a choice of a select that starts with
+// "as in Tarvo's settings" (passing nothing), or as the folder field (empty
+// passes nothing). Options added to the table later are held to the same.
+TEST(CommandLine, TheDialogShowsStoredSettingsOnlyAsChoicesThatStartAsStored)
+{
+    // which options are stored settings: those the help lists under its settings heading
+    std::set<std::string> stored;
+    std::istringstream help(HelpText());
+    bool inSettings = false;
+    for (std::string line; std::getline(help, line);) {
+        if (!line.empty() && line[0] != ' ') inSettings = line.rfind("Settings for this run", 0) == 0;
+        std::smatch m;
+        if (inSettings && std::regex_search(line, m, std::regex("^  --([a-z-]+)"))) stored.insert(m[1]);
+    }
+    ASSERT_GE(stored.size(), 10u);
+
+    const std::string xml = XscreensaverConfig();
+    const std::regex widget("<(number|boolean|file|select|option)\\b([^>]*)>");
+    const std::regex passes("(arg|arg-set|arg-unset)=\"--?([a-z-]+)");
+    bool firstOfSelect = false;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), widget); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[1];
+        const std::string attrs = (*it)[2];
+        std::smatch m;
+        const bool passesSomething = std::regex_search(attrs, m, passes);
+        if (tag == "select") {
+            firstOfSelect = true;
+            continue;
+        }
+        if (tag == "option") {
+            if (firstOfSelect) {
+                EXPECT_FALSE(passesSomething) << "the first choice must pass nothing: " << attrs;
+                EXPECT_NE(attrs.find(": as in Tarvo's settings\""), std::string::npos) << attrs;
+            } else {
+                EXPECT_TRUE(passesSomething) << "only the first choice passes nothing: " << attrs;
+            }
+            firstOfSelect = false;
+            continue;
+        }
+        if (passesSomething && stored.count(m[2]) && tag != "file")
+            ADD_FAILURE() << "--" << m[2] << " is a stored setting: make it a select, not a <" << tag << ">";
+    }
 }
 
 // The build writes the installed man page and hack description with the
