@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -366,4 +367,55 @@ TEST(TarvoPack, PreviewsACarFromOutsideAndASkyFromWithin)
     EXPECT_NE(refused.output.find("size check"), std::string::npos) << "the check's reason\n" << refused.output;
     EXPECT_TRUE(ReadFileBytes(dir.File("cut.png")).empty());
     EXPECT_EQ(RunPack("preview " + car + " " + carPng + " --size 10x10").status, 2);
+}
+
+// The man page comes from the same table as the help: every command that
+// "tarvo-pack --help" lists has its section, every option and argument of
+// "tarvo-pack COMMAND --help" is documented there, and the staged page is
+// today's.
+TEST(TarvoPack, ManPageDocumentsEveryCommandAndOptionOfTheHelp)
+{
+    const RunResult man = RunPack("--print-man");
+    ASSERT_EQ(man.status, 0);
+    EXPECT_EQ(man.output.rfind(std::string(".TH TARVO\\-PACK 1 \"") + TARVO_DATE + "\"", 0), 0u);
+    EXPECT_NE(man.output.find(".SH \"SEE ALSO\"\n.BR tarvo (1)"), std::string::npos);
+    EXPECT_EQ(RunPack("-h").output, RunPack("--help").output);
+
+    const std::string help = RunPack("--help").output;
+    const size_t listed = help.find("Subcommands:\n");
+    ASSERT_NE(listed, std::string::npos) << help;
+    const auto roff = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+    int commands = 0, entries = 0;
+    std::istringstream lines(help.substr(listed + 13));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command)) continue;
+        ++commands;
+        EXPECT_NE(man.output.find(".SS \"" + command + "\"\n"), std::string::npos) << command;
+        // "  --name TEXT ...", "  OUT TEXT REQUIRED": the first word of each entry
+        std::istringstream entriesOf(RunPack(command + " --help").output);
+        bool inList = false;
+        for (std::string entry; std::getline(entriesOf, entry);) {
+            if (entry == "Positionals:" || entry == "Options:") inList = true;
+            if (entry.size() < 3 || entry.compare(0, 2, "  ") != 0 || entry[2] == ' ' || !inList) continue;
+            std::string name;
+            std::istringstream(entry) >> name;
+            if (name.rfind("-h,", 0) == 0) continue;
+            const std::string wanted = name[0] == '-' ? "\\fB" + roff(name) + "\\fR" : "\\fI" + name + "\\fR";
+            EXPECT_NE(man.output.find(".TP\n" + wanted), std::string::npos) << command << " " << name;
+            ++entries;
+        }
+    }
+    EXPECT_GE(commands, 5);
+    EXPECT_GE(entries, 15);
+
+    const char* share = std::getenv("TARVO_SHARE_DIR");
+    ASSERT_NE(share, nullptr);
+    const auto staged = ReadFileBytes(std::string(share) + "/../man/man1/tarvo-pack.1");
+    EXPECT_EQ(std::string(staged.begin(), staged.end()), man.output);
 }

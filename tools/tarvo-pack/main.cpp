@@ -4,6 +4,7 @@
 #include "data/CarCheck.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Inspect.h"
+#include "tools/tarvo-pack/ManPage.h"
 #include "tools/tarvo-pack/Pack.h"
 #include "tools/tarvo-pack/Preview.h"
 
@@ -127,6 +128,12 @@ int main(int argc, char** argv)
     preview->add_option("FILE", previewFile, "car data file or resource archive with a model in lump 0")->required();
     preview->add_option("OUT", previewPng, "PNG file to write")->required();
     preview->add_option("--size", previewSize, "picture size WxH, 16 to 8192 pixels a side")->capture_default_str();
+
+    // the build writes the man page from this very table
+    if (argc == 2 && std::string(argv[1]) == "--print-man") {
+        std::cout << PackManPage(app);
+        return 0;
+    }
 
     try {
         app.parse(argc, argv);

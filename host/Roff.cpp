@@ -1,0 +1,14 @@
+// Roff escapes for the generated man pages.
+#include "host/Roff.h"
+
+std::string Roff(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
