@@ -9,6 +9,7 @@ cmake --build build
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/stage/bin/tarvo "$@"
 fi
-out="${TMPDIR:-/tmp}/tarvo-preview.png"
-build/stage/bin/tarvo --render "$out" --seconds 20
+# the picture stays with the build, where another user's run cannot collide with it
+out="$PWD/build/tarvo-preview.png"
+build/stage/bin/tarvo --render "$out" --seconds 20 >/dev/null
 echo "No display: rendered 20 seconds headless to $out"
