@@ -4,8 +4,10 @@
 
 #include "platform/Process.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int kCommandTimeoutMs = 2000;
 constexpr size_t kMaxSettingBytes = 64 * 1024;
+// Sizes in a GNOME background XML, and KDE's containment and screen numbers,
+// are read only up to these; larger ones are not numbers a desktop writes.
+constexpr long long kMaxXmlSide = 1 << 20;
+constexpr long long kMaxKdeNumber = 1 << 30;
 
 std::string Home()
 {
@@ -50,6 +56,27 @@ std::string Trim(const std::string& s)
     if (b == std::string::npos) return "";
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+// A whole number written in decimal digits alone (a '-' first for a negative
+// one) within [low, high]; anything else, and any number too large for it, is
+// no number at all.
+bool ParseWhole(const std::string& text, long long low, long long high, long long* out)
+{
+    long long value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || text.empty() || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 bool EndsWith(const std::string& s, const std::string& tail)
@@ -106,7 +133,7 @@ std::string FromXfce(const DesktopScreen& screen)
         const std::string property = "/backdrop/screen0/monitor" + monitor + "/workspace0/last-image";
         if (RunAndCapture({"xfconf-query", "-c", "xfce4-desktop", "-p", property}, kCommandTimeoutMs,
                           kMaxSettingBytes, &out)) {
-            const std::string path = Trim(out);
+            const std::string path = ParseXfconfString(out);
             if (!path.empty()) return path;
         }
     }
@@ -150,37 +177,50 @@ std::string FileUriToPath(const std::string& uriOrPath)
     std::string out;
     const std::string rest = uriOrPath.substr(prefix.size());
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size()) {
-            const std::string hex = rest.substr(i + 1, 2);
-            char* end = nullptr;
-            const long value = std::strtol(hex.c_str(), &end, 16);
-            if (end == hex.c_str() + 2) {
-                out += static_cast<char>(value);
-                i += 2;
-                continue;
-            }
+        // %XX is exactly two hex digits; a '%' without them stands for itself
+        const int high = rest[i] == '%' && i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
+        if (low < 0) {
+            out += rest[i];
+            continue;
         }
-        out += rest[i];
+        if (high == 0 && low == 0) return "";  // a NUL can be in no file's path
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
     }
     return out;
+}
+
+std::string ParseXfconfString(const std::string& printed)
+{
+    // xfconf-query prints the value and a newline; a path holds no NUL
+    if (printed.find('\0') != std::string::npos) return "";
+    return Trim(printed.substr(0, printed.find('\n')));
 }
 
 std::string PickFromGnomeBackgroundXml(const std::string& xml, int width, int height)
 {
     // <size width="W" height="H">path</size> entries of a <file> element, or a plain <file>path</file>
     std::string best;
-    long bestScore = -1;
+    long long bestScore = -1;
     size_t at = 0;
     while ((at = xml.find("<size", at)) != std::string::npos) {
         const size_t close = xml.find('>', at);
         const size_t end = xml.find("</size>", at);
         if (close == std::string::npos || end == std::string::npos || end < close) break;
         const std::string tag = xml.substr(at, close - at);
-        auto attribute = [&](const char* name) {
-            const size_t p = tag.find(std::string(name) + "=\"");
-            return p == std::string::npos ? 0L : std::strtol(tag.c_str() + p + std::string(name).size() + 2, nullptr, 10);
+        // an attribute that is absent or no sensible size counts as 0
+        auto attribute = [&](const std::string& name) {
+            const size_t p = tag.find(" " + name + "=\"");
+            if (p == std::string::npos) return 0LL;
+            const size_t begin = p + name.size() + 3;
+            long long value = 0;
+            const size_t quote = tag.find('"', begin);
+            if (quote == std::string::npos || !ParseWhole(tag.substr(begin, quote - begin), 0, kMaxXmlSide, &value))
+                return 0LL;
+            return value;
         };
-        const long score = std::labs(attribute("width") - width) + std::labs(attribute("height") - height);
+        const long long score = std::llabs(attribute("width") - width) + std::llabs(attribute("height") - height);
         const std::string path = Trim(xml.substr(close + 1, end - close - 1));
         if (!path.empty() && (bestScore < 0 || score < bestScore)) {
             best = path;
@@ -198,40 +238,43 @@ std::string PickFromGnomeBackgroundXml(const std::string& xml, int width, int he
 
 std::string KdeWallpaper(const std::string& appletsrc, int monitorIndex)
 {
-    // [Containments][N] holds lastScreen=S; [Containments][N][Wallpaper][org.kde.image][General] holds Image=
-    std::istringstream in(appletsrc);
-    std::string line, section, anyImage, thisScreen;
-    std::string containment;
-    std::string lastScreenOf[64];
-    std::string imageOf[64];
-    auto index = [](const std::string& s) {
-        const long v = std::strtol(s.c_str(), nullptr, 10);
-        return v >= 0 && v < 64 ? static_cast<int>(v) : -1;
+    // [Containments][N] holds lastScreen=S; [Containments][N][Wallpaper][org.kde.image][General] holds Image=.
+    // Containments are taken in the order of their numbers, which grow as Plasma adds them.
+    struct Containment {
+        long long lastScreen = -1;
+        std::string image;
     };
+    std::map<long long, Containment> containments;
+    std::istringstream in(appletsrc);
+    std::string line, section, base;
+    long long id = -1;
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty()) continue;
         if (line.front() == '[') {
             section = line;
-            containment.clear();
+            id = -1;
             const std::string head = "[Containments][";
-            if (section.rfind(head, 0) == 0) containment = section.substr(head.size(), section.find(']', head.size()) - head.size());
+            const size_t close = section.find(']', head.size());
+            if (section.rfind(head, 0) == 0 && close != std::string::npos &&
+                ParseWhole(section.substr(head.size(), close - head.size()), 0, kMaxKdeNumber, &id))
+                base = section.substr(0, close + 1);
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || containment.empty()) continue;
+        if (eq == std::string::npos || id < 0) continue;
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
-        const int c = index(containment);
-        if (c < 0) continue;
-        const std::string base = "[Containments][" + containment + "]";
-        if (section == base && key == "lastScreen") lastScreenOf[c] = value;
-        if (section == base + "[Wallpaper][org.kde.image][General]" && key == "Image") imageOf[c] = value;
+        long long screen = -1;
+        if (section == base && key == "lastScreen" && ParseWhole(value, 0, kMaxKdeNumber, &screen))
+            containments[id].lastScreen = screen;
+        if (section == base + "[Wallpaper][org.kde.image][General]" && key == "Image") containments[id].image = value;
     }
-    for (int c = 0; c < 64; ++c) {
-        if (imageOf[c].empty()) continue;
-        if (lastScreenOf[c] == std::to_string(monitorIndex)) return imageOf[c];
-        if (anyImage.empty()) anyImage = imageOf[c];
+    std::string anyImage;
+    for (const auto& [number, c] : containments) {
+        if (c.image.empty()) continue;
+        if (c.lastScreen == monitorIndex) return c.image;
+        if (anyImage.empty()) anyImage = c.image;
     }
     return anyImage;  // no containment of this screen: the desktop-wide choice
 }

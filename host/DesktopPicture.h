@@ -18,7 +18,8 @@ std::string FindDesktopPicture(const DesktopScreen& screen);
 
 // The parts, each reading one desktop's own format.
 std::string ParseGSettingsString(const std::string& printed);  // 'text' as gsettings prints it
-std::string FileUriToPath(const std::string& uriOrPath);        // file:// URIs decoded, paths kept
+std::string FileUriToPath(const std::string& uriOrPath);        // file:// URIs decoded, paths kept; "" for a NUL
+std::string ParseXfconfString(const std::string& printed);     // the value xfconf-query prints
 std::string PickFromGnomeBackgroundXml(const std::string& xml, int width, int height);
 std::string KdeWallpaper(const std::string& appletsrc, int monitorIndex);
 std::vector<std::string> FehPictures(const std::string& fehbg);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -38,6 +39,53 @@ TEST(DesktopPicture, GnomeBackgroundXmlPicksTheNearestSize)
     EXPECT_EQ(PickFromGnomeBackgroundXml("<background><static><file>/bg/one.svg</file></static></background>", 1, 1),
               "/bg/one.svg");
     EXPECT_EQ(PickFromGnomeBackgroundXml("<background/>", 1, 1), "");
+}
+
+TEST(DesktopPicture, OutsideNumbersThatDoNotFitAreNoNumbers)
+{
+    // sizes past any integer type, signs and junk count as no size: the true 1920 x 1080 entry is nearest
+    const char* const hostile[][2] = {
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"9223372036854775807", "9223372036854775807"},
+        {"18446744073709551617", "1"},
+        {"+1920", "1080x"},
+        {" 1920", ""},
+    };
+    for (const auto& h : hostile) {
+        const std::string xml = std::string("<file><size width=\"") + h[0] + "\" height=\"" + h[1] +
+                                "\">/bg/hostile.jpg</size><size width=\"1920\" height=\"1080\">/bg/hd.jpg</size>"
+                                "<size width=\"" + h[0] + "\" height=\"" + h[1] + "\">/bg/late.jpg</size></file>";
+        EXPECT_EQ(PickFromGnomeBackgroundXml(xml, 1920, 1080), "/bg/hd.jpg") << h[0] << " " << h[1];
+        EXPECT_FALSE(PickFromGnomeBackgroundXml(xml, INT32_MIN, INT32_MAX).empty());
+    }
+
+    // KDE: containment numbers grow past any small table; numbers that do not fit are skipped
+    const std::string appletsrc =
+        "[Containments][18446744073709551616]\nlastScreen=0\n"
+        "[Containments][18446744073709551616][Wallpaper][org.kde.image][General]\nImage=/pics/overflow.jpg\n"
+        "[Containments][152]\nlastScreen=9223372036854775808\n"
+        "[Containments][152][Wallpaper][org.kde.image][General]\nImage=/pics/first.jpg\n"
+        "[Containments][-3]\nlastScreen=1\n"
+        "[Containments][-3][Wallpaper][org.kde.image][General]\nImage=/pics/negative.jpg\n"
+        "[Containments][153]\nlastScreen=1\n"
+        "[Containments][153][Wallpaper][org.kde.image][General]\nImage=/pics/second.jpg\n";
+    EXPECT_EQ(KdeWallpaper(appletsrc, 1), "/pics/second.jpg");
+    EXPECT_EQ(KdeWallpaper(appletsrc, 0), "/pics/first.jpg");  // screen 0 is nowhere: the first picture kept
+
+    // file:// escapes are exactly two hex digits; a NUL makes no path
+    const struct {
+        const char* uri;
+        const char* path;
+    } uris[] = {
+        {"file:///a%2Fb%41", "/a/bA"}, {"file:///a%-1b", "/a%-1b"}, {"file:///a% 1", "/a% 1"},
+        {"file:///a%+f", "/a%+f"},     {"file:///a%4", "/a%4"},     {"file:///a%00.jpg", ""},
+        {"file:///a%", "/a%"},
+    };
+    for (const auto& u : uris) EXPECT_EQ(FileUriToPath(u.uri), u.path) << u.uri;
+
+    EXPECT_EQ(ParseXfconfString("/pics/a b.jpg\n"), "/pics/a b.jpg");
+    EXPECT_EQ(ParseXfconfString("/pics/one.jpg\n/pics/two.jpg\n"), "/pics/one.jpg");
+    EXPECT_EQ(ParseXfconfString(std::string("/pics/a\0b.jpg\n", 13)), "");
 }
 
 TEST(DesktopPicture, KdeKeepsOnePicturePerScreen)
