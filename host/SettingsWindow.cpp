@@ -8,6 +8,7 @@
 #include "host/DesktopPicture.h"
 #include "host/SettingsSheet.h"
 #include "host/TarvoView.h"
+#include "image/Pics.h"
 #include "platform/GuiWindow.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -109,9 +110,10 @@ void DrawPreview(Preview* p, const SheetControls& c)
 
 void Relist(FolderBrowser* b)
 {
-    const std::vector<const char*> pictures = {".jpg", ".jpeg", ".gif", ".png"};
     const std::vector<const char*> cars = {".car"};
-    b->readable = ListFolder(b->current, b->target == Chooser::Pictures ? pictures : cars, &b->folders, &b->matching);
+    b->readable = ListFolder(b->current, cars, &b->folders, &b->matching);
+    // the pictures the random choice would draw from, subfolders included
+    if (b->target == Chooser::Pictures) b->matching = CountPictureFiles(b->current);
 }
 
 void OpenBrowser(FolderBrowser* b, Chooser target, const char* start)
@@ -169,7 +171,7 @@ void DrawBrowser(WindowState* s)
     if (ImGui::Button("Up")) LeaveFolder(&b);
     ImGui::SameLine();
     if (!b.readable) ImGui::TextUnformatted("this folder cannot be read");
-    else if (b.target == Chooser::Pictures) ImGui::Text("%d pictures here", b.matching);
+    else if (b.target == Chooser::Pictures) ImGui::Text("%d pictures here and in its subfolders", b.matching);
     else ImGui::Text("%d car files here", b.matching);
     const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
     if (ImGui::BeginChild("folders", ImVec2(0, -footer), true)) {

@@ -1,4 +1,4 @@
-// Ground pictures from files: folder listing by extension, the random choice,
+// Ground pictures from files: the scan of a picture folder, the random choice,
 // and the resampled upload at a texture size chosen by the detail.
 #include "image/Pics.h"
 
@@ -8,7 +8,9 @@
 
 #include <GL/gl.h>
 #include <dirent.h>
+#include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,65 +19,76 @@
 namespace {
 constexpr size_t kPathBytes = 16384;
 
-bool Matches(const char* name, const char* extension)
+struct PictureScan {
+    std::string root;  // the folder's real path, without a final '/' (except "/")
+    int entriesLeft = kPictureScanEntries;
+    std::vector<std::string> found;
+};
+
+bool InsideRoot(const PictureScan& scan, const std::string& real)
 {
-    const size_t n = std::strlen(name);
-    const size_t e = std::strlen(extension);
-    return n > e && std::strcmp(name + n - e, extension) == 0;
+    if (scan.root == "/") return true;
+    return real.size() > scan.root.size() && real.compare(0, scan.root.size(), scan.root) == 0 &&
+           real[scan.root.size()] == '/';
+}
+
+// relative is "" or ends in '/'; depth counts the folders above this one.
+void ScanFolder(PictureScan* scan, const std::string& relative, int depth)
+{
+    const std::string folder = scan->root == "/" ? "/" + relative : scan->root + "/" + relative;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (scan->entriesLeft <= 0) break;
+        --scan->entriesLeft;
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        const std::string path = folder + name;
+        if (path.size() >= kPathBytes) continue;
+        struct stat info = {};
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISLNK(info.st_mode)) {
+            // a link counts only as a file inside the folder
+            char real[PATH_MAX] = {};
+            if (!IsPictureFileName(name) || realpath(path.c_str(), real) == nullptr || !InsideRoot(*scan, real) ||
+                stat(real, &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            scan->found.push_back(relative + name);
+        } else if (S_ISREG(info.st_mode)) {
+            if (IsPictureFileName(name)) scan->found.push_back(relative + name);
+        } else if (S_ISDIR(info.st_mode) && depth < kPictureFolderDepth && name[0] != '.') {
+            ScanFolder(scan, relative + name + "/", depth + 1);
+        }
+    }
+    closedir(dir);
 }
 }  // namespace
 
-int CountFiles(const char* folder, const char* extension)
+std::vector<std::string> ListPictureFiles(const char* folder)
 {
-    DIR* dir = opendir(folder);
-    if (dir == nullptr) return 0;
-    int count = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (Matches(entry->d_name, extension)) ++count;
-    }
-    closedir(dir);
-    return count;
+    PictureScan scan;
+    char real[PATH_MAX] = {};
+    if (folder == nullptr || realpath(folder, real) == nullptr) return {};
+    scan.root = real;
+    ScanFolder(&scan, "", 0);
+    return scan.found;
 }
 
-bool FindNthFile(const char* folder, char* nameOut, const char* extension, int n)
-{
-    const int count = CountFiles(folder, extension);
-    if (count < 1 || count < n) return false;
-    DIR* dir = opendir(folder);
-    if (dir == nullptr) return false;
-    int index = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (!Matches(entry->d_name, extension)) continue;
-        if (index == n) {
-            std::strcpy(nameOut, entry->d_name);  // d_name holds at most 255 bytes
-            closedir(dir);
-            return true;
-        }
-        ++index;
-    }
-    closedir(dir);
-    return false;
-}
+int CountPictureFiles(const char* folder) { return static_cast<int>(ListPictureFiles(folder).size()); }
 
 bool ChooseRandomImageFile(const char* folder, char* nameOut)
 {
-    const int j = CountFiles(folder, ".jpg");
-    const int g = CountFiles(folder, ".gif");
-    const int p = CountFiles(folder, ".png");
-    const int total = j + g + p;
-    if (total < 1) return false;
-    int r = rand() % total;
-    if (r < j) return FindNthFile(folder, nameOut, ".jpg", r);
-    r -= j;
-    if (r < g) return FindNthFile(folder, nameOut, ".gif", r);
-    r -= g;
-    if (r < p) return FindNthFile(folder, nameOut, ".png", r);
-    return false;
+    const std::vector<std::string> pictures = ListPictureFiles(folder);
+    if (pictures.empty()) return false;
+    const std::string& chosen = pictures[static_cast<size_t>(rand()) % pictures.size()];
+    if (chosen.size() >= kPathBytes) return false;
+    std::memcpy(nameOut, chosen.c_str(), chosen.size() + 1);
+    return true;
 }
 
 bool LoadPicture(const char* folder, Texture* t, int detail)
 {
-    char name[256] = {};
+    char name[kPathBytes] = {};
     if (!ChooseRandomImageFile(folder, name)) return false;
     std::string path = folder;
     if (path.size() > 2 && path.back() != '/') path += '/';

@@ -1,18 +1,30 @@
-// Picture files into textures: counting and choosing pictures in a folder,
+// Picture files into textures: finding and choosing pictures in a folder tree,
 // and loading one file resampled to a texture size chosen by the detail.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Texture;
 
-// Entries of folder whose name is longer than extension and ends with it
-// (case-sensitive); 0 when the folder cannot be opened.
-int CountFiles(const char* folder, const char* extension);
-// Copies the name (not the path) of the n-th such entry, from 0 in directory
-// order; nameOut holds at least 256 bytes.
-bool FindNthFile(const char* folder, char* nameOut, const char* extension, int n);
-// A random ".jpg", ".gif" or ".png" of the folder, every one equally likely.
+// How far a picture folder is scanned: its subfolders this many levels deep,
+// and no more than this many directory entries in all (a folder such as / or
+// a home folder must not keep the scan going for long).
+constexpr int kPictureFolderDepth = 3;
+constexpr int kPictureScanEntries = 20000;
+
+// Every picture of the folder and of its subfolders (not hidden ones), by
+// name as IsPictureFileName has it, as paths relative to the folder in the
+// order the directories give them. A symbolic link counts only when it leads
+// to a file inside the folder; linked folders are not entered, so a link can
+// neither lead the scan out of the folder nor round in a loop. Empty when the
+// folder cannot be read.
+std::vector<std::string> ListPictureFiles(const char* folder);
+// The number of pictures ListPictureFiles finds: what the random choice draws from.
+int CountPictureFiles(const char* folder);
+// A random picture of the folder, every one equally likely (one draw of
+// rand()); its path relative to the folder goes to nameOut, which holds kPathSize bytes.
 bool ChooseRandomImageFile(const char* folder, char* nameOut);
 bool LoadPicture(const char* folder, Texture* t, int detail);
 // Uploads the picture at path resampled to the texture size of detail; width

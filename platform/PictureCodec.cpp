@@ -4,6 +4,8 @@
 
 #include "platform/PictureFormats.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -120,4 +122,15 @@ bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPictur
         return false;
     }
     return true;
+}
+
+bool IsPictureFileName(const char* name)
+{
+    static const char* const kExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".gif", ".webp", ".svg"};
+    const size_t n = std::strlen(name);
+    for (const char* extension : kExtensions) {
+        const size_t e = std::strlen(extension);
+        if (n > e && strcasecmp(name + n - e, extension) == 0) return true;
+    }
+    return false;
 }

@@ -33,6 +33,12 @@ bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, D
                    std::string* error);
 bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error);
 
+// True when the name ends, in any case, in an extension of a format the
+// decoder reads (".jpg", ".jpeg", ".png", ".gif", ".webp", ".svg", ...) and is
+// longer than it. Folders of pictures are scanned by name; the decoder itself
+// goes by content.
+bool IsPictureFileName(const char* name);
+
 // pixels: height rows of stride bytes, top row first, 24 or 32 bits per pixel.
 // Writes to a temporary file beside path and renames it over path.
 bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,

@@ -8,8 +8,14 @@
 #include "image/Pics.h"
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
+#include "scene/SSMain.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,34 +50,64 @@ Bytes ReadBackRgba(const Texture& t)
 }
 }  // namespace
 
-TEST(PictureFolder, CountsFindsAndChoosesByExtension)
+TEST(PictureFolder, ScanTakesEveryPictureTheDecoderReadsInAnyCaseAndSubfolders)
 {
     TempDir dir;
-    for (const char* name : {"a.jpg", "b.JPG", "c.png", ".jpg", "notes.txt"}) dir.Write(name, "x");
-    const std::string folder = dir.path() + "/";
-    EXPECT_EQ(CountFiles(folder.c_str(), ".jpg"), 1);  // not b.JPG, not ".jpg" itself
-    EXPECT_EQ(CountFiles(folder.c_str(), ".png"), 1);
-    EXPECT_EQ(CountFiles(folder.c_str(), ".gif"), 0);
-    EXPECT_EQ(CountFiles((folder + "missing/").c_str(), ".jpg"), 0);
+    TempDir outside;
+    const std::vector<std::string> pictures = {
+        "a.jpg", "b.JPG", "c.JPEG", "d.Png", "e.gif", "f.webp", "g.SVG", "h.jpe",
+        "sub.jpg/inner.png",                         // a folder named like a picture is entered, not taken
+        "gnome/one.webp", "gnome/deep/two.svg", "gnome/deep/deeper/three.png",  // three levels down
+    };
+    for (const std::string& name : pictures) dir.Write(name, "x");
+    const std::vector<std::string> others = {
+        "notes.txt", ".jpg", "x.jpg.txt", "svg", "gnome/deep/deeper/past/four.png",  // four levels down
+        ".cache/hidden.png",
+    };
+    for (const std::string& name : others) dir.Write(name, "x");
+    ASSERT_EQ(mkfifo(dir.File("pipe.jpg").c_str(), 0600), 0);  // not a regular file
+    const std::string away = outside.Write("away.jpg", "x");
+    outside.Write("linked/far.png", "x");
+    ASSERT_EQ(symlink(dir.File("a.jpg").c_str(), dir.File("link-in.jpg").c_str()), 0);   // a file inside: taken
+    ASSERT_EQ(symlink("../gnome/one.webp", dir.File("sub.jpg/up.webp").c_str()), 0);     // relative, inside: taken
+    ASSERT_EQ(symlink(away.c_str(), dir.File("link-out.jpg").c_str()), 0);                // leads out: not taken
+    ASSERT_EQ(symlink(outside.File("linked").c_str(), dir.File("linked").c_str()), 0);   // a folder outside
+    ASSERT_EQ(symlink(dir.path().c_str(), dir.File("gnome/loop").c_str()), 0);           // a loop
+    ASSERT_EQ(symlink(dir.File("missing.png").c_str(), dir.File("dangling.png").c_str()), 0);
 
-    char name[256] = {};
-    EXPECT_TRUE(FindNthFile(folder.c_str(), name, ".jpg", 0));
-    EXPECT_STREQ(name, "a.jpg");
-    EXPECT_FALSE(FindNthFile(folder.c_str(), name, ".jpg", 1));
-    EXPECT_FALSE(FindNthFile(folder.c_str(), name, ".gif", 0));
+    std::vector<std::string> expected = pictures;
+    expected.push_back("link-in.jpg");
+    expected.push_back("sub.jpg/up.webp");
+    std::vector<std::string> found = ListPictureFiles(dir.path().c_str());
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    // the folder as the settings window shows it, with or without its '/', and what it counts
+    EXPECT_EQ(CountPictureFiles((dir.path() + "/").c_str()), static_cast<int>(expected.size()));
+    std::vector<std::string> gnome = ListPictureFiles(dir.File("gnome/").c_str());
+    std::sort(gnome.begin(), gnome.end());
+    // counted from gnome/, the fourth level is the third
+    EXPECT_EQ(gnome, (std::vector<std::string>{"deep/deeper/past/four.png", "deep/deeper/three.png", "deep/two.svg",
+                                               "one.webp"}));
+    EXPECT_EQ(CountPictureFiles(dir.File("gnome").c_str()), 4);
+    EXPECT_EQ(CountPictureFiles(dir.File("missing").c_str()), 0);
+    EXPECT_EQ(CountPictureFiles(dir.File("a.jpg").c_str()), 0);  // a file is no folder
 
-    // JPEG files are numbered first, then GIF, then PNG: one draw of rand() % 2
+    // one draw of rand() % count picks the scan's entry; every picture is drawn in time
+    const std::vector<std::string> order = ListPictureFiles(dir.path().c_str());
     std::set<std::string> chosen;
-    for (unsigned seed = 1; seed <= 16; ++seed) {
+    char name[kPathSize] = {};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
         srand(seed);
-        const std::string expected = rand() % 2 == 0 ? "a.jpg" : "c.png";
+        const std::string& drawn = order[static_cast<size_t>(rand()) % order.size()];
         srand(seed);
-        ASSERT_TRUE(ChooseRandomImageFile(folder.c_str(), name));
-        EXPECT_EQ(name, expected);
+        ASSERT_TRUE(ChooseRandomImageFile(dir.path().c_str(), name));
+        EXPECT_EQ(name, drawn);
         chosen.insert(name);
     }
-    EXPECT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen.size(), expected.size());
     TempDir empty;
+    empty.Write("sub/readme.txt", "x");
     EXPECT_FALSE(ChooseRandomImageFile(empty.path().c_str(), name));
 }
 
@@ -221,4 +257,12 @@ TEST_F(PictureTexture, LoadPictureJoinsFolderAndName)
     EXPECT_EQ(t.width, 1u);
     Texture u;
     ASSERT_TRUE(LoadPicture((dir.path() + "/").c_str(), &u, 2));
+
+    // a camera's photos in a subfolder, named in capitals
+    TempDir photos;
+    std::filesystem::create_directories(photos.File("2024"));
+    WritePng(photos, "2024/IMG_0001.JPG", Bytes{1, 2, 3, 4, 5, 6}, 2, 1, 24);
+    Texture v;
+    ASSERT_TRUE(LoadPicture(photos.path().c_str(), &v, 2));
+    EXPECT_EQ(v.width, 2u);
 }
