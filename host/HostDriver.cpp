@@ -3,6 +3,7 @@
 
 #include "host/DesktopCapture.h"
 #include "host/DesktopPicture.h"
+#include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
 #include "platform/Clock.h"
@@ -71,7 +72,7 @@ DesktopScreen ScreenOf(const HostSurface* surface, int screenNumber)
 int GroundSourceOf(const SettingsStore& store, const Options& options)
 {
     if (options.overrides.bgType) return *options.overrides.bgType;
-    return store.GetString("version") == kSettingsVersion ? static_cast<int>(store.GetInteger("BGType")) : 0;
+    return StoredVersionCurrent(store) ? static_cast<int>(StoredInteger(store, Ranged::BGType)) : 0;
 }
 
 std::string DesktopPictureOf(void* user, int screenNumber)
@@ -89,12 +90,42 @@ std::string DesktopPictureOnX(void* user, int screenNumber)
     return FindDesktopPicture(screen);
 }
 
+// The last frame as a PNG, and the stats when asked for; the exit status.
+int WriteRenderResults(const TarvoView& view, const Options& options)
+{
+    std::string error;
+    // the frame as a screen shows it: colour only, since blending leaves the
+    // framebuffer's alpha below 1 where skid marks fade and no sky is drawn
+    std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // OpenGL reads the bottom row first; a picture file starts at the top
+    const size_t rowBytes = static_cast<size_t>(options.width) * 3;
+    std::vector<unsigned char> topFirst(pixels.size());
+    for (int y = 0; y < options.height; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(options.height - 1 - y) * rowBytes], rowBytes,
+                    &topFirst[static_cast<size_t>(y) * rowBytes]);
+    if (!WritePictureFile(options.outputPath, topFirst.data(), options.width, options.height,
+                          static_cast<int>(rowBytes), &error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("tarvo: wrote %s (%d x %d, %.1f s)\n", options.outputPath.c_str(), options.width, options.height,
+                options.seconds);
+    if (!options.statsPath.empty() && !WriteSceneStats(view.ssMain, options.statsPath, &error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 ViewServices BaseServices(const Options& options, SettingsStore* store)
 {
     std::string warning;
     if (!store->Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+    for (const std::string& line : StoredSettingProblems(*store)) std::fprintf(stderr, "tarvo: %s\n", line.c_str());
     ViewServices services;
     services.store = store;
     services.resourceFolder = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
@@ -228,7 +259,7 @@ int RunHeadless(const Options& options)
         view.startAnimation();
         const long calls = std::max(1L, std::lround(options.seconds / TarvoView::kAnimationInterval));
         const bool showProgress = isatty(STDERR_FILENO) != 0 && calls > 35 * 5;
-        for (long i = 0; i < calls; ++i) {
+        for (long i = 0; i < calls && !QuitRequested(); ++i) {
             clock.now += TarvoView::kAnimationInterval;
             view.animateOneFrame();
             if (showProgress && (i % 35 == 0 || i + 1 == calls))
@@ -236,32 +267,14 @@ int RunHeadless(const Options& options)
                              options.seconds);
         }
         if (showProgress) std::fprintf(stderr, "\n");
-
-        // the frame as a screen shows it: colour only, since blending leaves the
-        // framebuffer's alpha below 1 where skid marks fade and no sky is drawn
-        std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        // OpenGL reads the bottom row first; a picture file starts at the top
-        const size_t rowBytes = static_cast<size_t>(options.width) * 3;
-        std::vector<unsigned char> topFirst(pixels.size());
-        for (int y = 0; y < options.height; ++y)
-            std::copy_n(&pixels[static_cast<size_t>(options.height - 1 - y) * rowBytes], rowBytes,
-                        &topFirst[static_cast<size_t>(y) * rowBytes]);
-        if (!WritePictureFile(options.outputPath, topFirst.data(), options.width, options.height,
-                              static_cast<int>(rowBytes), &error)) {
-            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        if (QuitRequested()) {
+            // asked to stop: no picture of a run that did not finish; the view's
+            // teardown runs as it leaves this block
+            std::fprintf(stderr, "tarvo: stopped by a signal; %s is not written\n", options.outputPath.c_str());
             status = 1;
-        } else {
-            std::printf("tarvo: wrote %s (%d x %d, %.1f s)\n", options.outputPath.c_str(), options.width,
-                        options.height, options.seconds);
         }
-        if (status == 0 && !options.statsPath.empty()) {
-            if (!WriteSceneStats(view.ssMain, options.statsPath, &error)) {
-                std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-                status = 1;
-            }
-        }
+
+        if (status == 0) status = WriteRenderResults(view, options);
     }
     surface.Destroy();
     return status;

@@ -3,6 +3,7 @@
 #include "host/SettingsSheet.h"
 
 #include "data/CarData.h"
+#include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "platform/SettingsStore.h"
 #include "world/MainClass.h"
@@ -34,21 +35,6 @@ void FolderText(char* out, const std::string& folder)
     }
 }
 
-void WriteDefaults(SettingsStore* store)
-{
-    store->SetString("version", kSettingsVersion);
-    store->SetBool("MainMonitorOnly", false);
-    store->SetString("CarSelection", "");
-    store->SetInteger("BGType", 0);
-    store->SetInteger("BGRes", 1);
-    store->SetString("BGPath", kDefaultPicturesFolder);
-    store->SetBool("TileBG", true);
-    store->SetBool("WantSky", true);
-    store->SetInteger("NumCars", 5);
-    store->SetInteger("CarSize", 50);
-    store->SetInteger("NumSkids", 1000);
-}
-
 // A stored integer as a control's int; stored values beyond an int's range
 // are held at its ends rather than wrapped.
 int ControlInt(int64_t value)
@@ -71,26 +57,24 @@ SettingsSheet::~SettingsSheet() = default;
 void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
 {
     SheetControls& c = sheet->controls;
-    const std::string version = store->GetString("version");
-    c.mainMonitorOnly = store->GetBool("MainMonitorOnly");
-    std::string selection = store->GetString("CarSelection");
-    c.bgType = ControlInt(store->GetInteger("BGType"));
-    c.bgRes = ControlInt(store->GetInteger("BGRes"));
-    CopyText(c.bgPath, store->GetString("BGPath"));
-    c.tileBG = store->GetBool("TileBG");
-    c.wantSky = store->GetBool("WantSky");
-    c.numCars = ControlInt(store->GetInteger("NumCars"));
-    c.numSkids = ControlInt(store->GetInteger("NumSkids"));
-    c.carSize = ControlInt(store->GetInteger("CarSize"));
-    const std::string carFolder = store->GetString("CarFolder");
+    c.mainMonitorOnly = StoredSwitch(*store, "MainMonitorOnly");
+    std::string selection = StoredText(*store, "CarSelection");
+    c.bgType = ControlInt(StoredInteger(*store, Ranged::BGType));
+    c.bgRes = ControlInt(StoredInteger(*store, Ranged::BGRes));
+    CopyText(c.bgPath, StoredText(*store, "BGPath"));
+    c.tileBG = StoredSwitch(*store, "TileBG");
+    c.wantSky = StoredSwitch(*store, "WantSky");
+    c.numCars = ControlInt(StoredInteger(*store, Ranged::NumCars));
+    c.numSkids = ControlInt(StoredInteger(*store, Ranged::NumSkids));
+    c.carSize = ControlInt(StoredInteger(*store, Ranged::CarSize));
+    const std::string carFolder = StoredText(*store, "CarFolder");
     CopyText(c.carFolder, carFolder.empty() ? sheet->defaultCarFolder : carFolder);
-    sheet->webHost = store->GetString("WebHost");
+    sheet->webHost = StoredText(*store, "WebHost");
 
-    if (version != kSettingsVersion) {
-        // the same reset the screen saver makes at its next start
-        WriteDefaults(store);
-        std::string error;
-        if (!store->Synchronize(&error)) *warning = "settings not saved: " + error;
+    if (!StoredVersionCurrent(*store)) {
+        // the same reset the screen saver makes at its next start, old file kept
+        for (const std::string& line : ResetStoredSettings(store))
+            *warning += (warning->empty() ? "" : "\n") + line;
         const std::string keptCarFolder = c.carFolder;
         c = SheetControls{};
         CopyText(c.bgPath, kDefaultPicturesFolder);

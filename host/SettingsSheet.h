@@ -40,10 +40,11 @@ struct SettingsSheet {
     ~SettingsSheet();
 };
 
-// Fills the controls from the store and builds the car list from the stored
-// selection. A store without "version" 1.0.1a is first reset to the defaults
-// and synchronised, as the screen saver itself would; a failure to write is
-// returned in *warning (which is left alone otherwise).
+// Fills the controls from the store, every value held within its range, and
+// builds the car list from the stored selection. A store without "version"
+// 1.0.1a is first reset to the defaults and synchronised, as the screen saver
+// itself would, its old file kept as .old; what the user should know (the
+// copy kept, a failure to write) is added to *warning, a line each.
 void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning);
 
 // Rebuilds the catalogue from the resource folder and the car folder of the

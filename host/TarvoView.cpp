@@ -6,6 +6,7 @@
 #include "host/FpsMeter.h"
 #include "host/GroundPicture.h"
 #include "host/SettingRanges.h"
+#include "host/StoredSettings.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
@@ -90,43 +91,32 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
 
 void TarvoView::ReadSettings()
 {
-    SettingsStore& store = *services_.store;
-    const std::string version = store.GetString("version");
-    MainMonitorOnly = store.GetBool("MainMonitorOnly");
-    SetSelection(&mySettings, store.GetString("CarSelection"));
-    mySettings.BGTYPE = static_cast<int32_t>(store.GetInteger("BGType"));
-    mySettings.BGRES = static_cast<int32_t>(store.GetInteger("BGRes"));
-    CopyPath(mySettings.BGPath, store.GetString("BGPath"));
-    mySettings.TILEBG = store.GetBool("TileBG");
-    mySettings.WANTSKY = store.GetBool("WantSky");
-    mySettings.NUM_CARS = store.GetInteger("NumCars");
-    mySettings.NUM_SKIDS = store.GetInteger("NumSkids");
-    mySettings.CARSIZE = store.GetInteger("CarSize");
+    // kinds and ranges are checked as the values are read; the lines for the
+    // user were printed once for the process when the file was loaded
+    const SettingsStore& store = *services_.store;
+    MainMonitorOnly = StoredSwitch(store, "MainMonitorOnly");
+    SetSelection(&mySettings, StoredText(store, "CarSelection"));
+    mySettings.BGTYPE = static_cast<int32_t>(StoredInteger(store, Ranged::BGType));
+    mySettings.BGRES = static_cast<int32_t>(StoredInteger(store, Ranged::BGRes));
+    CopyPath(mySettings.BGPath, StoredText(store, "BGPath"));
+    mySettings.TILEBG = StoredSwitch(store, "TileBG");
+    mySettings.WANTSKY = StoredSwitch(store, "WantSky");
+    mySettings.NUM_CARS = StoredInteger(store, Ranged::NumCars);
+    mySettings.NUM_SKIDS = StoredInteger(store, Ranged::NumSkids);
+    mySettings.CARSIZE = StoredInteger(store, Ranged::CarSize);
 
     // The second car folder is not one of the stored settings of the scene:
     // the configuration window may point it elsewhere ("CarFolder").
-    const std::string carFolder = store.GetString("CarFolder");
+    const std::string carFolder = StoredText(store, "CarFolder");
     CopyPath(mySettings.dataPath2, carFolder.empty() ? services_.userCarFolder : carFolder);
 
-    if (version != kSettingsVersion) ResetSettings();
+    if (!StoredVersionCurrent(store)) ResetSettings();
 }
 
 void TarvoView::ResetSettings()
 {
-    SettingsStore& store = *services_.store;
-    store.SetString("version", kSettingsVersion);
-    store.SetBool("MainMonitorOnly", false);
-    store.SetString("CarSelection", "");
-    store.SetInteger("BGType", RangeOf(Ranged::BGType).def);
-    store.SetInteger("BGRes", RangeOf(Ranged::BGRes).def);
-    store.SetString("BGPath", kDefaultPicturesFolder);
-    store.SetBool("TileBG", true);
-    store.SetBool("WantSky", true);
-    store.SetInteger("NumCars", RangeOf(Ranged::NumCars).def);
-    store.SetInteger("CarSize", RangeOf(Ranged::CarSize).def);
-    store.SetInteger("NumSkids", RangeOf(Ranged::NumSkids).def);
-    std::string error;
-    if (!store.Synchronize(&error)) std::fprintf(stderr, "tarvo: settings not saved: %s\n", error.c_str());
+    for (const std::string& line : ResetStoredSettings(services_.store))
+        std::fprintf(stderr, "tarvo: %s\n", line.c_str());
 
     MainMonitorOnly = false;
     mySettings.BGTYPE = 0;

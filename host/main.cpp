@@ -5,6 +5,7 @@
 #include "host/TarvoView.h"
 #include "host/SettingsWindow.h"
 #include "host/Showroom.h"
+#include "host/StoredSettings.h"
 #include "host/WorldReport.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
@@ -25,11 +26,11 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
     if (!store.Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     *first = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     if (first->back() != '/') *first += '/';
-    const std::string stored = store.GetString("CarFolder");
+    const std::string stored = StoredText(store, "CarFolder");
     *second = stored.empty() ? UserCarFolder(true) : stored;
-    if (second->empty() || second->back() != '/') *second += '/';
+    if (!second->empty() && second->back() != '/') *second += '/';  // empty: no home, no car folder
     // a settings file of an older version is reset at the next start, selection included
-    *selection = store.GetString("version") == kSettingsVersion ? store.GetString("CarSelection") : "";
+    *selection = StoredVersionCurrent(store) ? StoredText(store, "CarSelection") : "";
 }
 
 }  // namespace
@@ -51,9 +52,15 @@ int main(int argc, char** argv)
     if (options.mode == RunMode::Window && std::getenv("XSCREENSAVER_WINDOW") != nullptr)
         options.mode = RunMode::XWindow;
 
+    // before anything is written: a quit signal then lets every write finish
+    // and the run leave through its teardown, in every mode
+    InstallQuitSignals();
     switch (options.mode) {
-    case RunMode::Render:
-        return RunHeadless(options);
+    case RunMode::Render: {
+        const int status = RunHeadless(options);
+        EndByQuitSignal();
+        return status;
+    }
     case RunMode::Showroom: {
         std::string first, second, selection;
         CarFolders(options, &first, &second, &selection);

@@ -1,14 +1,44 @@
-// mkstemp beside the target, write, fchmod, fsync, rename.
+// mkstemp beside the target, write, fchmod, fsync, rename, with the quit
+// signals held off meanwhile.
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A quit signal that arrives between mkstemp and rename waits until the
+// rename or the removal is done: ended half way, the write would leave its
+// temporary file behind. Signals whose handler only notes them lose nothing.
+class QuitSignalsHeld {
+public:
+    QuitSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~QuitSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+    QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* error)
 {
+    const QuitSignalsHeld held;
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {

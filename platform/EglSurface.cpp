@@ -3,6 +3,7 @@
 #include "platform/Surface.h"
 
 #include <EGL/egl.h>
+#include <GL/gl.h>
 #include <EGL/eglext.h>
 
 namespace {
@@ -35,6 +36,9 @@ bool EglMakeCurrent(void* impl)
 void EglPresent(void* impl)
 {
     auto* s = static_cast<EglSurfaceImpl*>(impl);
+    // a swap of a pbuffer does not flush: without this the software renderer
+    // queues every frame's commands and a long run grows by gigabytes
+    glFlush();
     eglSwapBuffers(s->display, s->surface);
 }
 

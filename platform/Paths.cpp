@@ -4,30 +4,24 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return (home != nullptr && home[0] != '\0') ? home : "/tmp";
-}
-
-// An XDG variable counts only when it holds an absolute path.
+// An XDG variable counts only when it holds an absolute path; "" when there
+// is neither it nor a home folder.
 std::string XdgFolder(const char* variable, const char* fallbackBelowHome)
 {
     const char* value = std::getenv(variable);
     if (value != nullptr && value[0] == '/') return value;
-    return HomeFolder() + "/" + fallbackBelowHome;
+    const std::string home = HomeFolder();
+    return home.empty() ? "" : home + "/" + fallbackBelowHome;
 }
 
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
+std::string Below(const std::string& folder, const char* rest) { return folder.empty() ? "" : folder + rest; }
 
 }  // namespace
 
@@ -49,16 +43,30 @@ std::string DefaultResourceFolder()
     return prefix + "/share/tarvo/";
 }
 
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    // HOME unset (a service, a stripped environment): the account's own home
+    std::vector<char> buffer(16384);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "";
+}
+
 std::string UserCarFolder(bool create)
 {
-    const std::string folder = WithSlash(XdgFolder("XDG_DATA_HOME", ".local/share") + "/tarvo/cars");
-    if (create) MakeFolders(folder);
+    const std::string folder = Below(XdgFolder("XDG_DATA_HOME", ".local/share"), "/tarvo/cars/");
+    if (create && !folder.empty()) MakeFolders(folder);
     return folder;
 }
 
-std::string SettingsFilePath() { return XdgFolder("XDG_CONFIG_HOME", ".config") + "/tarvo/qmTarvoSS.toml"; }
+std::string SettingsFilePath() { return Below(XdgFolder("XDG_CONFIG_HOME", ".config"), "/tarvo/qmTarvoSS.toml"); }
 
-std::string StateFolder() { return WithSlash(XdgFolder("XDG_STATE_HOME", ".local/state") + "/tarvo"); }
+std::string StateFolder() { return Below(XdgFolder("XDG_STATE_HOME", ".local/state"), "/tarvo/"); }
 
 bool MakeFolders(const std::string& path)
 {

@@ -9,6 +9,10 @@
 std::string ExecutableFolder();
 // share/tarvo beside bin/, with a trailing '/'.
 std::string DefaultResourceFolder();
+// $HOME when it is an absolute path, else the home folder of the account in
+// the password database; "" when there is none. Never a shared folder.
+std::string HomeFolder();
+// Each of these is "" when neither its XDG variable nor a home folder is known.
 // $XDG_DATA_HOME/tarvo/cars/ (~/.local/share/tarvo/cars/), created when asked.
 std::string UserCarFolder(bool create);
 // $XDG_CONFIG_HOME/tarvo/qmTarvoSS.toml (~/.config/tarvo/qmTarvoSS.toml).

@@ -122,7 +122,7 @@ TEST_F(TarvoViewTest, CarCountIsClampedToFiveAndNotRaised)
     const struct {
         int64_t stored;
         int64_t expected;
-    } cases[] = {{12, 5}, {5, 5}, {3, 3}, {0, 0}, {-2, -2}};
+    } cases[] = {{12, 5}, {5, 5}, {3, 3}, {0, 0}, {-2, 0}};  // below the range: its low end
     for (const auto& c : cases) {
         StoreCurrentVersion(c.stored);
         TarvoView view(Services(resources));

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(SettingsStore, AbsentKeysReadAsEmptyFalseAndZero)
 {
@@ -91,4 +96,67 @@ TEST(SettingsStore, FailedSaveLeavesTheOldFileAsItWas)
         ++files;
     }
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+TEST(SettingsStore, ADamagedFileThatCannotBeMovedAsideIsNeitherClaimedKeptNorOverwritten)
+{
+    TempDir dir;
+    const std::string damaged = "NumCars = = 3\n";
+    const std::string path = dir.Write("qmTarvoSS.toml", damaged);
+    // a non-empty folder under the .bad name makes the rename fail, even for root
+    std::filesystem::create_directories(path + ".bad/inside");
+    SettingsStore store(path);
+    std::string warning;
+    EXPECT_FALSE(store.Load(&warning));
+    EXPECT_EQ(warning.find("it was kept as"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("could not be kept as " + path + ".bad"), std::string::npos) << warning;
+    store.SetInteger("NumCars", 5);
+    std::string error;
+    EXPECT_FALSE(store.Synchronize(&error));
+    EXPECT_EQ(ReadFileBytes(path), std::vector<unsigned char>(damaged.begin(), damaged.end()));
+}
+
+TEST(SettingsStore, AFifoOrAFolderUnderTheSettingsNameIsNeitherReadNorReplaced)
+{
+    for (const bool fifo : {true, false}) {
+        TempDir dir;
+        const std::string path = dir.File("qmTarvoSS.toml");
+        if (fifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else ASSERT_TRUE(std::filesystem::create_directory(path));
+        SettingsStore store(path);
+        std::string warning;
+        // reading a FIFO with no writer would wait for ever: bounded here, so a hang fails
+        auto load = std::async(std::launch::async, [&] { return store.Load(&warning); });
+        if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "Load blocked on a FIFO";
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        EXPECT_FALSE(load.get());
+        EXPECT_NE(warning.find(fifo ? "FIFO" : "is a folder"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("nothing is stored"), std::string::npos) << warning;
+        store.SetString("version", "1.0.1a");
+        std::string error;
+        EXPECT_FALSE(store.Synchronize(&error));
+        struct stat info = {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode), true) << "left as it was";
+    }
+}
+
+TEST(SettingsStore, KeepCopyCopiesTheFileAsItIsOnDisk)
+{
+    TempDir dir;
+    const std::string text = "# mine\nNumCars = 2\n";
+    const std::string path = dir.Write("qmTarvoSS.toml", text);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Load(nullptr));
+    bool copied = false;
+    std::string error;
+    ASSERT_TRUE(store.KeepCopy(".old", &copied, &error)) << error;
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(ReadFileBytes(path + ".old"), std::vector<unsigned char>(text.begin(), text.end()));
+    SettingsStore none(dir.File("absent.toml"));
+    ASSERT_TRUE(none.KeepCopy(".old", &copied, &error));
+    EXPECT_FALSE(copied);
 }

@@ -2,11 +2,15 @@
 // does is asked to quit by SIGTERM or SIGINT, runs its teardown, and is then
 // seen by its parent as killed by that signal; without a signal the ending
 // step returns and the process exits normally.
+#include "platform/AtomicFile.h"
 #include "platform/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -71,4 +75,42 @@ TEST(Signals, WithoutASignalTheEndingStepReturns)
     EXPECT_EQ(ended.said, "ready teardown");
     ASSERT_TRUE(WIFEXITED(ended.status));
     EXPECT_EQ(WEXITSTATUS(ended.status), 7);
+}
+
+// A SIGTERM with its default action while a whole-file write is under way:
+// the process ends, but only once the file is in place, and no temporary file
+// is left beside it.
+TEST(QuitSignals, ATermDuringAnAtomicWriteLeavesNoTemporaryFile)
+{
+    char folder[] = "/tmp/tarvo-atomic-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/big.bin";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        // large enough that the write and its fsync take a while
+        const std::vector<uint8_t> bytes(96u << 20, 0x5A);
+        WriteFileAtomically(target, bytes, nullptr);
+        _exit(3);
+    }
+    // the signal goes as soon as the temporary file is there
+    bool sent = false;
+    for (int i = 0; i < 200000 && !sent; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind("big.bin.", 0) == 0) {
+                kill(pid, SIGTERM);
+                sent = true;
+                break;
+            }
+        }
+        if (!sent) usleep(50);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(sent) << "the write ended before the temporary file was seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the signal still ends the process";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"big.bin"}) << "the file is in place and nothing else is left";
+    std::filesystem::remove_all(folder);
 }
