@@ -17,6 +17,8 @@ PACKAGES=(
   libturbojpeg0-dev libpng-dev libgif-dev libwebp-dev librsvg2-dev
   # settings, command line, JSON
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  # the download catalogue: HTTP(S) fetches and the XML and binary property lists
+  libcurl4-openssl-dev libplist-dev
   # generated resources: text from a Debian font
   libstb-dev fonts-dejavu-core
   # tests and benchmarks

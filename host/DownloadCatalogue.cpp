@@ -1,0 +1,152 @@
+// The download check's steps on a fetched catalogue: parse, split, filter
+// against the user's car folder, and the menu and status line they leave.
+#include "host/DownloadCatalogue.h"
+
+#include "data/PropertyList.h"
+#include "platform/WebFetch.h"
+#include "world/MainClass.h"
+
+#include <cstring>
+
+const char* const kCataloguePath = "/mac/zips/tarvo/carTypes.plist";
+const char* const kNoConnectionText = "Error! Could not connect to the server!";
+const char* const kNoDownloadsText = "None";
+
+namespace {
+
+constexpr size_t kNameChars = sizeof(DOWNLOADDATA::name) - 1;
+constexpr size_t kUrlChars = sizeof(DOWNLOADDATA::url) - 1;
+
+void CopyCut(char* out, size_t maxChars, const std::string& text)
+{
+    const std::string cut = CutText(text, maxChars);
+    std::memcpy(out, cut.data(), cut.size());
+    out[cut.size()] = '\0';
+}
+
+std::string Plural(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+DownloadCatalogue::DownloadCatalogue() = default;
+DownloadCatalogue::~DownloadCatalogue() { Cleanup(); }
+
+void DownloadCatalogue::Cleanup()
+{
+    delete[] downloadData;
+    downloadData = nullptr;
+    numDownloads = 0;
+}
+
+std::string CatalogueUrl(const std::string& webHost)
+{
+    std::string base = webHost;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.empty()) return "";
+    return base + kCataloguePath;
+}
+
+std::string CutText(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    size_t n = maxBytes;
+    // back off over continuation bytes to the start of the character that is cut
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::string>* strings, int* notStrings,
+                          std::string* error)
+{
+    strings->clear();
+    *notStrings = 0;
+    PlistValue root;
+    if (!ReadPropertyList(bytes, size, &root, error)) return false;
+    if (root.kind != PlistValue::Kind::Array) {
+        *error = std::string("the catalogue is ") + PlistKindName(root.kind) + ", not an array of car types";
+        return false;
+    }
+    for (PlistValue& item : root.items) {
+        if (item.kind == PlistValue::Kind::String) strings->push_back(std::move(item.text));
+        else ++*notStrings;
+    }
+    return true;
+}
+
+void FillDownloadMenu(DownloadCatalogue* d)
+{
+    d->menu.items.clear();
+    d->menu.selected = 0;
+    for (uint32_t k = 0; k < d->numDownloads; ++k) d->menu.items.emplace_back(d->downloadData[k].name);
+    d->menu.enabled = d->numDownloads > 0;
+    if (d->numDownloads == 0) d->menu.items.emplace_back(kNoDownloadsText);
+}
+
+void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, MAINCLASS* world)
+{
+    // 1. the fetch
+    if (!fetched.ok) {
+        d->status = kNoConnectionText;
+        d->detail = fetched.error;
+        return;
+    }
+    // 2. the property list; a catalogue that cannot be read keeps the previous list too
+    std::vector<std::string> strings;
+    int notStrings = 0;
+    std::string why;
+    if (!ReadCatalogueStrings(fetched.body.data(), fetched.body.size(), &strings, &notStrings, &why)) {
+        d->status = "Error! The catalogue cannot be read.";
+        d->detail = why;
+        return;
+    }
+    d->Cleanup();
+    d->numDownloads = static_cast<uint32_t>(strings.size());
+    d->downloadData = new DOWNLOADDATA[strings.size()]();
+    d->catalogueUrl = fetched.finalUrl;
+
+    // 3. split and filter; k is the write index
+    const bool filter = world != nullptr && world->dataList != nullptr && world->numData > 0;
+    int noAddress = 0;
+    uint32_t k = 0;
+    for (const std::string& s : strings) {
+        const size_t semicolon = s.find(';');
+        // the address is all after the first ";": an address may hold ";" itself
+        if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == s.size()) {
+            ++noAddress;
+            --d->numDownloads;
+            continue;
+        }
+        DOWNLOADDATA& entry = d->downloadData[k];
+        CopyCut(entry.name, kNameChars, s.substr(0, semicolon));
+        CopyCut(entry.url, kUrlChars, s.substr(semicolon + 1));
+        if (filter && world->DataFileExists(entry.name)) {
+            --d->numDownloads;  // installed already: the next string overwrites this entry
+        } else {
+            ++k;
+        }
+    }
+
+    // 4. the menu
+    FillDownloadMenu(d);
+    d->status.clear();
+    d->detail.clear();
+    if (noAddress > 0 || notStrings > 0) {
+        std::string left;
+        if (noAddress > 0) left = Plural(noAddress, "entry has", "entries have") + " no \"name;address\"";
+        if (notStrings > 0)
+            left += (left.empty() ? "" : "; ") + Plural(notStrings, "entry is", "entries are") + " not text";
+        d->status = "Some catalogue entries were left out.";
+        d->detail = left;
+    }
+}
+
+void RemoveDownload(DownloadCatalogue* d, uint32_t index)
+{
+    if (index >= d->numDownloads) return;
+    for (uint32_t k = index; k + 1 < d->numDownloads; ++k) d->downloadData[k] = d->downloadData[k + 1];
+    --d->numDownloads;
+    FillDownloadMenu(d);
+}

@@ -1,0 +1,197 @@
+// Web and file fetches through libcurl, one easy handle per fetch, with every
+// bound set on the handle: connect and total time, a low-speed abort, a body
+// size cap, a redirect count and the protocols a redirect may lead to.
+#include "platform/WebFetch.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// curl_global_init is not safe to race with itself; every fetch comes here first.
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    FetchResult* result = nullptr;
+    uint64_t maxBytes = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* cancelled = nullptr;
+    FetchProgress* progress = nullptr;
+};
+
+size_t Receive(char* data, size_t size, size_t count, void* user)
+{
+    Transfer* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->result->body.size() + n > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    t->result->body.insert(t->result->body.end(), data, data + n);
+    if (t->progress != nullptr) t->progress->received.store(t->result->body.size());
+    return n;
+}
+
+int Progress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
+{
+    Transfer* t = static_cast<Transfer*>(user);
+    if (t->progress != nullptr && total > 0) t->progress->expected.store(static_cast<uint64_t>(total));
+    return t->cancelled != nullptr && t->cancelled->load() ? 1 : 0;
+}
+
+std::string SizeText(uint64_t bytes)
+{
+    if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string FailureText(CURLcode code, const Transfer& t, const FetchLimits& limits, const char* detail)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (std::string(detail).find("too slow") != std::string::npos)
+            return "the server sent too little for " + std::to_string(limits.lowSpeedSeconds) + " s";
+        return std::string("no complete answer in time (") + detail + ")";
+    case CURLE_FILESIZE_EXCEEDED: return "the answer is larger than " + SizeText(limits.maxBytes);
+    case CURLE_WRITE_ERROR:
+        if (t.tooLarge) return "the answer is larger than " + SizeText(limits.maxBytes);
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "more than " + std::to_string(limits.maxRedirects) + " redirects";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return std::string("an address Tarvo does not fetch (only http, https and file; a redirect only to "
+                           "http or https): ") + detail;
+    default: break;
+    }
+    return detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct UrlHandle {
+    CURLU* h = curl_url();
+    ~UrlHandle() { curl_url_cleanup(h); }
+};
+
+}  // namespace
+
+FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* cancelled,
+                     FetchProgress* progress)
+{
+    InitialiseCurlOnce();
+    FetchResult result;
+    const std::string scheme = UrlScheme(url);
+    if (scheme != "http" && scheme != "https" && scheme != "file") {
+        result.error = "not an http, https or file address: " + url;
+        return result;
+    }
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        result.error = "the transfer could not be set up";
+        return result;
+    }
+    Transfer t;
+    t.result = &result;
+    t.maxBytes = limits.maxBytes;
+    t.cancelled = cancelled;
+    t.progress = progress;
+    char detail[CURL_ERROR_SIZE] = {};
+    const std::string agent = limits.userAgent.empty() ? std::string("Tarvo") : limits.userAgent;
+    CURL* const c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");  // never from the network to a local file
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM: this runs on a worker thread
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+
+    const CURLcode code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    const char* effective = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+        result.finalUrl = effective;
+    if (code == CURLE_ABORTED_BY_CALLBACK && cancelled != nullptr && cancelled->load()) {
+        result.cancelled = true;
+        result.error = "cancelled";
+    } else if (code != CURLE_OK) {
+        result.error = FailureText(code, t, limits, detail);
+    } else if (result.status >= 400) {
+        result.error = "the server answered " + std::to_string(result.status) + " for " + result.finalUrl;
+    } else if (scheme != "file" && (result.status < 200 || result.status >= 300)) {
+        result.error = "the server answered " + std::to_string(result.status) + " without a body to use";
+    } else {
+        result.ok = true;
+    }
+    if (!result.ok) result.body.clear();
+    if (UrlScheme(result.finalUrl) == "file") result.status = 0;
+    return result;
+}
+
+bool ResolveUrl(const std::string& base, const std::string& ref, std::string* out)
+{
+    UrlHandle u;
+    if (u.h == nullptr || curl_url_set(u.h, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return false;
+    // setting a relative address on a handle that holds one resolves it
+    if (curl_url_set(u.h, CURLUPART_URL, ref.c_str(), 0) != CURLUE_OK) return false;
+    char* text = nullptr;
+    if (curl_url_get(u.h, CURLUPART_URL, &text, 0) != CURLUE_OK) return false;
+    *out = text;
+    curl_free(text);
+    return true;
+}
+
+std::string UrlScheme(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return "";
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
+    }
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return "";
+    return Lower(url.substr(0, colon));
+}
+
+std::string UrlLastSegment(const std::string& url)
+{
+    UrlHandle u;
+    std::string path;
+    char* text = nullptr;
+    if (u.h != nullptr && curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u.h, CURLUPART_PATH, &text, CURLU_URLDECODE) == CURLUE_OK) {
+        path = text;
+        curl_free(text);
+    } else {
+        // not a full address: its path is the text up to a query or fragment
+        path = url.substr(0, url.find_first_of("?#"));
+    }
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -1,0 +1,197 @@
+// The property-list readers on fixtures written by hand from each form's own
+// rules: the text form (quoting, escapes, comments, nesting), XML, and binary
+// lists laid out byte by byte from the binary form's object and trailer tables.
+#include "data/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = PlistValue::Kind;
+
+bool ReadText(const std::string& text, PlistValue* out, std::string* error)
+{
+    return ReadPropertyList(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out, error);
+}
+
+std::vector<std::string> Strings(const PlistValue& array)
+{
+    std::vector<std::string> out;
+    for (const PlistValue& v : array.items) out.push_back(v.kind == Kind::String ? v.text : "<" + std::to_string(int(v.kind)) + ">");
+    return out;
+}
+
+// A binary list whose root is an array of the given objects, each already
+// encoded (marker byte and payload); object 0 is the array, 1-byte references
+// and offsets, then the 32-byte trailer.
+std::vector<uint8_t> BinaryArray(const std::vector<std::vector<uint8_t>>& objects)
+{
+    std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<uint8_t> offsets;
+    offsets.push_back(static_cast<uint8_t>(out.size()));
+    out.push_back(static_cast<uint8_t>(0xA0 | objects.size()));  // array, count in the low nibble
+    for (size_t i = 0; i < objects.size(); ++i) out.push_back(static_cast<uint8_t>(i + 1));
+    for (const std::vector<uint8_t>& o : objects) {
+        offsets.push_back(static_cast<uint8_t>(out.size()));
+        out.insert(out.end(), o.begin(), o.end());
+    }
+    const size_t table = out.size();
+    out.insert(out.end(), offsets.begin(), offsets.end());
+    const uint8_t trailer[32] = {0, 0, 0, 0, 0, 0,
+                                 1,  // offset size
+                                 1,  // reference size
+                                 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(objects.size() + 1),  // objects
+                                 0, 0, 0, 0, 0, 0, 0, 0,                                        // top object
+                                 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(table)};             // table offset
+    out.insert(out.end(), trailer, trailer + 32);
+    return out;
+}
+
+// An ASCII string object: 0x5n with n < 15, or 0x5F followed by an int object.
+std::vector<uint8_t> AsciiObject(const std::string& s)
+{
+    std::vector<uint8_t> o;
+    if (s.size() < 15) {
+        o.push_back(static_cast<uint8_t>(0x50 | s.size()));
+    } else {
+        o = {0x5F, 0x10, static_cast<uint8_t>(s.size())};
+    }
+    o.insert(o.end(), s.begin(), s.end());
+    return o;
+}
+
+TEST(PropertyList, ReadsTheTextForm)
+{
+    const std::string text =
+        "// car types\n"
+        "( \"Racer;https://h/r.car\", /* a comment\n over lines */\n"
+        "  Truck;x,  // a bare word stops at ';'\n"
+        "  'single \\\"q\\\" \\\\ \\n\\t\\101\\U00e9\\Ud83d\\Ude97',\n"
+        "  { name = Racer; \"url\" = \"a;b\"; },\n"
+        "  < 0fbd 77 >,\n"
+        "  ( nested, () ),\n"
+        ")\n";
+    PlistValue v;
+    std::string error;
+    // "Truck;x" is not a bare word: the reader stops at ';'
+    EXPECT_FALSE(ReadText(text, &v, &error));
+    EXPECT_NE(error.find("line 4: expected',' or ')' in an array, found ';'"), std::string::npos) << error;
+
+    const std::string good =
+        "\xEF\xBB\xBF// car types\n"
+        "( \"Racer;https://h/r.car\", /* a comment\n over lines */\n"
+        "  Truck,  // a bare word\n"
+        "  'single \\\"q\\\" \\\\ \\n\\t\\101\\U00e9\\Ud83d\\Ude97',\n"
+        "  { name = Racer; \"url\" = \"a;b\"; },\n"
+        "  < 0fbd 77 >,\n"
+        "  ( nested, () ),\n"
+        ")\n";
+    ASSERT_TRUE(ReadText(good, &v, &error)) << error;
+    ASSERT_EQ(v.kind, Kind::Array);
+    ASSERT_EQ(v.items.size(), 6u);
+    EXPECT_EQ(v.items[0].text, "Racer;https://h/r.car");
+    EXPECT_EQ(v.items[1].text, "Truck");
+    EXPECT_EQ(v.items[2].text, "single \"q\" \\ \n\tA\xC3\xA9\xF0\x9F\x9A\x97");
+    ASSERT_EQ(v.items[3].kind, Kind::Dictionary);
+    EXPECT_EQ(v.items[3].keys, (std::vector<std::string>{"name", "url"}));
+    EXPECT_EQ(v.items[3].items[1].text, "a;b");
+    ASSERT_EQ(v.items[4].kind, Kind::Data);
+    EXPECT_EQ(v.items[4].text, std::string("\x0f\xbd\x77"));
+    ASSERT_EQ(v.items[5].kind, Kind::Array);
+    EXPECT_EQ(v.items[5].items[1].items.size(), 0u);
+    EXPECT_EQ(DetectPlistForm(reinterpret_cast<const uint8_t*>(good.data()), good.size()), PlistForm::Text);
+}
+
+TEST(PropertyList, RefusesBrokenTextWithTheLineOfTheFault)
+{
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"  // nothing but a comment\n", "empty"},
+        {"(\"a\",\n\"b", "line 2: a string that is never closed"},
+        {"(a b)", "expected ',' or ')'"},
+        {"(a,\n(b,\n", "line 3: an array that is never closed"},
+        {"(a) trailing", "after the end of the list"},
+        {"( /* open", "never closed"},
+        {"<0fb>", "odd number of hex digits"},
+        {"<0fzz>", "hex digits only"},
+        {"{ a = b }", "expected ';'"},
+        {"{ (x) = b; }", "key that is not a string"},
+        {"(\"\\U12\")", "four hex digits"},
+        {"<html><body>Not found</body></html>", "hex digits only"},
+        {std::string(kPlistMaxDepth + 5, '(') + std::string(kPlistMaxDepth + 5, ')'), "levels deep"},
+        {std::string(200000, '('), "levels deep"},
+        {std::string("(a\0b)", 5), "\\x00"},
+    };
+    for (const Case& c : cases) {
+        PlistValue v;
+        v.text = "stale";
+        std::string error;
+        EXPECT_FALSE(ReadText(c.text, &v, &error)) << c.text.substr(0, 40);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text.substr(0, 40) << " -> " << error;
+        EXPECT_EQ(v.kind, Kind::Other);
+        EXPECT_TRUE(v.text.empty());
+    }
+}
+
+TEST(PropertyList, ReadsTheXmlForm)
+{
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<array>\n"
+        "  <string>Racer;https://h/r.car</string>\n"
+        "  <string>Caf\xC3\xA9 &amp; bar;t.car</string>\n"
+        "  <integer>7</integer>\n"
+        "  <dict><key>k</key><string>v</string></dict>\n"
+        "</array>\n</plist>\n";
+    PlistValue v;
+    std::string error;
+    ASSERT_TRUE(ReadText(xml, &v, &error)) << error;
+    EXPECT_EQ(DetectPlistForm(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()), PlistForm::Xml);
+    ASSERT_EQ(v.kind, Kind::Array);
+    ASSERT_EQ(v.items.size(), 4u);
+    EXPECT_EQ(v.items[0].text, "Racer;https://h/r.car");
+    EXPECT_EQ(v.items[1].text, "Caf\xC3\xA9 & bar;t.car");
+    EXPECT_EQ(v.items[2].kind, Kind::Other);
+    ASSERT_EQ(v.items[3].kind, Kind::Dictionary);
+    EXPECT_EQ(v.items[3].keys[0], "k");
+
+    const std::string broken = "<?xml version=\"1.0\"?><plist><array><string>a</array>";
+    EXPECT_FALSE(ReadText(broken, &v, &error));
+    EXPECT_NE(error.find("not a valid XML property list"), std::string::npos) << error;
+}
+
+TEST(PropertyList, ReadsTheBinaryForm)
+{
+    // "Café;c.car" in UTF-16: marker 0x6n with n the count of 16-bit units
+    std::vector<uint8_t> cafe = {0x6A};
+    for (const uint16_t unit : {u'C', u'a', u'f', u'\u00e9', u';', u'c', u'.', u'c', u'a', u'r'}) {
+        cafe.push_back(static_cast<uint8_t>(unit >> 8));
+        cafe.push_back(static_cast<uint8_t>(unit & 0xFF));
+    }
+    const std::vector<uint8_t> bytes =
+        BinaryArray({AsciiObject("Racer;http://a/r.car"), AsciiObject("Truck;t.car"), cafe, {0x10, 0x2A}});
+    PlistValue v;
+    std::string error;
+    ASSERT_TRUE(ReadPropertyList(bytes.data(), bytes.size(), &v, &error)) << error;
+    EXPECT_EQ(DetectPlistForm(bytes.data(), bytes.size()), PlistForm::Binary);
+    ASSERT_EQ(v.kind, Kind::Array);
+    EXPECT_EQ(Strings(v), (std::vector<std::string>{"Racer;http://a/r.car", "Truck;t.car", "Caf\xC3\xA9;c.car", "<4>"}));
+
+    // the trailer's table offset pointed past the end
+    std::vector<uint8_t> damaged = bytes;
+    damaged.back() = 0xFF;
+    EXPECT_FALSE(ReadPropertyList(damaged.data(), damaged.size(), &v, &error));
+    EXPECT_NE(error.find("not a valid binary property list"), std::string::npos) << error;
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 20);
+    EXPECT_FALSE(ReadPropertyList(cut.data(), cut.size(), &v, &error));
+}
+
+}  // namespace
