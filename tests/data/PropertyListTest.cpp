@@ -78,7 +78,7 @@ TEST(PropertyList, ReadsTheTextForm)
     std::string error;
     // "Truck;x" is not a bare word: the reader stops at ';'
     EXPECT_FALSE(ReadText(text, &v, &error));
-    EXPECT_NE(error.find("line 4: expected',' or ')' in an array, found ';'"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 4: expected ',' or ')' in an array, found ';'"), std::string::npos) << error;
 
     const std::string good =
         "\xEF\xBB\xBF// car types\n"
