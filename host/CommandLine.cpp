@@ -174,6 +174,25 @@ bool ApplyBackground(ParseState* s, const char* n, const char* v)
 }
 
 bool ApplyListCars(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::ListCars); }
+bool ApplyDownloads(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Downloads); }
+
+bool ApplyDownload(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v) || !SetMode(s, n, RunMode::Download)) return false;
+    s->options->downloadName = v;
+    return true;
+}
+
+bool ApplyWebHost(ParseState* s, const char* n, const char* v)
+{
+    const std::string url = v;
+    for (const char* scheme : {"https://", "http://", "file://"})
+        if (url.size() > std::strlen(scheme) && url.compare(0, std::strlen(scheme), scheme) == 0) {
+            s->options->webHost = url;
+            return true;
+        }
+    return Fail(s, n, std::string("expected an https://, http:// or file:// address, got \"") + v + "\"");
+}
 bool ApplyConfigure(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Configure); }
 bool ApplyFullscreen(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Fullscreen); }
 bool ApplyWindow(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Window); }
@@ -357,6 +376,10 @@ const OptionSpec kOptions[] = {
      0, 0, nullptr, nullptr, nullptr},
     {"list-cars", nullptr, "list the installed car types and exit", kModes, ApplyListCars, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"downloads", nullptr, "list the car types the web host offers that are not installed, and exit", kModes,
+     ApplyDownloads, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"download", "NAME", "install the car type NAME from the web host's catalogue, and exit", kModes,
+     ApplyDownload, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"render", "FILE", "draw a headless run, write its last frame (PNG, or JPEG for .jpg)", kModes,
      ApplyRender, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"showroom", "FILE", "write a picture of every installed car type (PNG or JPEG)", kModes, ApplyShowroom,
@@ -395,6 +418,8 @@ const OptionSpec kOptions[] = {
      ApplyMainOnly, false, Widget::Select, "Monitors", 0, 0, 0, nullptr, nullptr, kMonitorChoices},
     {"all-monitors", nullptr, "animate every monitor", kSettings, ApplyAllMonitors, false, Widget::None, nullptr,
      0, 0, 0, nullptr, nullptr, nullptr},
+    {"web-host", "URL", "the web host of the download catalogue (https://, http:// or file://)", kSettings,
+     ApplyWebHost, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"size", "WxH", "picture or window size (default 1280x720)", kHeadless, ApplySize, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"seconds", "S", "length of a --render run (default 10)", kHeadless, ApplySeconds, false, Widget::None,

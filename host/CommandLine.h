@@ -15,6 +15,8 @@ enum class RunMode {
     Showroom,    // contact sheet of every installed car type
     ListCars,    // print the car catalogue
     Configure,   // the configuration window
+    Downloads,   // print the car types the download catalogue offers
+    Download,    // install one car type from the download catalogue
 };
 
 // A stored setting given on the command line; absent = use the settings file.
@@ -45,6 +47,8 @@ struct Options {
     bool root = false;                // --root
     bool fps = false;                 // --fps
     int64_t delayMicros = 28571;      // --delay N: microseconds between frames (1/35 s)
+    std::string downloadName;         // --download NAME
+    std::optional<std::string> webHost;  // --web-host URL replaces "WebHost" for this run
     SettingOverrides overrides;
 };
 

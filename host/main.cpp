@@ -1,6 +1,8 @@
 // Tarvo's program: parses the command line and hands over to the host driver,
-// the headless renderer, the showroom or the catalogue listing.
+// the headless renderer, the showroom, the catalogue listing or the
+// download catalogue.
 #include "host/CommandLine.h"
+#include "host/DownloadCommands.h"
 #include "host/HostDriver.h"
 #include "host/TarvoView.h"
 #include "host/SettingsWindow.h"
@@ -31,6 +33,16 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
     if (!second->empty() && second->back() != '/') *second += '/';  // empty: no home, no car folder
     // a settings file of an older version is reset at the next start, selection included
     *selection = StoredVersionCurrent(store) ? StoredText(store, "CarSelection") : "";
+}
+
+// "WebHost" as stored, unless --web-host replaces it for this run.
+std::string WebHost(const Options& options)
+{
+    if (options.webHost) return *options.webHost;
+    SettingsStore store(SettingsFilePath());
+    std::string warning;
+    store.Load(&warning);  // CarFolders has reported a warning already
+    return store.GetString("WebHost");
 }
 
 }  // namespace
@@ -85,6 +97,15 @@ int main(int argc, char** argv)
         const int status = RunSettingsWindow(options);
         EndByQuitSignal();
         return status;
+    }
+    case RunMode::Downloads:
+    case RunMode::Download: {
+        DownloadSource source = DefaultDownloadSource();
+        std::string selection;
+        CarFolders(options, &source.resourceFolder, &source.carFolder, &selection);
+        source.webHost = WebHost(options);
+        if (options.mode == RunMode::Downloads) return ListDownloads(source, stdout, stderr);
+        return DownloadCarType(source, options.downloadName, stdout, stderr);
     }
     case RunMode::Window:
     case RunMode::Fullscreen:

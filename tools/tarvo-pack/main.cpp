@@ -3,6 +3,7 @@
 // Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
 #include "data/CarCheck.h"
 #include "tools/packlib/ArchiveWriter.h"
+#include "tools/tarvo-pack/Catalogue.h"
 #include "tools/tarvo-pack/Inspect.h"
 #include "tools/tarvo-pack/ManPage.h"
 #include "tools/tarvo-pack/Pack.h"
@@ -129,6 +130,12 @@ int main(int argc, char** argv)
     preview->add_option("OUT", previewPng, "PNG file to write")->required();
     preview->add_option("--size", previewSize, "picture size WxH, 16 to 8192 pixels a side")->capture_default_str();
 
+    std::string catalogueFolder;
+    std::string catalogueBase;
+    CLI::App* catalogue = app.add_subcommand("catalogue", "write FOLDER/carTypes.plist, the download catalogue of its car data files");
+    catalogue->add_option("FOLDER", catalogueFolder, "folder of .car files, as the web server or shared disk shows it")->required();
+    catalogue->add_option("BASE-URL", catalogueBase, "address of that folder (https://..., file://...), or . for addresses relative to the catalogue")->required();
+
     // the build writes the man page from this very table
     if (argc == 2 && std::string(argv[1]) == "--print-man") {
         std::cout << PackManPage(app);
@@ -186,5 +193,6 @@ int main(int argc, char** argv)
         std::cout << previewPng << ": " << size.width << " x " << size.height << "\n";
         return 0;
     }
+    if (catalogue->parsed()) return WriteCatalogue(catalogueFolder, catalogueBase, std::cout, std::cerr);
     return Usage("no command given");
 }

@@ -1,0 +1,95 @@
+// The terminal's download catalogue: the same check steps and installer as
+// the settings window, run one after the other on this thread.
+#include "host/DownloadCommands.h"
+
+#include "data/CarData.h"
+#include "host/CarInstaller.h"
+#include "host/DownloadCatalogue.h"
+#include "world/MainClass.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::string FolderText(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+// The check as the window makes it; false after printing the error.
+bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
+{
+    const std::string url = CatalogueUrl(source.webHost);
+    if (url.empty()) {
+        std::fprintf(err, "tarvo: %s (no web host: set \"WebHost\" in the settings or give --web-host URL)\n",
+                     kNoConnectionText);
+        return false;
+    }
+    auto world = std::make_unique<MAINCLASS>();
+    std::snprintf(world->dataPath, sizeof world->dataPath, "%s", FolderText(source.resourceFolder).c_str());
+    std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s", FolderText(source.carFolder).c_str());
+    if (!world->BuildDataList()) world.reset();  // nothing installed: nothing is filtered
+    const FetchResult fetched = FetchUrl(url, source.catalogueLimits, nullptr, nullptr);
+    configureSheet_checkdownloads(d, fetched, world.get());
+    if (d->status.rfind("Error!", 0) == 0) {
+        std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
+        return false;
+    }
+    if (!d->status.empty()) std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
+    return true;
+}
+
+}  // namespace
+
+DownloadSource DefaultDownloadSource()
+{
+    DownloadSource source;
+    source.catalogueLimits = CatalogueFetchLimits();
+    source.carLimits = CarFetchLimits();
+    return source;
+}
+
+int ListDownloads(const DownloadSource& source, FILE* out, FILE* err)
+{
+    DownloadCatalogue d;
+    if (!Check(source, &d, err)) return 1;
+    for (uint32_t k = 0; k < d.numDownloads; ++k) {
+        std::string address, why;
+        if (!CarAddress(d.catalogueUrl, d.downloadData[k].url, &address, &why)) address = d.downloadData[k].url;
+        std::fprintf(out, "%s\t%s\n", d.downloadData[k].name, address.c_str());
+    }
+    if (d.numDownloads == 0) std::fprintf(err, "tarvo: no car types to download\n");
+    return 0;
+}
+
+int DownloadCarType(const DownloadSource& source, const std::string& name, FILE* out, FILE* err)
+{
+    DownloadCatalogue d;
+    if (!Check(source, &d, err)) return 1;
+    const DOWNLOADDATA* entry = nullptr;
+    for (uint32_t k = 0; k < d.numDownloads && entry == nullptr; ++k)
+        if (name == d.downloadData[k].name) entry = &d.downloadData[k];
+    if (entry == nullptr) {
+        std::fprintf(err, "tarvo: the catalogue offers no car type \"%s\" that is not installed (see --downloads)\n",
+                     name.c_str());
+        return 1;
+    }
+    std::string address, why;
+    if (!CarAddress(d.catalogueUrl, entry->url, &address, &why)) {
+        std::fprintf(err, "tarvo: Not installed: %s\n", why.c_str());
+        return 1;
+    }
+    const FetchResult car = FetchUrl(address, source.carLimits, nullptr, nullptr);
+    if (!car.ok) {
+        std::fprintf(err, "tarvo: Not installed: %s could not be fetched: %s\n", entry->name, car.error.c_str());
+        return 1;
+    }
+    const InstallResult installed = InstallCarBytes(source.carFolder, address, entry->name, car.body);
+    if (!installed.ok) {
+        std::fprintf(err, "tarvo: %s\n", installed.message.c_str());
+        return 1;
+    }
+    std::fprintf(out, "%s as %s\n", installed.message.c_str(), installed.path.c_str());
+    return 0;
+}
