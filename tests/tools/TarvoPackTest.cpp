@@ -406,7 +406,7 @@ TEST(TarvoPack, ManPageDocumentsEveryCommandAndOptionOfTheHelp)
             std::string name;
             std::istringstream(entry) >> name;
             if (name.rfind("-h,", 0) == 0) continue;
-            const std::string wanted = name[0] == '-' ? "\\fB" + roff(name) + "\\fR" : "\\fI" + name + "\\fR";
+            const std::string wanted = (name[0] == '-' ? "\\fB" : "\\fI") + roff(name) + "\\fR";
             EXPECT_NE(man.output.find(".TP\n" + wanted), std::string::npos) << command << " " << name;
             ++entries;
         }
