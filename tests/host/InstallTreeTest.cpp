@@ -27,7 +27,8 @@ TEST(InstallTree, RendersFromItsOwnShareFolder)
               0);
     for (const char* installed : {"bin/tarvo", "share/tarvo/quillmoor.works", "share/tarvo/b1.qui",
                                   "share/tarvo/backgrounds/default.jpg", "share/tarvo/hatchback.car",
-                                  "share/xscreensaver/config/tarvo.xml", "share/man/man1/tarvo.1"})
+                                  "share/xscreensaver/config/tarvo.xml", "share/man/man1/tarvo.1.gz",
+                                  "share/man/man1/tarvo-pack.1.gz", "share/doc/tarvo/copyright"})
         EXPECT_TRUE(std::filesystem::exists(prefix + "/" + installed)) << installed;
 
     // run from elsewhere, with a home of its own, and no hint where the resources are

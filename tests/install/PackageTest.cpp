@@ -1,0 +1,173 @@
+// The Debian package as a user gets it: cpack makes tarvo_VERSION_ARCH.deb
+// from the build; read back with dpkg-deb it holds exactly what the install
+// rules put under /usr, control fields with run-time dependencies worked out
+// from the binaries, no maintainer scripts; its program runs from the
+// unpacked tree (also through the xscreensaver link); lintian finds no error
+// and no warning.
+#include "platform/PictureCodec.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;  // standard output, and standard error too when asked
+};
+
+Output Shell(const std::string& command)
+{
+    Output out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
+    const int raw = pclose(pipe);
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+bool OnPath(const char* program) { return Shell(std::string("command -v ") + program + " >/dev/null").status == 0; }
+
+// "./usr/bin/tarvo" and "./usr/bin/" alike as "/usr/bin/tarvo", "/usr/bin".
+std::set<std::string> PackagePaths(const std::string& listing)
+{
+    std::set<std::string> paths;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        // permissions, owner, size, date, time, then the path (and "-> target" for a link)
+        std::istringstream words(line);
+        std::string word, path;
+        for (int i = 0; i < 6 && words >> word; ++i) path = word;
+        if (path.rfind("./", 0) != 0) continue;
+        path.erase(0, 1);
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path != "/") paths.insert(path);
+    }
+    return paths;
+}
+
+std::set<std::string> TreePaths(const std::string& root)
+{
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        paths.insert(entry.path().string().substr(root.size()));
+    return paths;
+}
+
+}  // namespace
+
+TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
+{
+    if (!OnPath("dpkg-deb") || !OnPath("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
+    TempDir dir;
+    const std::string build = TARVO_TEST_BUILD_DIR;
+    const std::string cmakeDir = std::filesystem::path(TARVO_TEST_CMAKE).parent_path().string();
+    const Output made = Shell(Quoted(cmakeDir + "/cpack") + " -G DEB --config " + Quoted(build + "/CPackConfig.cmake") +
+                              " -B " + Quoted(dir.File("out")) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.text;
+    std::string arch = Shell("dpkg --print-architecture").text;
+    while (!arch.empty() && arch.back() == '\n') arch.pop_back();
+    const std::string deb = dir.File("out") + "/tarvo_" + TARVO_VERSION + "_" + arch + ".deb";
+    ASSERT_TRUE(std::filesystem::exists(deb)) << made.text;
+
+    {
+        SCOPED_TRACE("control fields");
+        const auto field = [&](const char* name) {
+            std::string value = Shell("dpkg-deb -f " + Quoted(deb) + " " + name).text;
+            while (!value.empty() && value.back() == '\n') value.pop_back();
+            return value;
+        };
+        EXPECT_EQ(field("Package"), "tarvo");
+        EXPECT_EQ(field("Version"), TARVO_VERSION);
+        EXPECT_EQ(field("Section"), "x11");
+        EXPECT_NE(field("Maintainer").find('<'), std::string::npos);
+        const std::string description = field("Description");
+        EXPECT_EQ(description.rfind("3D screen saver", 0), 0u) << description;
+        EXPECT_NE(description.find("\n Up to five little cars"), std::string::npos) << description;
+        // worked out from what the binaries link: the run-time libraries, never a -dev package
+        const std::string depends = field("Depends");
+        for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libx11-6", "libxrandr2", "libegl1",
+                                    "libglx0", "libpng16-16", "libturbojpeg0", "libgif7", "libwebp7", "librsvg2-2"})
+            EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
+        EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+        // the README says which packages Tarvo needs to run: the same list
+        std::string readme = __FILE__;
+        readme = readme.substr(0, readme.rfind("/tests/")) + "/README.md";
+        const auto readmeBytes = ReadFileBytes(readme);
+        const std::string readmeText(readmeBytes.begin(), readmeBytes.end());
+        const size_t section = readmeText.find("## Packages needed to run");
+        ASSERT_NE(section, std::string::npos);
+        const std::string listed = readmeText.substr(section, readmeText.find("\n## ", section + 1) - section);
+        std::istringstream entries(depends);
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            std::istringstream words(entry);
+            std::string name;
+            words >> name;  // the first alternative, without its version
+            const bool named =
+                listed.find(" " + name + " ") != std::string::npos || listed.find(" " + name + "\n") != std::string::npos;
+            EXPECT_TRUE(named) << name << " is needed to run: add it to the README's \"Packages needed to run\"";
+        }
+        // nothing runs at install or removal, so removal takes every file the package brought
+        const std::string control = Shell("dpkg-deb -I " + Quoted(deb)).text;
+        for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
+            EXPECT_EQ(control.find(script), std::string::npos) << control;
+    }
+
+    {
+        SCOPED_TRACE("contents");
+        // what cmake --install puts under /usr, file for file
+        const std::string root = dir.File("installed");
+        const Output installed = Shell("DESTDIR=" + Quoted(root) + " " + Quoted(TARVO_TEST_CMAKE) + " --install " +
+                                       Quoted(build) + " --prefix /usr 2>&1");
+        ASSERT_EQ(installed.status, 0) << installed.text;
+        const std::set<std::string> expected = TreePaths(root);
+        const std::set<std::string> packaged = PackagePaths(Shell("dpkg-deb -c " + Quoted(deb)).text);
+        EXPECT_EQ(packaged, expected);
+        for (const char* path : {"/usr/bin/tarvo", "/usr/bin/tarvo-pack", "/usr/libexec/xscreensaver/tarvo",
+                                 "/usr/share/xscreensaver/config/tarvo.xml", "/usr/share/man/man1/tarvo.1.gz",
+                                 "/usr/share/man/man1/tarvo-pack.1.gz", "/usr/share/applications/tarvo-settings.desktop",
+                                 "/usr/share/doc/tarvo/copyright", "/usr/share/doc/tarvo/changelog.gz",
+                                 "/usr/share/tarvo/quillmoor.works", "/usr/share/tarvo/b1.qui",
+                                 "/usr/share/tarvo/hatchback.car"})
+            EXPECT_TRUE(packaged.count(path)) << path;
+    }
+
+    {
+        SCOPED_TRACE("the unpacked program");
+        const std::string root = dir.File("unpacked");
+        ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root)).status, 0);
+        EXPECT_EQ(std::filesystem::read_symlink(root + "/usr/libexec/xscreensaver/tarvo").string(), "../../bin/tarvo");
+        const std::string picture = dir.File("frame.jpg");
+        const std::string env = "cd / && env -u TARVO_SHARE_DIR HOME=" + Quoted(dir.path()) + " XDG_CONFIG_HOME=" +
+                                Quoted(dir.File("config")) + " XDG_DATA_HOME=" + Quoted(dir.File("data")) + " ";
+        // through the link, as xscreensaver starts it: it finds its resources beside the real program
+        const Output ran = Shell(env + Quoted(root + "/usr/libexec/xscreensaver/tarvo") + " --render " +
+                                 Quoted(picture) + " --size 96x54 --seconds 1 --seed 4 2>&1");
+        ASSERT_EQ(ran.status, 0) << ran.text;
+        EXPECT_EQ(ran.text.find("cannot"), std::string::npos) << ran.text;
+        const auto bytes = ReadFileBytes(picture);
+        DecodedPicture decoded;
+        std::string error;
+        EXPECT_TRUE(DecodePicture(bytes.data(), bytes.size(), nullptr, &decoded, &error)) << error;
+        EXPECT_EQ(Shell(Quoted(root + "/usr/bin/tarvo-pack") + " --help >/dev/null").status, 0);
+    }
+
+    if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed: the package was not checked by it";
+    // every tag of warning level and above fails it; overrides carry their reasons
+    const Output verdict = Shell("lintian --fail-on error,warning " + Quoted(deb) + " 2>&1");
+    EXPECT_EQ(verdict.status, 0) << verdict.text;
+    EXPECT_EQ(("\n" + verdict.text).find("\nE: "), std::string::npos) << verdict.text;
+    EXPECT_EQ(("\n" + verdict.text).find("\nW: "), std::string::npos) << verdict.text;
+}
