@@ -240,7 +240,9 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
 
     // choosing the hack again ends the running ones while the daemon watches
     EXPECT_EQ(command({"-select", "1"}), 0);
-    for (const int pid : savers) EXPECT_TRUE(WaitUntil(5.0, [&] { return !Alive(pid); })) << "pid " << pid;
+    // a frame that is loading a car type finishes before the quit is seen; on
+    // a loaded machine with software OpenGL that can take seconds
+    for (const int pid : savers) EXPECT_TRUE(WaitUntil(10.0, [&] { return !Alive(pid); })) << "pid " << pid;
     const auto running = [&] {
         size_t alive = 0;
         for (const int pid : SaversOn(server->display)) alive += Alive(pid) ? 1 : 0;
@@ -248,7 +250,7 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
     };
     EXPECT_TRUE(WaitUntil(5.0, [&] { return running() == 2; })) << "the hack was not started again";
     EXPECT_EQ(command({"-deactivate"}), 0);
-    EXPECT_TRUE(WaitUntil(5.0, [&] { return running() == 0; }));
+    EXPECT_TRUE(WaitUntil(10.0, [&] { return running() == 0; }));
     EXPECT_EQ(command({"-exit"}), 0);
     EXPECT_EQ(daemon.Wait(5.0), 0) << daemon.output;
     // the daemon ended tarvo itself, with SIGTERM, and saw it end by that signal
