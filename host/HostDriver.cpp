@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
+#include "world/MainClass.h"
 
 #include <GL/gl.h>
 
@@ -114,6 +115,13 @@ int WriteRenderResults(const TarvoView& view, const Options& options)
                 options.seconds);
     if (!options.statsPath.empty() && !WriteSceneStats(view.ssMain, options.statsPath, &error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 1;
+    }
+    // The picture is written, but a run that could give no car a type did
+    // not show what was asked for.
+    const SSMAIN* const scene = view.ssMain;
+    if (scene != nullptr && scene->world != nullptr && scene->world->carTypesMissing) {
+        std::fprintf(stderr, "tarvo: %s shows no cars: no car type could be loaded\n", options.outputPath.c_str());
         return 1;
     }
     return 0;

@@ -13,6 +13,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,6 +62,12 @@ int main(int argc, char** argv)
         return 2;
     case ParseOutcome::Run:
         break;
+    }
+    // A run without its resources would draw a black picture and say nothing.
+    struct stat folder = {};
+    if (!options.dataDir.empty() && (stat(options.dataDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        std::fprintf(stderr, "tarvo: --data-dir: no folder \"%s\" (try --help)\n", options.dataDir.c_str());
+        return 2;
     }
     if (options.mode == RunMode::Window && std::getenv("XSCREENSAVER_WINDOW") != nullptr)
         options.mode = RunMode::XWindow;

@@ -122,9 +122,11 @@ void SSMAIN::Draw()
     ReshapeAndZoom(1.0f, farPlane);
 
     if (world != nullptr) {
+        // A world without car types is set up again only when it asks to be.
+        if (worldReady && world->SetupDue()) worldReady = false;
         if (!worldReady && world->boundsValid) {
             world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
-            worldReady = world->Setup(settings);  // a failed set-up is tried again next frame
+            worldReady = world->Setup(settings);
         }
         if (worldReady) world->Move(frameTime, elapsed);
         world->camera.Move(world, frameTime);

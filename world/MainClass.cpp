@@ -78,14 +78,25 @@ bool MAINCLASS::Setup(SETTINGS* s)
     // The stored count has no lower limit; a negative one means no cars.
     numCars = static_cast<int32_t>(std::clamp<int64_t>(s->NUM_CARS, 0, INT32_MAX));
 
-    if (!BuildDataList()) return false;
-
-    FindDataSelection(s->dataSelection, static_cast<int>(std::min<int64_t>(s->selectionSize, INT32_MAX)));
-    if (!SetupCars()) return false;
-    // The selection string is consumed once, by the set-up that gives out the
-    // cars: a set-up tried again must not forget the user's choice.
-    delete[] s->dataSelection;
-    s->dataSelection = nullptr;
+    // Taken before the scan, so that a change made during it is not missed.
+    NoteFolderTimes();
+    carTypesMissing = false;
+    const bool listed = BuildDataList();
+    if (listed) FindDataSelection(s->dataSelection, static_cast<int>(std::min<int64_t>(s->selectionSize, INT32_MAX)));
+    // A world asked for no cars needs no car type.
+    const bool carsGiven = listed ? SetupCars() : numCars == 0;
+    TellRefusals();
+    if (carsGiven) {
+        // The selection string is consumed once, by the set-up that gives out
+        // the cars: a set-up tried again must not forget the user's choice.
+        delete[] s->dataSelection;
+        s->dataSelection = nullptr;
+    } else {
+        // No car type to give out: the world goes on with the ground and the
+        // sky, and the set-up waits for a reason to be tried again.
+        numCars = 0;
+        WaitForCarTypes();
+    }
     if (!SetupSky()) s->WANTSKY = false;
 
     // Skid ring, in single precision: fadeSkid slots ahead of nextSkid.
@@ -118,7 +129,8 @@ int RedrawLoadedType(MAINCLASS* w)
         int loaded = 0;
         for (int i = 0; i < size; ++i) {
             CARINFO& entry = w->dataList[pass == 0 ? PoolEntry(*w, i) : i];
-            if (!entry.loaded) entry.LoadData(entry.folder, w->carScale);
+            // a file the check refused is not read again in the same set-up
+            if (!entry.loaded && entry.refusal.empty()) entry.LoadData(entry.folder, w->carScale);
             if (Usable(entry)) ++loaded;
         }
         if (loaded == 0) continue;
@@ -202,6 +214,10 @@ void MAINCLASS::Move(double frameTime, double elapsed)
 {
     if (!boundsValid) return;
     const float dt = static_cast<float>(frameTime);
+    if (carTypesMissing) {
+        setupWait -= dt;
+        folderCheckWait -= dt;
+    }
     if (cars != nullptr) {
         // Each car takes all three steps before the next one moves. A car
         // whose state overflowed re-enters before anything else reads it: its

@@ -9,6 +9,8 @@
 #include "world/Frustum.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct ONECAR;
 struct CARINFO;
@@ -53,6 +55,16 @@ struct MAINCLASS {
     VECTOR3D bounds;                 // half-extents of the ground; y = 0
     bool boundsValid = false;
 
+    // With no car type to give out the world runs without cars, says so once
+    // and waits: the set-up is tried again when a car folder changes or after
+    // a pause, never on every frame.
+    bool carTypesMissing = false;
+    float setupWait = 0.0f;          // seconds until the next attempt
+    float folderCheckWait = 0.0f;    // seconds until the folders are looked at again
+    int64_t folderTimes[2] = {0, 0}; // modification times (ns) of the folders at the last attempt
+    bool toldNoCarTypes = false;
+    std::vector<std::string> told;   // refusals of car data files already reported
+
     MAINCLASS() = default;
     ~MAINCLASS();
     MAINCLASS(const MAINCLASS&) = delete;
@@ -66,6 +78,12 @@ struct MAINCLASS {
     void Draw(double frameTime);
     void DrawCars();
     void Cleanup();                  // safe to call twice
+
+    // Set-up without car types (SetupRetry.cpp).
+    bool SetupDue();                 // no cars, and a car folder changed or the pause is over
+    void NoteFolderTimes();          // before the folders are scanned
+    void WaitForCarTypes();          // after a set-up that could give no car a type
+    void TellRefusals();             // each refused car data file once
 
     // Skid-mark ring.
     int NewSkid();                   // a slot outside the ring when it has none to give

@@ -1,8 +1,11 @@
 // The program itself: a headless run writes a PNG of the asked size, the same
-// seed gives the same bytes, the file name chooses PNG or JPEG, and bad
-// options end with status 2.
+// seed gives the same bytes, the file name chooses PNG or JPEG, bad options
+// end with status 2, and a run without car types ends with status 1.
 #include "platform/PictureCodec.h"
+#include "support/CarFixture.h"
+#include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
+#include "tools/packlib/TgaWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +96,46 @@ TEST(RenderRun, TheFileNameChoosesTheFormat)
     const auto err = ReadFileBytes(dir.File("stderr.txt"));
     EXPECT_NE(std::string(err.begin(), err.end()).find("must end in .png"), std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir.File("frame.gif")).empty());
+}
+
+TEST(RenderRun, WithNoLoadableCarTypeThePictureShowsTheGroundAndTheRunEndsWithOne)
+{
+    TempDir dir;
+    const std::string resources = WriteResourceFolder(dir, "res");
+    CarFileParams params;
+    params.name = "Bad Paint";
+    const uint8_t pixels[2 * 2 * 3] = {};
+    std::vector<uint8_t> paint = WriteTga(pixels, 2, 2, 24, false);
+    paint[16] = 16;  // a pixel depth the decoder refuses
+    const std::vector<uint8_t> car = WriteCarFile(params, {{CarModelBytes(), 0, 0}, {paint, 1, 0}});
+    dir.Write("res/bad.car", std::vector<unsigned char>(car.begin(), car.end()));
+    const std::vector<unsigned char> orange(16 * 16 * 3, 200);
+    std::string error;
+    ASSERT_TRUE(WritePngFile(dir.File("ground.png"), orange.data(), 16, 16, 16 * 3, 24, &error)) << error;
+
+    const std::string png = dir.File("out.png");
+    EXPECT_EQ(RunTarvo(dir, "--data-dir " + resources + " --render " + png + " --size 64x48 --seconds 10 --no-tile" +
+                                " --background " + dir.File("ground.png")),
+              1);
+    const auto err = ReadFileBytes(dir.File("stderr.txt"));
+    const std::string text(err.begin(), err.end());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the file, no car type, no cars in the picture
+    EXPECT_NE(text.find("bad.car: lump 1: TGA paint cannot be decoded"), std::string::npos) << text;
+    EXPECT_NE(text.find("shows no cars"), std::string::npos) << text;
+
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePictureFile(png.c_str(), nullptr, &picture, &error)) << error;
+    const unsigned char* centre = picture.pixels.data() + 24 * picture.stride + 32 * 3;
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 150) << "the ground shows, not a black frame";
+}
+
+TEST(RenderRun, ADataFolderThatDoesNotExistIsAnErrorBeforeAnythingRuns)
+{
+    TempDir dir;
+    EXPECT_EQ(RunTarvo(dir, "--data-dir " + dir.File("missing") + " --render " + dir.File("x.png")), 2);
+    const auto err = ReadFileBytes(dir.File("stderr.txt"));
+    const std::string text(err.begin(), err.end());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("missing"), std::string::npos) << text;
+    EXPECT_TRUE(ReadFileBytes(dir.File("x.png")).empty());
 }

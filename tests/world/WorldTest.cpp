@@ -39,6 +39,11 @@ std::vector<uint8_t> BrokenModelCar(const std::string& name)
     return WriteCarFile(params, {model, paint});
 }
 
+void Drive(MAINCLASS* world, int frames)
+{
+    for (int frame = 0; frame < frames; ++frame) world->Move(1.0 / 35.0, frame / 35.0);
+}
+
 class WorldTest : public GlTest {
 protected:
     TempDir resources;
@@ -206,27 +211,65 @@ TEST_F(WorldTest, ACarWhoseTypeFailsToLoadGetsOneThatLoaded)
     EXPECT_EQ(TypesGiven(), std::set<std::string>{"b.car"});
 }
 
-TEST_F(WorldTest, WhenNoTypeLoadsSetupFailsAndKeepsNothing)
+TEST_F(WorldTest, WhenNoTypeLoadsTheWorldRunsWithoutCarsAndSaysSoOnce)
 {
     resources.Write("a.car", BrokenModelCar("Broken"));
     user.Write("b.car", BrokenModelCar("Also broken"));
     Select("a.car##");
+    AlertRecorder alerts;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_FALSE(world->Setup(settings.get()));
+        EXPECT_TRUE(world->Setup(settings.get())) << "ready, without cars";
+        EXPECT_TRUE(world->carTypesMissing);
         EXPECT_EQ(world->cars, nullptr);
-        EXPECT_EQ(world->skids, nullptr);
+        EXPECT_EQ(world->numCars, 0);
         EXPECT_EQ(world->numData, 2);  // the list of the latest attempt only
-        // The user's choice waits for the set-up that succeeds.
+        // The user's choice waits for the set-up that gives out cars.
         ASSERT_NE(settings->dataSelection, nullptr);
         EXPECT_STREQ(settings->dataSelection, "a.car##");
     }
+    // One line per refused file and one that no type loads, for all three attempts.
+    const std::vector<std::string> texts = alerts.Texts();
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("a.car: lump 0: not a MilkShape 3D model"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("b.car: lump 0: not a MilkShape 3D model"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("no car type could be loaded from " + resources.path()), std::string::npos) << texts[2];
+    Drive(world.get(), 35);  // a world without cars still steps
 }
 
-TEST_F(WorldTest, NoCarDataMeansNoWorldYet)
+TEST_F(WorldTest, WithoutCarTypesTheSetUpIsDueOnlyAfterAPauseOrAFolderChange)
 {
-    EXPECT_FALSE(world->Setup(settings.get()));
-    EXPECT_EQ(world->cars, nullptr);
+    AlertRecorder alerts;
+    Measure();
+    ASSERT_TRUE(world->Setup(settings.get()));
     EXPECT_EQ(world->dataList, nullptr);
+    EXPECT_TRUE(world->carTypesMissing);
+    for (int f = 0; f < 35 * 29; ++f) {
+        Drive(world.get(), 1);
+        ASSERT_FALSE(world->SetupDue()) << "frame " << f;
+    }
+    Drive(world.get(), 35);
+    EXPECT_TRUE(world->SetupDue()) << "after 30 s";
+
+    ASSERT_TRUE(world->Setup(settings.get()));
+    Drive(world.get(), 35);
+    EXPECT_FALSE(world->SetupDue());
+    user.Write("new.car", CarFileBytes("New"));  // the folder's time changes
+    Drive(world.get(), 35);
+    EXPECT_TRUE(world->SetupDue()) << "a car folder changed";
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_FALSE(world->carTypesMissing);
+    EXPECT_EQ(world->numCars, 5);
+    EXPECT_FALSE(world->SetupDue());
+    EXPECT_EQ(alerts.alerts.size(), 1u) << "told once, however often it was tried";
+}
+
+TEST_F(WorldTest, AWorldAskedForNoCarsNeedsNoCarType)
+{
+    settings->NUM_CARS = 0;
+    AlertRecorder alerts;
+    ASSERT_TRUE(world->Setup(settings.get()));
+    EXPECT_FALSE(world->carTypesMissing);
+    EXPECT_TRUE(alerts.alerts.empty());
 }
 
 TEST_F(WorldTest, TheSkyIsADisplayListOrSwitchedOff)
@@ -285,11 +328,6 @@ TEST_F(WorldTest, NothingMovesBeforeTheGroundIsMeasuredAndParkedCarsAreNotDrawn)
 }
 
 // A minute of five cars at 35 frames a second from a fixed seed.
-void Drive(MAINCLASS* world, int frames)
-{
-    for (int frame = 0; frame < frames; ++frame) world->Move(1.0 / 35.0, frame / 35.0);
-}
-
 TEST_F(WorldTest, AMinuteOfDrivingStaysFiniteAndNearTheGround)
 {
     resources.Write("a.car", CarFileBytes("Alpha"));
