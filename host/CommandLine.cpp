@@ -166,6 +166,13 @@ bool ApplyStats(ParseState* s, const char* n, const char* v)
     return true;
 }
 
+bool ApplySnapshot(ParseState* s, const char* n, const char* v)
+{
+    if (!NonEmpty(s, n, v)) return false;
+    s->options->snapshotPath = v;
+    return true;
+}
+
 bool ApplyBackground(ParseState* s, const char* n, const char* v)
 {
     if (!NonEmpty(s, n, v)) return false;
@@ -310,6 +317,12 @@ bool ApplyTile(ParseState* s, const char*, const char*) { s->options->overrides.
 bool ApplyNoTile(ParseState* s, const char*, const char*) { s->options->overrides.tileBG = false; return true; }
 bool ApplySky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = true; return true; }
 bool ApplyNoSky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = false; return true; }
+bool ApplyMessages(ParseState* s, const char*, const char*) { s->options->overrides.showMessages = true; return true; }
+bool ApplyNoMessages(ParseState* s, const char*, const char*)
+{
+    s->options->overrides.showMessages = false;
+    return true;
+}
 bool ApplyMainOnly(ParseState* s, const char*, const char*)
 {
     s->options->overrides.mainMonitorOnly = true;
@@ -362,6 +375,8 @@ const Choice kTileChoices[] = {
     {nullptr, nullptr},
 };
 const Choice kSkyChoices[] = {{"--sky", "Show the sky"}, {"--no-sky", "No sky"}, {nullptr, nullptr}};
+const Choice kMessageChoices[] = {
+    {"--messages", "Show the messages"}, {"--no-messages", "The cars alone"}, {nullptr, nullptr}};
 const Choice kMonitorChoices[] = {
     {"--all-monitors", "Cars on every monitor"},
     {"--main-monitor-only", "Cars on the main monitor only"},
@@ -414,6 +429,10 @@ const OptionSpec kOptions[] = {
      nullptr, kSkyChoices},
     {"no-sky", nullptr, "leave the sky out", kSettings, ApplyNoSky, false, Widget::None, nullptr, 0, 0, 0,
      nullptr, nullptr, nullptr},
+    {"messages", nullptr, "show the banner and the messages over the scene", kSettings, ApplyMessages, false,
+     Widget::Select, "Messages", 0, 0, 0, nullptr, nullptr, kMessageChoices},
+    {"no-messages", nullptr, "leave out the banner and the messages: the cars alone", kSettings, ApplyNoMessages,
+     false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"main-monitor-only", nullptr, "animate the main monitor only, the others stay black", kSettings,
      ApplyMainOnly, false, Widget::Select, "Monitors", 0, 0, 0, nullptr, nullptr, kMonitorChoices},
     {"all-monitors", nullptr, "animate every monitor", kSettings, ApplyAllMonitors, false, Widget::None, nullptr,
@@ -426,8 +445,8 @@ const OptionSpec kOptions[] = {
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"seed", "N", "random seed instead of the time", kHeadless, ApplySeed, false, Widget::None, nullptr, 0, 0, 0,
      nullptr, nullptr, nullptr},
-    {"stats", "FILE.json", "write statistics of a --render run", kHeadless, ApplyStats, false, Widget::None,
-     nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"stats", "FILE.json", "write statistics of a --render run (or of the --configure preview)", kHeadless,
+     ApplyStats, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"background", "FILE", "ground picture of a --render run", kHeadless, ApplyBackground, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"data-dir", "DIR", "resource folder instead of share/tarvo beside bin/", kGeneral, ApplyDataDir, false,
@@ -449,6 +468,8 @@ const OptionSpec kOptions[] = {
     {"mono", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
      nullptr},
     {"print-man", nullptr, "", kGeneral, ApplyPrintMan, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"snapshot", "FILE.png", "", kGeneral, ApplySnapshot, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
      nullptr},
     {"print-xml", nullptr, "", kGeneral, ApplyPrintXml, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
      nullptr},

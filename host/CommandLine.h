@@ -30,6 +30,7 @@ struct SettingOverrides {
     std::optional<bool> tileBG;
     std::optional<bool> wantSky;
     std::optional<bool> mainMonitorOnly;
+    std::optional<bool> showMessages;
 };
 
 struct Options {
@@ -41,6 +42,7 @@ struct Options {
     double seconds = 10.0;            // --seconds S (headless runs)
     std::optional<uint32_t> seed;     // --seed N replaces the time-based seed
     std::string statsPath;            // --stats FILE.json
+    std::string snapshotPath;         // --snapshot FILE.png: the settings window's picture, then Cancel
     std::string backgroundPath;       // --background FILE
     std::string dataDir;              // --data-dir DIR (the resource folder)
     uint64_t windowId = 0;            // --window-id ID

@@ -35,6 +35,13 @@ void FolderText(char* out, const std::string& folder)
     }
 }
 
+// The controls of the ranged settings at their defaults.
+void RangedDefaults(SheetControls* c)
+{
+    for (int r = 0; r < kRangedCount; ++r)
+        *RangedControl(c, static_cast<Ranged>(r)) = static_cast<int>(RangeOf(static_cast<Ranged>(r)).def);
+}
+
 // A stored integer as a control's int; stored values beyond an int's range
 // are held at its ends rather than wrapped.
 int ControlInt(int64_t value)
@@ -51,6 +58,18 @@ bool EndsInCaseless(const char* name, const char* extension)
 
 }  // namespace
 
+int* RangedControl(SheetControls* c, Ranged which)
+{
+    switch (which) {
+    case Ranged::NumCars: return &c->numCars;
+    case Ranged::CarSize: return &c->carSize;
+    case Ranged::NumSkids: return &c->numSkids;
+    case Ranged::BGType: return &c->bgType;
+    case Ranged::BGRes: return &c->bgRes;
+    }
+    return &c->numCars;
+}
+
 SettingsSheet::SettingsSheet() = default;
 SettingsSheet::~SettingsSheet() = default;
 
@@ -58,15 +77,20 @@ void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
 {
     SheetControls& c = sheet->controls;
     c.mainMonitorOnly = StoredSwitch(*store, "MainMonitorOnly");
+    c.showMessages = StoredMessagesSwitch(*store);
     std::string selection = StoredText(*store, "CarSelection");
-    c.bgType = ControlInt(StoredInteger(*store, Ranged::BGType));
-    c.bgRes = ControlInt(StoredInteger(*store, Ranged::BGRes));
+    for (int r = 0; r < kRangedCount; ++r) {
+        const Ranged which = static_cast<Ranged>(r);
+        const SettingRange& range = RangeOf(which);
+        // a number outside its range is shown held within it, and marked
+        sheet->outOfRange[r].reset();
+        if (store->KindOf(range.key) == "integer" && !InRange(range, store->GetInteger(range.key)))
+            sheet->outOfRange[r] = store->GetInteger(range.key);
+        *RangedControl(&c, which) = ControlInt(StoredInteger(*store, which));
+    }
     CopyText(c.bgPath, StoredText(*store, "BGPath"));
     c.tileBG = StoredSwitch(*store, "TileBG");
     c.wantSky = StoredSwitch(*store, "WantSky");
-    c.numCars = ControlInt(StoredInteger(*store, Ranged::NumCars));
-    c.numSkids = ControlInt(StoredInteger(*store, Ranged::NumSkids));
-    c.carSize = ControlInt(StoredInteger(*store, Ranged::CarSize));
     const std::string carFolder = StoredText(*store, "CarFolder");
     CopyText(c.carFolder, carFolder.empty() ? sheet->defaultCarFolder : carFolder);
     sheet->webHost = StoredText(*store, "WebHost");
@@ -76,12 +100,15 @@ void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
         for (const std::string& line : ResetStoredSettings(store))
             *warning += (warning->empty() ? "" : "\n") + line;
         const std::string keptCarFolder = c.carFolder;
+        const bool keptMessages = c.showMessages;
         c = SheetControls{};
+        RangedDefaults(&c);
         CopyText(c.bgPath, kDefaultPicturesFolder);
         CopyText(c.carFolder, keptCarFolder);
+        c.showMessages = keptMessages;
+        for (std::optional<int64_t>& marked : sheet->outOfRange) marked.reset();
         selection.clear();
     }
-    if (c.numCars > 5) c.numCars = 5;  // the screen saver's own limit; there is no lower one
     BuildCarList(sheet, selection);
 }
 
@@ -117,12 +144,10 @@ void SheetDefaults(SettingsSheet* sheet)
     SheetControls& c = sheet->controls;
     c.mainMonitorOnly = false;
     c.tileBG = true;
-    c.bgType = 0;
-    c.bgRes = 1;
     c.wantSky = true;
-    c.carSize = 50;
-    c.numCars = 5;
-    c.numSkids = 1000;
+    c.showMessages = true;
+    RangedDefaults(&c);
+    for (std::optional<int64_t>& marked : sheet->outOfRange) marked.reset();
     // the picture folder and the car folder stay: they are the user's own choices
     SelectAllRows(sheet, true);
 }
@@ -132,27 +157,91 @@ void SelectAllRows(SettingsSheet* sheet, bool selected)
     for (int e = 0; e < sheet->rowCount; ++e) sheet->rows[e] = selected;
 }
 
-std::string StoreSelection(MAINCLASS* world, const bool* rows)
+bool RowIsBundled(const SettingsSheet& sheet, int row)
+{
+    return sheet.world != nullptr && std::strcmp(sheet.world->dataList[row].folder, sheet.world->dataPath) == 0;
+}
+
+std::string RowWhere(const SettingsSheet& sheet, int row)
+{
+    std::string where = RowIsBundled(sheet, row) ? "bundled" : "your folder";
+    const CARINFO* const list = sheet.world->dataList;
+    for (int e = 0; e < sheet.rowCount; ++e) {
+        if (e != row && std::strcmp(list[e].name, list[row].name) == 0) return where + ", " + list[row].fileName;
+    }
+    return where;
+}
+
+const SettingRange* FirstOutOfRange(const SheetControls& controls)
+{
+    SheetControls c = controls;
+    for (int r = 0; r < kRangedCount; ++r) {
+        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
+        if (!InRange(range, *RangedControl(&c, static_cast<Ranged>(r)))) return &range;
+    }
+    return nullptr;
+}
+
+PreviewChoice PreviewFromSheet(const SettingsSheet& sheet)
+{
+    const SheetControls& c = sheet.controls;
+    PreviewChoice p;
+    p.numCars = c.numCars;
+    p.carSize = c.carSize;
+    p.numSkids = c.numSkids;
+    p.tileBG = c.tileBG;
+    p.wantSky = c.wantSky;
+    p.bgType = c.bgType;
+    p.bgRes = c.bgRes;
+    p.bgPath = c.bgPath;
+    p.carFolder = c.carFolder;
+    if (p.carFolder.empty() || p.carFolder.back() != '/') p.carFolder += '/';
+    p.selection = SelectionText(sheet.world.get(), sheet.rows.get());
+    return p;
+}
+
+unsigned PreviewChanges(const PreviewChoice& shown, const PreviewChoice& wanted)
+{
+    unsigned work = kPreviewNothing;
+    if (shown.tileBG != wanted.tileBG || shown.wantSky != wanted.wantSky) work |= kPreviewInPlace;
+    if (shown.bgType != wanted.bgType || shown.bgRes != wanted.bgRes ||
+        (wanted.bgType == 2 && shown.bgPath != wanted.bgPath))
+        work |= kPreviewGround;
+    if (shown.numCars != wanted.numCars || shown.carSize != wanted.carSize || shown.numSkids != wanted.numSkids ||
+        shown.carFolder != wanted.carFolder || shown.selection != wanted.selection)
+        work |= kPreviewWorld;
+    return work;
+}
+
+std::string SelectionText(const MAINCLASS* world, const bool* rows)
 {
     std::string text;
     const bool any = world != nullptr && rows != nullptr && std::any_of(rows, rows + world->numData, [](bool r) { return r; });
-    if (any) {
-        for (int e = 0; e < world->numData; ++e) {
-            CARINFO& entry = world->dataList[e];
-            entry.selected = rows[e];
-            if (!rows[e]) {
-                text += entry.fileName;
-                text += '#';
-            }
+    for (int e = 0; any && e < world->numData; ++e) {
+        if (!rows[e]) {
+            text += world->dataList[e].fileName;
+            text += '#';
         }
     }
     return text + "##";
 }
 
+std::string StoreSelection(MAINCLASS* world, const bool* rows)
+{
+    const bool any = world != nullptr && rows != nullptr && std::any_of(rows, rows + world->numData, [](bool r) { return r; });
+    for (int e = 0; any && e < world->numData; ++e) world->dataList[e].selected = rows[e];
+    return SelectionText(world, rows);
+}
+
 bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error)
 {
     const SheetControls& c = sheet->controls;
+    if (const SettingRange* bad = FirstOutOfRange(c)) {
+        *error = std::string(bad->key) + ": " + RangeText(*bad);
+        return false;
+    }
     store->SetBool("MainMonitorOnly", c.mainMonitorOnly);
+    store->SetBool("ShowMessages", c.showMessages);
     store->SetBool("TileBG", c.tileBG);
     store->SetInteger("BGType", c.bgType);
     store->SetInteger("BGRes", c.bgRes);

@@ -3,9 +3,11 @@
 // it, Defaults, the stored car selection built from the rows, and Save.
 #pragma once
 
+#include "host/SettingRanges.h"
 #include "scene/SSMain.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,12 @@ struct SheetControls {
     int carSize = 50;
     int numSkids = 1000;
     char carFolder[kPathSize] = {};  // the user's car folder
+    bool showMessages = true;        // the banner and the message over the screen
 };
+
+// The integer controls that have a range, in the order of Ranged.
+constexpr int kRangedCount = 5;
+int* RangedControl(SheetControls* controls, Ranged which);
 
 struct SettingsSheet {
     SheetControls controls;
@@ -35,6 +42,9 @@ struct SettingsSheet {
     std::unique_ptr<MAINCLASS> world;
     std::unique_ptr<bool[]> rows;  // one per catalogue entry: selected rows take part
     int rowCount = 0;
+    // A stored value outside its range, as it was in the file; the control
+    // shows it clamped. Empty once the control is changed or for values in range.
+    std::optional<int64_t> outOfRange[kRangedCount];
 
     SettingsSheet();
     ~SettingsSheet();
@@ -62,6 +72,40 @@ bool PictureFolderEnabled(const SheetControls& controls);
 void SheetDefaults(SettingsSheet* sheet);
 void SelectAllRows(SettingsSheet* sheet, bool selected);
 
+// What a car-type row says beyond the name: where the file lives, and for a
+// name that two files share, which file it is.
+bool RowIsBundled(const SettingsSheet& sheet, int row);
+std::string RowWhere(const SettingsSheet& sheet, int row);
+
+// The first control whose value is outside its range (Save refuses to store
+// it), or nullptr when every value can be stored.
+const SettingRange* FirstOutOfRange(const SheetControls& controls);
+
+// What the preview shows for the controls: the settings a saved sheet would
+// give a new scene, the selection in its stored form. Nothing is stored.
+struct PreviewChoice {
+    int64_t numCars = 0;
+    int64_t carSize = 0;
+    int64_t numSkids = 0;
+    bool tileBG = true;
+    bool wantSky = true;
+    int bgType = 0;
+    int bgRes = 0;
+    std::string bgPath;
+    std::string carFolder;  // ends in '/'
+    std::string selection;
+};
+PreviewChoice PreviewFromSheet(const SettingsSheet& sheet);
+
+// What a change from one choice to another needs: the switches the scene
+// reads every frame change in place, the ground picture is loaded again for a
+// new source, detail or folder, and the world is set up again for the rest.
+enum PreviewWork : unsigned { kPreviewNothing = 0, kPreviewInPlace = 1, kPreviewGround = 2, kPreviewWorld = 4 };
+unsigned PreviewChanges(const PreviewChoice& shown, const PreviewChoice& wanted);
+
+// The selection text for the rows, without touching the catalogue's flags.
+std::string SelectionText(const MAINCLASS* world, const bool* rows);
+
 // The selection text for the rows: the file names of the entries switched
 // off, each followed by "#", then "##". With no world or no row selected it
 // is "##" and the entries' flags stay; otherwise each entry's flag follows
@@ -69,7 +113,8 @@ void SelectAllRows(SettingsSheet* sheet, bool selected);
 std::string StoreSelection(MAINCLASS* world, const bool* rows);
 
 // Writes every key of the controls and the selection, then synchronises the
-// store (one atomic write). False with a reason when the file could not be written.
+// store (one atomic write). False with a reason when a value is out of its
+// range (nothing is stored then) or the file could not be written.
 bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error);
 
 // The product page on the web host, or "" when no host is set.

@@ -1,22 +1,35 @@
-// The settings window's drawing with Dear ImGui over a live preview of the
-// scene: every stored setting, the car types with Select all / Select none,
-// the two folders with a small folder browser, and Save, Cancel, Defaults and
-// the web page. The logic is the sheet's; the preview is a view of its own.
+// The settings window's drawing with Dear ImGui: the live preview fills the
+// window's main area and the controls sit in a panel beside it that can be
+// folded away. Car types are rows with a check box and a thumbnail; numbers
+// are sliders with a field to type into, their ranges the option parser's;
+// the folders have a chooser inside the window. Escape cancels, Enter saves,
+// Tab walks every control. The logic is the sheet's; the preview is a view of
+// its own that follows the controls without storing anything.
 #include "host/SettingsWindow.h"
 
 #include "data/CarData.h"
+#include "host/CarThumbnails.h"
 #include "host/DesktopPicture.h"
+#include "host/FocusWalk.h"
+#include "host/FolderChooser.h"
+#include "host/SettingsPreview.h"
 #include "host/SettingsSheet.h"
 #include "host/TarvoView.h"
-#include "image/Pics.h"
+#include "host/WorldReport.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/GuiWindow.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "platform/Surface.h"
 #include "world/MainClass.h"
 
+#include <GL/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,43 +40,60 @@ namespace {
 
 constexpr int kIdleWaitMs = 100;
 constexpr int kPreviewFrameMs = 28;  // the screen saver's own 1/35 s
+constexpr float kPanelWidth = 440.0f;  // at scale 1
+constexpr float kFoldedWidth = 34.0f;
+constexpr int kSnapshotFrames = 150;  // about four seconds of preview
+constexpr float kTooltipDelay = 0.45f;  // seconds a control is hovered before its tooltip shows
+const char* const kWindowTitle = "Tarvo settings";
+const char* const kWindowClass = "tarvo-settings";  // the desktop entry's StartupWMClass
 const char* const kPictureChooserTitle = "Select Folder To Load Random Background Images From";
 const char* const kCarChooserTitle = "Select Car Data Folder";
-
-enum class Chooser { None, Pictures, Cars };
-
-// The folder browser inside the window: one folder at a time, its
-// sub-folders listed; the listing is made again only when the user moves.
-struct FolderBrowser {
-    Chooser target = Chooser::None;
-    bool openRequested = false;
-    char current[kPathSize] = {};
-    std::vector<std::string> folders;
-    int matching = 0;
-    bool readable = false;
-};
+const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const ImVec4 kWarning(1.0f, 0.78f, 0.3f, 1.0f);
 
 enum class Outcome { Open, Saved, Cancelled };
 
-struct WindowState {
-    SettingsSheet sheet;
-    SettingsStore* store = nullptr;
-    FolderBrowser browser;
-    std::string message;  // the last warning or error, shown at the bottom
-    std::string webUrl;
-    int browserPid = -1;
+// The folder chooser as a modal inside the window.
+struct ChooserState {
+    bool open = false;
+    bool openRequested = false;
+    FolderChooser chooser;
+    char typed[kPathSize] = {};
 };
 
-// The scene under the controls, drawn by a view of its own into the window's
-// context before ImGui draws. It shows the stored settings; only the tiling
-// follows its check box at once, as a saved sheet changes a running view.
-struct Preview {
-    HostSurface surface;
-    std::unique_ptr<TarvoView> view;
-    int width = 0;
-    int height = 0;
-    bool on = true;
+// The picture folder's pictures, counted again only when the folder changes.
+struct PictureCount {
+    std::string folder;
+    int count = 0;
+    std::string problem;
 };
+
+// The preview's area: the window's drawable less the panel, drawn from the
+// lower-left corner, so that the view's own viewport needs no offset.
+struct PreviewArea {
+    HostSurface window;
+    int width = 1;
+    int height = 1;
+};
+
+bool AreaMakeCurrent(void* impl) { return static_cast<PreviewArea*>(impl)->window.MakeCurrent(); }
+void AreaPresent(void*) {}
+void AreaGetSize(void* impl, int* width, int* height)
+{
+    const auto* area = static_cast<const PreviewArea*>(impl);
+    *width = area->width;
+    *height = area->height;
+}
+
+HostSurface AreaSurface(PreviewArea* area)
+{
+    HostSurface out = area->window;
+    out.impl = area;
+    out.makeCurrent = AreaMakeCurrent;
+    out.present = AreaPresent;
+    out.getSize = AreaGetSize;
+    return out;
+}
 
 // The preview has no screen of its own to capture, so a capture choice shows
 // the desktop picture, as the screen saver does when its capture yields nothing.
@@ -75,203 +105,475 @@ std::string PreviewDesktopPicture(void* user, int screenNumber)
     return FindDesktopPicture(screen);
 }
 
-void StartPreview(GuiWindow* window, SettingsStore* store, const SettingsSheet& sheet, Preview* p)
+struct WindowState {
+    SettingsSheet sheet;
+    SettingsStore* store = nullptr;
+    GuiWindow* window = nullptr;
+    float scale = 1.0f;
+    bool folded = false;
+    bool previewOn = true;
+    ChooserState chooser;
+    FocusWalk walk;
+    PictureCount pictures;
+    std::string message;  // the last warning or error, shown at the bottom
+    std::string webUrl;
+    int browserPid = -1;
+    CarThumbnails* thumbnails = nullptr;
+};
+
+// A tooltip in plain words, after a short hover or when the keyboard reaches it.
+void Tip(const char* text)
 {
-    p->surface = GuiSurface(window);
-    ViewServices services;
-    services.surface = &p->surface;
-    services.store = store;
-    services.resourceFolder = sheet.resourceFolder;
-    if (services.resourceFolder.empty() || services.resourceFolder.back() != '/') services.resourceFolder += '/';
-    services.userCarFolder = sheet.defaultCarFolder;
-    services.desktopPicture = PreviewDesktopPicture;
-    services.desktopUser = &p->surface;
-    p->surface.GetSize(&p->width, &p->height);
-    p->view = std::make_unique<TarvoView>(services);
-    if (!p->view->initWithFrame({0.0, 0.0, static_cast<double>(p->width), static_cast<double>(p->height)}, true)) {
-        p->view.reset();
-        return;
+    const ImGuiContext& g = *GImGui;
+    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && g.HoveredIdTimer > kTooltipDelay;
+    const bool focused = !g.NavDisableHighlight && g.NavId != 0 && g.NavId == g.LastItemData.ID;
+    if (!hovered && !focused) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+// Controls are laid out as a label on the left and the control on the right.
+void Label(const WindowState& s, const char* text)
+{
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine(150.0f * s.scale);
+}
+
+bool Checkbox(WindowState* s, const char* label, bool* value, const char* tip)
+{
+    s->walk.Before(false);
+    const bool changed = ImGui::Checkbox(label, value);
+    s->walk.After();
+    Tip(tip);
+    return changed;
+}
+
+bool Button(WindowState* s, const char* label, const char* tip, bool inModal = false)
+{
+    s->walk.Before(false, inModal);
+    const bool pressed = ImGui::Button(label);
+    s->walk.After();
+    if (tip != nullptr) Tip(tip);
+    return pressed;
+}
+
+bool Combo(WindowState* s, const char* label, int* value, const char* items, const char* tip)
+{
+    s->walk.Before(false);
+    ImGui::SetNextItemWidth(-1.0f);
+    const bool changed = ImGui::Combo(label, value, items);
+    s->walk.After();
+    Tip(tip);
+    return changed;
+}
+
+// A slider with a field beside it to type the number into, both held to the
+// setting's range; a stored value that was outside it is marked.
+void RangedSlider(WindowState* s, const char* label, Ranged which, const char* format, bool logarithmic,
+                  const char* tip)
+{
+    const SettingRange& range = RangeOf(which);
+    int* const value = RangedControl(&s->sheet.controls, which);
+    const int low = static_cast<int>(range.low);
+    const int high = static_cast<int>(range.high);
+    std::optional<int64_t>& marked = s->sheet.outOfRange[static_cast<int>(which)];
+    Label(*s, label);
+    ImGui::PushID(label);
+    const float field = 76.0f * s->scale;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float mark = marked ? ImGui::CalcTextSize("(!)").x + spacing : 0.0f;
+    s->walk.Before(false);
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - field - spacing - mark, 40.0f));
+    ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp;
+    if (logarithmic) flags |= ImGuiSliderFlags_Logarithmic;
+    bool changed = ImGui::SliderInt("##slider", value, low, high, format, flags);
+    s->walk.After();
+    Tip(tip);
+    ImGui::SameLine();
+    s->walk.Before(true);
+    ImGui::SetNextItemWidth(field);
+    changed |= ImGui::InputInt("##field", value, 0, 0, ImGuiInputTextFlags_AutoSelectAll);
+    s->walk.After();
+    Tip(tip);
+    if (ImGui::IsItemDeactivatedAfterEdit() || changed) *value = static_cast<int>(ClampToRange(range, *value));
+    if (changed) marked.reset();
+    if (marked) {
+        ImGui::SameLine();
+        ImGui::TextColored(kWarning, "(!)");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("The settings file holds %" PRId64 ", which is outside %d to %d: shown as %d, and saved so.",
+                              *marked, low, high, *value);
     }
-    p->view->startAnimation();
+    ImGui::PopID();
 }
 
-void DrawPreview(Preview* p, const SheetControls& c)
+void OpenChooser(WindowState* s, FolderKind kind, const char* start)
 {
-    int width = 0, height = 0;
-    p->surface.GetSize(&width, &height);
-    if (width != p->width || height != p->height) {
-        p->width = width;
-        p->height = height;
-        p->view->setFrameSize(width, height);
-    }
-    p->view->mySettings.TILEBG = c.tileBG;
-    p->view->animateOneFrame();
+    ChooserState& c = s->chooser;
+    OpenChooser(&c.chooser, kind, start);
+    std::snprintf(c.typed, sizeof c.typed, "%s", c.chooser.folder.c_str());
+    c.openRequested = true;
 }
 
-void Relist(FolderBrowser* b)
-{
-    const std::vector<const char*> cars = {".car"};
-    b->readable = ListFolder(b->current, cars, &b->folders, &b->matching);
-    // the pictures the random choice would draw from, subfolders included
-    if (b->target == Chooser::Pictures) b->matching = CountPictureFiles(b->current);
-}
-
-void OpenBrowser(FolderBrowser* b, Chooser target, const char* start)
-{
-    b->target = target;
-    b->openRequested = true;
-    std::snprintf(b->current, sizeof b->current, "%s", start[0] != '\0' ? start : "/");
-    Relist(b);
-}
-
-void EnterFolder(FolderBrowser* b, const std::string& name)
-{
-    const size_t n = std::strlen(b->current);
-    std::snprintf(b->current + n, sizeof b->current - n, "%s%s/", n > 0 && b->current[n - 1] == '/' ? "" : "/",
-                  name.c_str());
-    Relist(b);
-}
-
-void LeaveFolder(FolderBrowser* b)
-{
-    size_t n = std::strlen(b->current);
-    while (n > 1 && b->current[n - 1] == '/') --n;
-    while (n > 1 && b->current[n - 1] != '/') --n;
-    b->current[n] = '\0';
-    Relist(b);
-}
-
-// The chosen folder as the user picked it, without a final '/' (except "/").
 void TakeChoice(WindowState* s)
 {
-    FolderBrowser& b = s->browser;
-    size_t n = std::strlen(b.current);
-    while (n > 1 && b.current[n - 1] == '/') --n;
+    const std::string chosen = ChosenFolder(s->chooser.chooser);
     SheetControls& c = s->sheet.controls;
-    if (b.target == Chooser::Pictures) {
-        std::snprintf(c.bgPath, sizeof c.bgPath, "%.*s", static_cast<int>(n), b.current);
+    if (s->chooser.chooser.kind == FolderKind::Pictures) {
+        std::snprintf(c.bgPath, sizeof c.bgPath, "%s", chosen.c_str());
     } else {
-        std::snprintf(c.carFolder, sizeof c.carFolder, "%.*s", static_cast<int>(n), b.current);
+        std::snprintf(c.carFolder, sizeof c.carFolder, "%s", chosen.c_str());
         ChangeCarFolder(&s->sheet);
     }
 }
 
-void DrawBrowser(WindowState* s)
+void DrawChooser(WindowState* s)
 {
-    FolderBrowser& b = s->browser;
-    const char* const title = b.target == Chooser::Pictures ? kPictureChooserTitle : kCarChooserTitle;
-    if (b.openRequested) {
+    ChooserState& state = s->chooser;
+    FolderChooser& c = state.chooser;
+    const char* const title = c.kind == FolderKind::Pictures ? kPictureChooserTitle : kCarChooserTitle;
+    if (state.openRequested) {
         ImGui::OpenPopup(title);
-        b.openRequested = false;
+        state.openRequested = false;
     }
     const ImVec2 size = ImGui::GetMainViewport()->Size;
-    ImGui::SetNextWindowSize(ImVec2(size.x * 0.8f, size.y * 0.7f), ImGuiCond_Appearing);
-    if (!ImGui::BeginPopupModal(title, nullptr)) return;
-    ImGui::TextUnformatted(b.current);
-    if (ImGui::Button("Up")) LeaveFolder(&b);
+    ImGui::SetNextWindowSize(ImVec2(size.x * 0.8f, size.y * 0.75f), ImGuiCond_Appearing);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    state.open = ImGui::BeginPopupModal(title, nullptr);
+    if (!state.open) return;
+    const bool typing = ImGui::GetIO().WantTextInput;
+    bool close = false;
+
+    if (Button(s, "Up", "The folder above this one (Backspace)", true)) GoUp(&c);
     ImGui::SameLine();
-    if (!b.readable) ImGui::TextUnformatted("this folder cannot be read");
-    else if (b.target == Chooser::Pictures) ImGui::Text("%d pictures here and in its subfolders", b.matching);
-    else ImGui::Text("%d car files here", b.matching);
+    s->walk.Before(true, true);
+    ImGui::SetNextItemWidth(-1.0f);
+    if (ImGui::InputText("##path", state.typed, sizeof state.typed,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
+        GoTo(&c, state.typed);
+    const bool pathActive = ImGui::IsItemActive();
+    s->walk.After();
+    Tip("Type or paste a folder's path and press Enter");
+    if (!pathActive) std::snprintf(state.typed, sizeof state.typed, "%s", c.folder.c_str());
+    if (!c.problem.empty()) ImGui::TextColored(kWarning, "%s", c.problem.c_str());
+
     const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
-    if (ImGui::BeginChild("folders", ImVec2(0, -footer), true)) {
-        int entered = -1;
-        for (int i = 0; i < static_cast<int>(b.folders.size()); ++i) {
-            if (ImGui::Selectable(b.folders[static_cast<size_t>(i)].c_str(), false, ImGuiSelectableFlags_AllowDoubleClick))
-                entered = i;
+    const float half = ImGui::GetContentRegionAvail().x * 0.5f - ImGui::GetStyle().ItemSpacing.x * 0.5f;
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Folders");
+    if (ImGui::BeginChild("folders", ImVec2(half, -footer), true)) {
+        int selected = -1, opened = -1;
+        for (int i = 0; i < static_cast<int>(c.folders.size()); ++i) {
+            s->walk.Before(false, true);
+            if (ImGui::Selectable(c.folders[static_cast<size_t>(i)].c_str(), c.selected == i,
+                                  ImGuiSelectableFlags_AllowDoubleClick)) {
+                selected = i;
+                if (ImGui::IsMouseDoubleClicked(0)) opened = i;
+            }
+            s->walk.After();
+            // the keyboard's focus is the selection too
+            if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight && c.selected != i) selected = i;
         }
+        if (c.folders.empty()) ImGui::TextDisabled("no folders inside");
         // the listing is replaced only after the loop that reads it
-        if (entered >= 0) EnterFolder(&b, b.folders[static_cast<size_t>(entered)]);
+        if (selected >= 0) SelectFolder(&c, selected);
+        if (opened >= 0) OpenSelected(&c);
     }
     ImGui::EndChild();
-    if (ImGui::Button("Choose")) {
+    ImGui::EndGroup();
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    const bool pictures = c.kind == FolderKind::Pictures;
+    ImGui::Text(pictures ? "Pictures here and in the subfolders: %d" : "Car types here: %d",
+                static_cast<int>(c.files.size()));
+    if (ImGui::BeginChild("files", ImVec2(0, -footer), true)) {
+        for (const std::string& file : c.files) ImGui::TextUnformatted(file.c_str());
+        if (c.files.empty())
+            ImGui::TextDisabled(pictures ? "no pictures in this folder or its subfolders" : "no .car files in this folder");
+    }
+    ImGui::EndChild();
+    ImGui::EndGroup();
+
+    const std::string chosen = ChosenFolder(c);
+    const std::string choose = "Choose " + chosen + "##choose";
+    if (Button(s, choose.c_str(), "Use this folder", true)) {
         TakeChoice(s);
-        ImGui::CloseCurrentPopup();
+        close = true;
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel##browser")) ImGui::CloseCurrentPopup();
+    if (Button(s, "Cancel##chooser", "Close the chooser and keep the folder as it was", true)) close = true;
+
+    if (!typing && !pathActive) {
+        if (GuiKeyPressed(GuiKey::Backspace)) GoUp(&c);
+        if (GuiKeyPressed(GuiKey::Enter)) OpenSelected(&c);
+    }
+    if (GuiKeyPressed(GuiKey::Escape) && !pathActive) close = true;
+    if (close) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
-void DrawCarList(WindowState* s)
+void DrawCarRow(WindowState* s, int e, float thumbWidth, float thumbHeight)
 {
     SettingsSheet& sheet = s->sheet;
-    ImGui::TextUnformatted("Car types (selected ones take part)");
-    const float footer = 4.0f * ImGui::GetFrameHeightWithSpacing() + 2.0f * ImGui::GetTextLineHeightWithSpacing();
-    if (ImGui::BeginChild("cars", ImVec2(0, -footer), true)) {
-        if (sheet.world == nullptr || sheet.rowCount == 0) ImGui::TextDisabled("no car types found");
-        for (int e = 0; sheet.world != nullptr && e < sheet.rowCount; ++e) {
-            ImGui::PushID(e);
-            ImGui::Selectable(sheet.world->dataList[e].name, &sheet.rows[e]);
-            ImGui::PopID();
-        }
-    }
-    ImGui::EndChild();
-    if (ImGui::Button("Select all")) SelectAllRows(&sheet, true);
+    const CARINFO& entry = sheet.world->dataList[e];
+    const std::string file = std::string(entry.folder) + entry.fileName;
+    s->thumbnails->Want(file);
+    bool& on = sheet.rows[e];
+    ImGui::PushID(e);
+    const float rowTop = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(rowTop + (thumbHeight - ImGui::GetFrameHeight()) * 0.5f);
+    s->walk.Before(false);
+    ImGui::Checkbox("##on", &on);
+    s->walk.After();
+    Tip("Checked car types take part; unchecked ones stay in the garage");
     ImGui::SameLine();
-    if (ImGui::Button("Select none")) SelectAllRows(&sheet, false);
+    ImGui::SetCursorPosY(rowTop);
+    const float dim = on ? 1.0f : 0.4f;
+    const uint32_t texture = s->thumbnails->Texture(file);
+    ImGui::BeginGroup();
+    if (texture != 0) {
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), ImVec2(thumbWidth, thumbHeight),
+                     ImVec2(0, 0), ImVec2(1, 1), ImVec4(dim, dim, dim, 1.0f));
+    } else {
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddRectFilled(corner, ImVec2(corner.x + thumbWidth, corner.y + thumbHeight),
+                                                  IM_COL32(70, 72, 78, 255));
+        ImGui::Dummy(ImVec2(thumbWidth, thumbHeight));
+    }
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    ImGui::SetCursorPosY(rowTop + thumbHeight * 0.5f - ImGui::GetTextLineHeightWithSpacing());
+    if (on) ImGui::TextUnformatted(entry.name);
+    else ImGui::TextDisabled("%s (off)", entry.name);
+    const int paints = s->thumbnails->Paints(file);
+    const std::string where = RowWhere(sheet, e);
+    if (paints > 0) ImGui::TextDisabled("%d paint%s, %s", paints, paints == 1 ? "" : "s", where.c_str());
+    else ImGui::TextDisabled("%s", where.c_str());
+    ImGui::EndGroup();
+    ImGui::EndGroup();
+    // the picture and the words switch the type too
+    if (ImGui::IsItemClicked()) on = !on;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", file.c_str());
+    ImGui::SetCursorPosY(rowTop + thumbHeight + ImGui::GetStyle().ItemSpacing.y);
+    ImGui::PopID();
 }
 
-Outcome DrawSheet(WindowState* s, Preview* preview)
+void DrawCarTypes(WindowState* s)
 {
+    SettingsSheet& sheet = s->sheet;
+    const float thumbHeight = 54.0f * s->scale;
+    const float thumbWidth = thumbHeight * kThumbnailWidth / kThumbnailHeight;
+    const float rowHeight = thumbHeight + ImGui::GetStyle().ItemSpacing.y;
+    const int shown = std::clamp(sheet.rowCount, 1, 5);
+    const float height = rowHeight * static_cast<float>(shown) + ImGui::GetStyle().WindowPadding.y * 2.0f;
+    ImGui::TextUnformatted("Car types");
+    if (ImGui::BeginChild("cars", ImVec2(0, height), true)) {
+        if (sheet.world == nullptr || sheet.rowCount == 0)
+            ImGui::TextDisabled("no car types found in the bundled folder or in yours");
+        for (int e = 0; sheet.world != nullptr && e < sheet.rowCount; ++e) DrawCarRow(s, e, thumbWidth, thumbHeight);
+    }
+    ImGui::EndChild();
+    if (Button(s, "Select all", "Every car type takes part")) SelectAllRows(&sheet, true);
+    ImGui::SameLine();
+    if (Button(s, "Select none", "With none checked, every car type takes part all the same"))
+        SelectAllRows(&sheet, false);
+}
+
+// A folder shown as a path field with a Choose button.
+void FolderField(WindowState* s, const char* id, char* path, size_t size, FolderKind kind, const char* tip,
+                 bool* edited)
+{
+    ImGui::PushID(id);
+    const float button = ImGui::CalcTextSize("Choose...").x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    s->walk.Before(true);
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - button - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::InputText("##path", path, size, ImGuiInputTextFlags_AutoSelectAll);
+    *edited = ImGui::IsItemDeactivatedAfterEdit();
+    s->walk.After();
+    Tip(tip);
+    ImGui::SameLine();
+    if (Button(s, "Choose...", "Pick the folder in a chooser")) OpenChooser(s, kind, path);
+    ImGui::PopID();
+}
+
+void DrawCarsSection(WindowState* s)
+{
+    if (!ImGui::CollapsingHeader("Cars", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    RangedSlider(s, "Number of cars", Ranged::NumCars, "%d", false, "How many cars drive at once (none to five)");
+    RangedSlider(s, "Car size", Ranged::CarSize, "%d %%", false,
+                 "How large the cars are, in percent of their own size: 50 is the usual size");
+    RangedSlider(s, "Skid marks", Ranged::NumSkids, "%d", true,
+                 "Skid marks are the dark tyre tracks a car leaves when it slides. This is how many stay on the "
+                 "ground before the oldest fade away; 0 leaves none");
+    ImGui::Spacing();
+    DrawCarTypes(s);
+    ImGui::TextUnformatted("Your car folder");
+    bool edited = false;
     SheetControls& c = s->sheet.controls;
-    Outcome outcome = Outcome::Open;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
-    ImGui::Begin("Tarvo settings", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    FolderField(s, "cars", c.carFolder, sizeof c.carFolder, FolderKind::Cars,
+                "The folder of your own car types (.car files), besides the bundled ones", &edited);
+    if (edited) ChangeCarFolder(&s->sheet);
+}
 
-    ImGui::Checkbox("Main monitor only", &c.mainMonitorOnly);
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x * 0.5f);
-    ImGui::Checkbox("Sky", &c.wantSky);
-    ImGui::Combo("Ground", &c.bgType, "Screen capture\0Desktop picture\0Random picture from a folder\0");
-    ImGui::Combo("Detail", &c.bgRes, "512\0" "1024\0" "Largest\0");
-    ImGui::Checkbox("Tile the ground", &c.tileBG);
+void CountPictures(PictureCount* count, const char* folder)
+{
+    if (count->folder == folder) return;
+    count->folder = folder;
+    FolderChooser probe;
+    OpenChooser(&probe, FolderKind::Pictures, folder);
+    count->problem = probe.problem;
+    count->count = probe.problem.empty() ? static_cast<int>(probe.files.size()) : 0;
+}
 
+void DrawGroundSection(WindowState* s)
+{
+    if (!ImGui::CollapsingHeader("Ground and sky", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    SheetControls& c = s->sheet.controls;
+    Label(*s, "Ground picture");
+    Combo(s, "##ground", &c.bgType, "the screen\0the desktop's picture\0a picture from a folder\0",
+          "What the cars drive on: what the screen showed when the screen saver started, the picture your desktop "
+          "shows, or a random picture from the folder below");
     ImGui::BeginDisabled(!PictureFolderEnabled(c));
-    ImGui::InputText("##bgpath", c.bgPath, sizeof c.bgPath);
-    ImGui::SameLine();
-    if (ImGui::Button("Picture folder...")) OpenBrowser(&s->browser, Chooser::Pictures, c.bgPath);
+    ImGui::TextUnformatted("Picture folder");
+    bool edited = false;
+    FolderField(s, "pictures", c.bgPath, sizeof c.bgPath, FolderKind::Pictures,
+                "The folder a random picture is taken from when the ground is a picture from a folder", &edited);
+    if (PictureFolderEnabled(c)) {
+        CountPictures(&s->pictures, c.bgPath);
+        if (!s->pictures.problem.empty()) ImGui::TextColored(kWarning, "%s", s->pictures.problem.c_str());
+        else if (s->pictures.count == 0) ImGui::TextColored(kWarning, "no pictures in this folder or its subfolders");
+        else ImGui::TextDisabled("%d picture%s to choose from", s->pictures.count, s->pictures.count == 1 ? "" : "s");
+    }
     ImGui::EndDisabled();
+    Label(*s, "Detail");
+    Combo(s, "##detail", &c.bgRes, "low (512)\0normal (1024)\0high (the largest the graphics card takes)\0",
+          "How sharp the ground picture is. Higher detail takes more memory and a moment longer to start");
+    Checkbox(s, "Tile the ground", &c.tileBG,
+             "Repeat the picture around the ground, fading out at the edges; otherwise one picture covers the ground");
+    Checkbox(s, "Sky", &c.wantSky, "Draw a sky around the scene, seen when the camera looks up");
+}
 
-    ImGui::InputInt("Number of cars", &c.numCars);
-    ImGui::InputInt("Car size (%)", &c.carSize);
-    ImGui::InputInt("Skid marks", &c.numSkids, 100, 1000);
-    ImGui::Separator();
+void DrawScreensSection(WindowState* s)
+{
+    if (!ImGui::CollapsingHeader("Screens and messages", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    SheetControls& c = s->sheet.controls;
+    Checkbox(s, "Main monitor only", &c.mainMonitorOnly,
+             "Cars drive on the main monitor only; the other monitors stay black");
+    Checkbox(s, "Show messages", &c.showMessages,
+             "Now and then a banner slides in and a message darkens the screen for a while; uncheck to see the "
+             "cars alone");
+}
 
-    DrawCarList(s);
-    ImGui::InputText("##carfolder", c.carFolder, sizeof c.carFolder);
-    if (ImGui::IsItemDeactivatedAfterEdit()) ChangeCarFolder(&s->sheet);
-    ImGui::SameLine();
-    if (ImGui::Button("Car folder...")) OpenBrowser(&s->browser, Chooser::Cars, c.carFolder);
-    ImGui::Separator();
+// The download area of more car types draws itself in this section.
+void DrawMoreCarTypes(WindowState* s)
+{
+    if (!ImGui::CollapsingHeader("More car types")) return;
+    ImGui::TextDisabled("Further car types go in your car folder.");
+}
 
-    if (ImGui::Button("Save")) {
+Outcome DrawButtons(WindowState* s)
+{
+    Outcome outcome = Outcome::Open;
+    if (Button(s, "Save", "Store the settings and close (Enter)")) {
         std::string error;
         if (SaveSheet(&s->sheet, s->store, &error)) outcome = Outcome::Saved;
         else s->message = "not saved: " + error;  // the window stays open, nothing is lost
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) outcome = Outcome::Cancelled;
+    if (Button(s, "Cancel", "Close without storing anything (Escape)")) outcome = Outcome::Cancelled;
     ImGui::SameLine();
-    if (ImGui::Button("Defaults")) SheetDefaults(&s->sheet);
-    ImGui::SameLine();
-    ImGui::BeginDisabled(s->webUrl.empty());
-    if (ImGui::Button("Web page")) {
-        if (s->browserPid <= 0) s->browserPid = StartProgram({"xdg-open", s->webUrl});
-        if (s->browserPid <= 0) s->message = "xdg-open could not be started";
-    }
-    ImGui::EndDisabled();
-    if (preview->view != nullptr) {
+    if (Button(s, "Defaults", "Put the controls back to their defaults; nothing is stored until Save"))
+        SheetDefaults(&s->sheet);
+    // without a web host there is no page to open
+    if (!s->webUrl.empty()) {
         ImGui::SameLine();
-        ImGui::Checkbox("Preview", &preview->on);
+        if (Button(s, "Web page", "Open Tarvo's web page in the browser")) {
+            if (s->browserPid <= 0) s->browserPid = StartProgram({"xdg-open", s->webUrl});
+            if (s->browserPid <= 0) s->message = "xdg-open could not be started";
+        }
     }
-    if (!s->message.empty()) ImGui::TextWrapped("%s", s->message.c_str());
-
-    DrawBrowser(s);
-    ImGui::End();
+    if (!s->message.empty()) ImGui::TextColored(kWarning, "%s", s->message.c_str());
     return outcome;
+}
+
+// Escape cancels and Enter saves, outside a text field and the chooser;
+// Ctrl+Q closes, which is Cancel.
+Outcome Keys(WindowState* s, bool typing)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    if (s->chooser.open) return Outcome::Open;
+    if (io.KeyCtrl && GuiKeyPressed(GuiKey::Q)) return Outcome::Cancelled;
+    if (typing) return Outcome::Open;
+    if (GuiKeyPressed(GuiKey::Escape)) return Outcome::Cancelled;
+    if (GuiKeyPressed(GuiKey::Enter)) {
+        std::string error;
+        if (SaveSheet(&s->sheet, s->store, &error)) return Outcome::Saved;
+        s->message = "not saved: " + error;
+    }
+    return Outcome::Open;
+}
+
+// The panel's width in the interface's units.
+float PanelWidth(const WindowState& s)
+{
+    const float display = ImGui::GetIO().DisplaySize.x;
+    if (s.folded) return kFoldedWidth * s.scale;
+    return std::min(kPanelWidth * s.scale, std::max(display * 0.6f, 280.0f * s.scale));
+}
+
+Outcome DrawPanel(WindowState* s, bool previewAvailable)
+{
+    const bool typing = ImGui::GetIO().WantTextInput;  // as the previous frame left it
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float width = PanelWidth(*s);
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x - width, viewport->WorkPos.y));
+    ImGui::SetNextWindowSize(ImVec2(width, viewport->WorkSize.y));
+    ImGui::Begin(kWindowTitle, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    Outcome outcome = Outcome::Open;
+    if (s->folded) {
+        if (Button(s, "<", nullptr)) s->folded = false;
+        Tip("Show the controls again");
+        ImGui::End();
+        return Keys(s, typing);
+    }
+    if (Button(s, ">", nullptr)) s->folded = true;
+    Tip("Fold the controls away to see the whole scene");
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Tarvo settings");
+    if (previewAvailable) {
+        ImGui::SameLine(ImGui::GetContentRegionMax().x - ImGui::GetFrameHeight() -
+                        ImGui::CalcTextSize("Animate").x - ImGui::GetStyle().ItemInnerSpacing.x);
+        Checkbox(s, "Animate", &s->previewOn, "Run the preview beside the controls; uncheck to save the processor's work");
+    }
+    ImGui::Separator();
+
+    const float footer = ImGui::GetFrameHeightWithSpacing() * (s->message.empty() ? 1.0f : 2.0f) +
+                         ImGui::GetStyle().ItemSpacing.y * 2.0f;
+    if (ImGui::BeginChild("controls", ImVec2(0, -footer), false)) {
+        DrawCarsSection(s);
+        DrawGroundSection(s);
+        DrawScreensSection(s);
+        DrawMoreCarTypes(s);
+    }
+    ImGui::EndChild();
+    ImGui::Separator();
+    outcome = DrawButtons(s);
+    DrawChooser(s);
+    ImGui::End();
+    if (outcome == Outcome::Open) outcome = Keys(s, typing);
+    return outcome;
+}
+
+// Where the window's icon was installed beside the program's shared files.
+std::string IconFile()
+{
+    return DefaultResourceFolder() + "../icons/hicolor/64x64/apps/tarvo.png";
 }
 
 }  // namespace
@@ -289,30 +591,87 @@ int RunSettingsWindow(const Options& options)
     ReadSheet(&store, &sheet, &state->message);
     state->webUrl = WebPageUrl(sheet.webHost);
 
+    GuiWindowRequest request;
+    request.title = kWindowTitle;
+    request.windowClass = kWindowClass;
+    request.iconPng = IconFile();
+    request.fontFile = kFontFile;
     std::string error;
-    GuiWindow* const window = OpenGuiWindow("Tarvo settings", 760, 720, &error);
+    GuiWindow* const window = OpenGuiWindow(request, &error);
     if (window == nullptr) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 1;
     }
-    auto preview = std::make_unique<Preview>();
-    StartPreview(window, &store, sheet, preview.get());
+    state->window = window;
+    state->scale = GuiScale(window);
     ImGuiStyle& style = ImGui::GetStyle();
-    style.Colors[ImGuiCol_ChildBg] = ImVec4(0.0f, 0.0f, 0.0f, 0.45f);
+    style.WindowRounding = 0.0f;
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
+
+    auto jobs = std::make_unique<JobQueue>();
+    auto thumbnails = std::make_unique<CarThumbnails>(CacheFolder() + "thumbnails/", jobs.get());
+    state->thumbnails = thumbnails.get();
+
+    PreviewArea area;
+    area.window = GuiSurface(window);
+    area.window.GetSize(&area.width, &area.height);
+    HostSurface areaSurface = AreaSurface(&area);
+    PreviewServices services;
+    services.surface = &areaSurface;
+    services.resourceFolder = sheet.resourceFolder;
+    services.desktopPicture = PreviewDesktopPicture;
+    services.desktopUser = &areaSurface;
+    auto preview = std::make_unique<SettingsPreview>();
+    const bool previewAvailable = preview->Start(services, PreviewFromSheet(sheet));
+    int reportedBuilds = -1;
 
     Outcome outcome = Outcome::Open;
-    bool previewing = preview->view != nullptr && preview->on;
-    while (outcome == Outcome::Open && BeginGuiFrame(window, previewing ? kPreviewFrameMs : kIdleWaitMs,
-                                                     previewing ? kPreviewFrameMs : 0)) {
-        if (previewing) DrawPreview(preview.get(), sheet.controls);
-        // the scene shows through the controls
-        style.Colors[ImGuiCol_WindowBg].w = previewing ? 0.55f : 1.0f;
-        outcome = DrawSheet(state.get(), preview.get());
-        EndGuiFrame(window, !previewing);
+    bool settled = true;
+    bool busy = true;
+    bool thumbnailsLeft = true;
+    int frames = 0;
+    while (outcome == Outcome::Open &&
+           BeginGuiFrame(window, busy ? kPreviewFrameMs : kIdleWaitMs, busy ? kPreviewFrameMs : 0)) {
+        state->walk.BeginFrame(GuiTabPressed(window), state->chooser.open);
+        int drawableWidth = 0, drawableHeight = 0;
+        area.window.GetSize(&drawableWidth, &drawableHeight);
+        const float pixels = ImGui::GetIO().DisplayFramebufferScale.x;
+        area.width = std::max(drawableWidth - static_cast<int>(PanelWidth(*state) * pixels), 1);
+        area.height = std::max(drawableHeight, 1);
+        glViewport(0, 0, drawableWidth, drawableHeight);
+        glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const bool animating = previewAvailable && state->previewOn;
+        if (animating) {
+            preview->Follow(PreviewFromSheet(sheet), settled);
+            preview->Frame();
+            const TarvoView* view = preview->view();
+            // the preview's state for whoever asked (--stats), each time its world is set up anew
+            if (!options.statsPath.empty() && view->ssMain != nullptr && view->ssMain->worldReady &&
+                reportedBuilds != preview->worldBuilds()) {
+                reportedBuilds = preview->worldBuilds();
+                if (!WriteSceneStats(view->ssMain, options.statsPath, &error))
+                    std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            }
+        }
+        outcome = DrawPanel(state.get(), previewAvailable);
+        settled = !ImGui::IsAnyItemActive();
+        // --snapshot: the window's picture once the thumbnails are in and the
+        // cars have driven a little, then the window closes storing nothing
+        const bool snapshot = !options.snapshotPath.empty() && !thumbnailsLeft && ++frames > kSnapshotFrames;
+        if (!EndGuiFrame(window, false, snapshot ? options.snapshotPath : std::string(), &error))
+            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        if (snapshot) outcome = Outcome::Cancelled;
+        // between frames, on the window's context: what the next frame clears
+        thumbnailsLeft = thumbnails->Step();
+        busy = animating || thumbnailsLeft || jobs->Busy();
         if (state->browserPid > 0 && ProgramEnded(state->browserPid)) state->browserPid = -1;
-        previewing = preview->view != nullptr && preview->on;
     }
-    preview->view.reset();  // while the window's context is still there
+    // closing the window, SIGTERM and Escape all end as Cancel: nothing more is stored
+    area.window.MakeCurrent();
+    preview.reset();  // while the window's context is still there
+    thumbnails.reset();
+    jobs.reset();
     CloseGuiWindow(window);
     return 0;
 }

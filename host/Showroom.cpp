@@ -293,6 +293,33 @@ void DrawLabel(const std::string& name, const std::string& suffix, int x, int yT
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// The buffer's lower-left width x height pixels as RGB rows, top row first.
+void ReadTopFirst(int width, int height, std::vector<unsigned char>* out)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    out->resize(pixels.size());
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; y++) {
+        std::memcpy(&(*out)[y * stride], &pixels[(height - 1 - y) * stride], stride);
+    }
+}
+
+// The car posed for its picture: a copy of its type's model in one paint, the
+// front wheels steered.
+bool PoseCar(const CARINFO& info, int paint, ONECAR* car)
+{
+    const CARDATA* const data = info.data;
+    if (!car->CopyFrom(data->model)) return false;
+    car->carData = info.data;
+    car->model->texID = data->textures[paint].texID;
+    car->state = 0;
+    car->steerAngle = kSteer;
+    car->Animate(0.0f);  // poses the knuckles; no time passes, nothing moves
+    return true;
+}
+
 bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, int width, int height,
                  std::string* error)
 {
@@ -352,14 +379,8 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             glClearColor(0.3f, 0.3f, 0.32f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (int i = 0; i < n; i++) {
-                const CARDATA* const data = cells[i].type->info->data;
                 ONECAR car;
-                if (!car.CopyFrom(data->model)) continue;
-                car.carData = cells[i].type->info->data;
-                car.model->texID = data->textures[cells[i].paint].texID;
-                car.state = 0;
-                car.steerAngle = kSteer;
-                car.Animate(0.0f);  // poses the knuckles; no time passes, nothing moves
+                if (!PoseCar(*cells[i].type->info, cells[i].paint, &car)) continue;
                 const Bounds bounds = MeasureCar(&car, width, height, &feedback);
                 const int column = i % columns;
                 const int row = i / columns;
@@ -376,15 +397,9 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             glDeleteTextures(1, &shadow);
             glFinish();
 
-            std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-            std::vector<unsigned char> topFirst(pixels.size());
-            const size_t stride = static_cast<size_t>(width) * 3;
-            for (int y = 0; y < height; y++) {
-                std::memcpy(&topFirst[y * stride], &pixels[(height - 1 - y) * stride], stride);
-            }
-            written = WritePictureFile(outPng, topFirst.data(), width, height, static_cast<int>(stride), error);
+            std::vector<unsigned char> topFirst;
+            ReadTopFirst(width, height, &topFirst);
+            written = WritePictureFile(outPng, topFirst.data(), width, height, width * 3, error);
         }
         // The car types release their textures and lists here, while the context is current.
     }
@@ -400,6 +415,52 @@ bool RenderShowroom(const std::vector<std::string>& carFolders, const std::strin
     std::vector<CarPath> files;
     for (const std::string& folder : carFolders) ListCarFiles(folder, &files);
     return RenderSheet(files, outPng, width, height, error);
+}
+
+bool DrawCarThumbnail(const std::string& carFile, int width, int height, std::vector<unsigned char>* rgb,
+                      int* paints, std::string* error)
+{
+    const size_t slash = carFile.find_last_of('/');
+    const CarPath path = slash == std::string::npos
+                             ? CarPath{"./", carFile}
+                             : CarPath{carFile.substr(0, slash + 1), carFile.substr(slash + 1)};
+    if (path.file.empty() || path.folder.size() + path.file.size() + 1 > sizeof(CARINFO::folder)) {
+        *error = carFile + ": not a car data file's path";
+        return false;
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    bool drawn = false;
+    {
+        CARINFO info;
+        std::memcpy(info.folder, path.folder.c_str(), path.folder.size() + 1);
+        std::memcpy(info.fileName, path.file.c_str(), path.file.size() + 1);
+        ONECAR car;
+        if (!info.LoadData(info.folder, 1.0f) || !PoseCar(info, 0, &car)) {
+            *error = carFile + ": the car type does not load";
+        } else {
+            *paints = info.data->numTextures;
+            std::vector<GLfloat> feedback(1 << 20, 0.0f);
+            const Bounds bounds = MeasureCar(&car, width, height, &feedback);
+            const GLuint shadow = MakeShadowTexture();
+            DrawCell(&car, bounds, 0, 0, width, height, shadow);
+            glDeleteTextures(1, &shadow);
+            ReadTopFirst(width, height, rgb);
+            drawn = true;
+        }
+        // the car and its type release their lists and textures here
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    return drawn;
 }
 
 bool RenderCarPreview(const std::string& carFile, const std::string& outPng, int width, int height,

@@ -13,3 +13,12 @@ bool RenderShowroom(const std::vector<std::string>& carFolders, const std::strin
 // The same sheet for one car data file (tarvo-pack preview).
 bool RenderCarPreview(const std::string& carFile, const std::string& outPng, int width, int height,
                       std::string* error);
+
+// One car type in its first paint, posed and lit as in the sheet, drawn into
+// the lower-left corner of the current context's buffer and read back as
+// height rows of width RGB pixels, top row first. Every piece of OpenGL state
+// is put back as it was, so that it can run between the frames of a scene.
+// paints receives the type's number of paints. False with a reason when the
+// type does not load.
+bool DrawCarThumbnail(const std::string& carFile, int width, int height, std::vector<unsigned char>* rgb,
+                      int* paints, std::string* error);

@@ -45,6 +45,11 @@ bool StoredSwitch(const SettingsStore& store, const char* key)
     return store.GetBool(key);
 }
 
+bool StoredMessagesSwitch(const SettingsStore& store)
+{
+    return store.KindOf("ShowMessages") != "boolean" || store.GetBool("ShowMessages");
+}
+
 std::string StoredText(const SettingsStore& store, const char* key)
 {
     return store.KindOf(key) == "string" ? store.GetString(key) : "";

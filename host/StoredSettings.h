@@ -17,6 +17,9 @@ int64_t StoredInteger(const SettingsStore& store, Ranged which);
 // "MainMonitorOnly", "TileBG", "WantSky": absent reads as false, another kind
 // as the switch's default.
 bool StoredSwitch(const SettingsStore& store, const char* key);
+// "ShowMessages": on unless the file holds false. Not one of the reset's keys,
+// so that a file written before it existed still shows the messages.
+bool StoredMessagesSwitch(const SettingsStore& store);
 // "CarSelection", "BGPath", "CarFolder", "WebHost", "version": absent or
 // another kind reads as "".
 std::string StoredText(const SettingsStore& store, const char* key);

@@ -104,6 +104,7 @@ void TarvoView::ReadSettings()
     mySettings.NUM_CARS = StoredInteger(store, Ranged::NumCars);
     mySettings.NUM_SKIDS = StoredInteger(store, Ranged::NumSkids);
     mySettings.CARSIZE = StoredInteger(store, Ranged::CarSize);
+    mySettings.SHOWMESSAGES = StoredMessagesSwitch(store);
 
     // The second car folder is not one of the stored settings of the scene:
     // the configuration window may point it elsewhere ("CarFolder").
@@ -143,6 +144,7 @@ void TarvoView::ApplyOverrides()
     if (o.tileBG) mySettings.TILEBG = *o.tileBG;
     if (o.wantSky) mySettings.WANTSKY = *o.wantSky;
     if (o.mainMonitorOnly) MainMonitorOnly = *o.mainMonitorOnly;
+    if (o.showMessages) mySettings.SHOWMESSAGES = *o.showMessages;
 }
 
 void TarvoView::startAnimation()

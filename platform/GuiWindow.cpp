@@ -2,6 +2,7 @@
 // controls themselves are drawn by the host.
 #include "platform/GuiWindow.h"
 
+#include "platform/PictureCodec.h"
 #include "platform/Signals.h"
 
 #include <SDL.h>
@@ -10,6 +11,12 @@
 #include <imgui_impl_sdl.h>
 
 #include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 struct GuiWindow {
     SDL_Window* window = nullptr;
@@ -18,6 +25,8 @@ struct GuiWindow {
     bool quit = false;
     int busyFrames = 0;  // frames still drawn without waiting after the last input
     Uint64 frameStart = 0;
+    float scale = 1.0f;
+    int tab = 0;
 };
 
 namespace {
@@ -35,10 +44,44 @@ void GuiGetSize(void* impl, int* width, int* height)
     SDL_GL_GetDrawableSize(static_cast<GuiWindow*>(impl)->window, width, height);
 }
 
+float ScaleFor(int display)
+{
+    if (const char* forced = std::getenv("TARVO_SCALE")) {
+        const float value = std::strtof(forced, nullptr);
+        if (value >= 0.5f && value <= 4.0f) return value;
+    }
+    float dpi = 0.0f;
+    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f)) return 1.0f;
+    return std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 3.0f);
+}
+
+void SetIcon(SDL_Window* window, const std::string& png)
+{
+    DecodedPicture picture;
+    if (png.empty() || !DecodePictureFile(png.c_str(), nullptr, &picture, nullptr) || picture.bitsPerPixel != 32) return;
+    SDL_Surface* const icon = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height,
+                                                                 32, picture.stride, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat info = {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
-GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* error)
+GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
 {
+    // SDL reads the class when its video starts; the settings window is the
+    // process's only window
+    if (request.windowClass != nullptr) {
+        setenv("SDL_VIDEO_X11_WMCLASS", request.windowClass, 1);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", request.windowClass, 1);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("no display for a window: ") + SDL_GetError();
         return nullptr;
@@ -46,7 +89,16 @@ GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     auto* w = new GuiWindow;
-    w->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    w->scale = ScaleFor(0);
+    // never larger than the screen it opens on
+    int width = static_cast<int>(static_cast<float>(request.width) * w->scale);
+    int height = static_cast<int>(static_cast<float>(request.height) * w->scale);
+    SDL_Rect usable = {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
+    w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w->window != nullptr) w->context = SDL_GL_CreateContext(w->window);
     if (w->context == nullptr) {
@@ -54,14 +106,27 @@ GuiWindow* OpenGuiWindow(const char* title, int width, int height, std::string* 
         CloseGuiWindow(w);
         return nullptr;
     }
+    SetIcon(w->window, request.iconPng);
+    SDL_SetWindowMinimumSize(w->window, 640, 480);
     SDL_GL_MakeCurrent(w->window, w->context);
     SDL_GL_SetSwapInterval(1);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
     // the window's layout is fixed by the program; no imgui.ini beside the user's files
-    ImGui::GetIO().IniFilename = nullptr;
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();
+    ImGui::GetStyle().ScaleAllSizes(w->scale);
+    if (!IsFile(request.fontFile) ||
+        io.Fonts->AddFontFromFileTTF(request.fontFile.c_str(), std::round(request.fontSize * w->scale)) == nullptr) {
+        ImFontConfig config;
+        config.SizePixels = std::round(13.0f * w->scale);
+        io.Fonts->AddFontDefault(&config);
+    }
     ImGui_ImplSDL2_InitForOpenGL(w->window, w->context);
+    // Tab is walked by the caller over every control, not only the text fields
+    io.KeyMap[ImGuiKey_Tab] = -1;
     ImGui_ImplOpenGL2_Init();
     w->imgui = true;
     InstallQuitSignals();
@@ -77,7 +142,10 @@ bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
     bool have = w->busyFrames > 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, waitMs) != 0;
     if (w->busyFrames > 0) --w->busyFrames;
     if (have) w->busyFrames = 3;
+    w->tab = 0;
     while (have) {
+        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_TAB)
+            w->tab = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) w->quit = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -98,7 +166,7 @@ bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
     return true;
 }
 
-void EndGuiFrame(GuiWindow* w, bool clear)
+bool EndGuiFrame(GuiWindow* w, bool clear, const std::string& snapshotPng, std::string* error)
 {
     ImGui::Render();
     int width = 0, height = 0;
@@ -109,7 +177,22 @@ void EndGuiFrame(GuiWindow* w, bool clear)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    bool written = true;
+    if (!snapshotPng.empty()) {
+        std::vector<unsigned char> bottomUp(static_cast<size_t>(width) * height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+        // OpenGL counts rows from the bottom
+        std::vector<unsigned char> topFirst(bottomUp.size());
+        const size_t stride = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&bottomUp[(static_cast<size_t>(height) - 1 - y) * stride], stride, &topFirst[y * stride]);
+        std::string reason;
+        written = WritePngFile(snapshotPng, topFirst.data(), width, height, static_cast<int>(stride), 24, &reason);
+        if (!written && error != nullptr) *error = reason;
+    }
     SDL_GL_SwapWindow(w->window);
+    return written;
 }
 
 void CloseGuiWindow(GuiWindow* w)
@@ -125,6 +208,21 @@ void CloseGuiWindow(GuiWindow* w)
     delete w;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+float GuiScale(const GuiWindow* w) { return w->scale; }
+
+bool GuiKeyPressed(GuiKey key)
+{
+    switch (key) {
+    case GuiKey::Escape: return ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+    case GuiKey::Enter: return ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER);
+    case GuiKey::Backspace: return ImGui::IsKeyPressed(SDL_SCANCODE_BACKSPACE);
+    case GuiKey::Q: return ImGui::IsKeyPressed(SDL_SCANCODE_Q);
+    }
+    return false;
+}
+
+int GuiTabPressed(const GuiWindow* w) { return w->tab; }
 
 HostSurface GuiSurface(GuiWindow* w)
 {

@@ -143,7 +143,7 @@ void SSMAIN::Draw()
             glDisable(GL_CULL_FACE);
         }
     }
-    if (!preview) DoOverlay();
+    if (!preview && (settings == nullptr || settings->SHOWMESSAGES)) DoOverlay();
     glDisable(GL_TEXTURE_2D);
 }
 

@@ -26,6 +26,7 @@ struct SETTINGS {
     char dataPath2[kPathSize] = {};  // the user's car folder, ends in '/'
     char* dataSelection = nullptr;   // new[]'d selection string, consumed by the world's set-up
     int64_t selectionSize = 0;       // bytes in dataSelection including the terminator
+    bool SHOWMESSAGES = true;        // the overlay's banner and message; off for the cars alone
 };
 
 struct SSMAIN {

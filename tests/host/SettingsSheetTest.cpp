@@ -2,6 +2,7 @@
 // Defaults followed by Cancel, Save writing every key, the reading with the
 // version reset, and the folder listing of the folder browser.
 #include "data/CarData.h"
+#include "host/CommandLine.h"
 #include "host/SettingsSheet.h"
 #include "platform/SettingsStore.h"
 #include "support/CarFixture.h"
@@ -157,7 +158,8 @@ TEST_F(SettingsSheetTest, SaveWritesEveryKey)
     c.bgRes = 0;
     std::strcpy(c.bgPath, "/pictures/holiday");
     c.wantSky = false;
-    c.numCars = 9;  // no range check: the screen saver limits it at its next start
+    c.numCars = 3;
+    c.showMessages = false;
     c.carSize = 80;
     c.numSkids = 250;
     std::strcpy(c.carFolder, "/elsewhere/cars");
@@ -173,7 +175,8 @@ TEST_F(SettingsSheetTest, SaveWritesEveryKey)
     EXPECT_EQ(saved.GetInteger("BGRes"), 0);
     EXPECT_EQ(saved.GetString("BGPath"), "/pictures/holiday");
     EXPECT_FALSE(saved.GetBool("WantSky"));
-    EXPECT_EQ(saved.GetInteger("NumCars"), 9);
+    EXPECT_EQ(saved.GetInteger("NumCars"), 3);
+    EXPECT_FALSE(saved.GetBool("ShowMessages"));
     EXPECT_EQ(saved.GetInteger("CarSize"), 80);
     EXPECT_EQ(saved.GetInteger("NumSkids"), 250);
     EXPECT_EQ(saved.GetString("CarSelection"), "c.car###");
@@ -204,11 +207,135 @@ TEST_F(SettingsSheetTest, AnOldVersionIsResetBeforeTheControlsAreFilled)
     EXPECT_EQ(saved.GetString("CarSelection"), "");
 }
 
-TEST_F(SettingsSheetTest, StoredCarCountAboveFiveShowsFive)
+// A stored number outside its range shows clamped and marked with the value
+// the file held; changing nothing and saving stores the clamped value.
+TEST_F(SettingsSheetTest, StoredNumbersOutsideTheirRangesShowClampedAndMarked)
 {
     store->SetInteger("NumCars", 12);
+    store->SetInteger("CarSize", 1000);
+    store->SetInteger("NumSkids", -5);
+    store->SetInteger("BGRes", 1);
     Read("");
-    EXPECT_EQ(sheet.controls.numCars, 5);
+    const SheetControls& c = sheet.controls;
+    EXPECT_EQ(c.numCars, 5);
+    EXPECT_EQ(c.carSize, 400);
+    EXPECT_EQ(c.numSkids, 0);
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::NumCars)], 12);
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::CarSize)], 1000);
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::NumSkids)], -5);
+    EXPECT_FALSE(sheet.outOfRange[static_cast<int>(Ranged::BGRes)].has_value());
+    std::string error;
+    ASSERT_TRUE(SaveSheet(&sheet, store.get(), &error)) << error;
+    EXPECT_EQ(Saved().GetInteger("CarSize"), 400);
+}
+
+// Whatever reaches the controls, a number outside its range is never stored:
+// Save refuses it with the option parser's own wording and writes nothing.
+TEST_F(SettingsSheetTest, SaveRefusesNumbersOutsideTheirRanges)
+{
+    Read("");
+    std::string error;
+    ASSERT_TRUE(store->Synchronize(&error)) << error;
+    const std::vector<unsigned char> before = ReadFileBytes(store->path());
+    for (int r = 0; r < kRangedCount; ++r) {
+        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
+        for (const int64_t bad : {range.low - 1, range.high + 1}) {
+            SheetDefaults(&sheet);
+            *RangedControl(&sheet.controls, static_cast<Ranged>(r)) = static_cast<int>(bad);
+            EXPECT_FALSE(SaveSheet(&sheet, store.get(), &error)) << range.key << " " << bad;
+            EXPECT_NE(error.find(RangeText(range)), std::string::npos) << error;
+            EXPECT_EQ(ReadFileBytes(store->path()), before) << range.key;
+        }
+    }
+}
+
+// The messages are on unless the file says otherwise: a file written before
+// the setting existed still shows them.
+TEST_F(SettingsSheetTest, MessagesShowUnlessStoredOff)
+{
+    Read("");
+    EXPECT_TRUE(sheet.controls.showMessages);
+    store->SetBool("ShowMessages", false);
+    Read("");
+    EXPECT_FALSE(sheet.controls.showMessages);
+}
+
+TEST_F(SettingsSheetTest, RowsSayWhereTheTypeLivesAndWhichFileASharedNameIs)
+{
+    TempDir mine;
+    mine.Write("b2.car", CarFileBytes("Bravo"));
+    mine.Write("e.car", CarFileBytes("Echo"));
+    std::strcpy(sheet.controls.carFolder, mine.path().c_str());
+    store->SetString("version", "1.0.1a");
+    store->SetString("CarFolder", mine.path());
+    std::string warning;
+    ReadSheet(store.get(), &sheet, &warning);
+    ASSERT_EQ(sheet.rowCount, 5);
+    EXPECT_EQ(RowWhere(sheet, Row("a.car")), "bundled");
+    EXPECT_EQ(RowWhere(sheet, Row("e.car")), "your folder");
+    EXPECT_EQ(RowWhere(sheet, Row("b.car")), "bundled, b.car");
+    EXPECT_EQ(RowWhere(sheet, Row("b2.car")), "your folder, b2.car");
+    EXPECT_TRUE(RowIsBundled(sheet, Row("b.car")));
+    EXPECT_FALSE(RowIsBundled(sheet, Row("b2.car")));
+}
+
+// What the preview is given follows the controls and the check boxes, and
+// building it neither stores anything nor touches the catalogue's flags.
+TEST_F(SettingsSheetTest, PreviewChoiceFollowsTheControlsWithoutStoring)
+{
+    Read("");
+    std::string error;
+    ASSERT_TRUE(store->Synchronize(&error)) << error;
+    const std::vector<unsigned char> before = ReadFileBytes(store->path());
+    sheet.controls.numCars = 2;
+    sheet.controls.carSize = 120;
+    sheet.controls.tileBG = false;
+    sheet.rows[Row("b.car")] = false;
+    const PreviewChoice choice = PreviewFromSheet(sheet);
+    EXPECT_EQ(choice.numCars, 2);
+    EXPECT_EQ(choice.carSize, 120);
+    EXPECT_FALSE(choice.tileBG);
+    EXPECT_EQ(choice.selection, "b.car###");
+    EXPECT_EQ(choice.carFolder.back(), '/');
+    EXPECT_TRUE(sheet.world->dataList[Row("b.car")].selected);
+    EXPECT_EQ(ReadFileBytes(store->path()), before);
+}
+
+TEST(SettingsSheet, EachChangeSetsUpOnlyWhatItNeeds)
+{
+    struct Case {
+        const char* what;
+        void (*change)(PreviewChoice*);
+        unsigned work;
+    } const cases[] = {
+        {"nothing", [](PreviewChoice*) {}, kPreviewNothing},
+        {"tiling", [](PreviewChoice* p) { p->tileBG = !p->tileBG; }, kPreviewInPlace},
+        {"sky", [](PreviewChoice* p) { p->wantSky = !p->wantSky; }, kPreviewInPlace},
+        {"ground source", [](PreviewChoice* p) { p->bgType = 2; }, kPreviewGround},
+        {"detail", [](PreviewChoice* p) { p->bgRes = 2; }, kPreviewGround},
+        {"folder unused", [](PreviewChoice* p) { p->bgPath = "/elsewhere/"; }, kPreviewNothing},
+        {"cars", [](PreviewChoice* p) { p->numCars = 2; }, kPreviewWorld},
+        {"size", [](PreviewChoice* p) { p->carSize = 80; }, kPreviewWorld},
+        {"skid marks", [](PreviewChoice* p) { p->numSkids = 10; }, kPreviewWorld},
+        {"car folder", [](PreviewChoice* p) { p->carFolder = "/cars/"; }, kPreviewWorld},
+        {"selection", [](PreviewChoice* p) { p->selection = "a.car###"; }, kPreviewWorld},
+    };
+    PreviewChoice shown;
+    shown.numCars = 5;
+    shown.carSize = 50;
+    shown.bgRes = 1;
+    shown.bgPath = "/pictures/";
+    shown.selection = "##";
+    for (const Case& test : cases) {
+        PreviewChoice wanted = shown;
+        test.change(&wanted);
+        EXPECT_EQ(PreviewChanges(shown, wanted), test.work) << test.what;
+    }
+    PreviewChoice folder = shown;
+    folder.bgType = 2;
+    PreviewChoice moved = folder;
+    moved.bgPath = "/elsewhere/";
+    EXPECT_EQ(PreviewChanges(folder, moved), kPreviewGround) << "the folder a picture comes from";
 }
 
 TEST_F(SettingsSheetTest, ChangingTheCarFolderKeepsTheChoicesByFileName)
@@ -222,6 +349,31 @@ TEST_F(SettingsSheetTest, ChangingTheCarFolderKeepsTheChoicesByFileName)
     ASSERT_EQ(sheet.rowCount, 4);
     EXPECT_FALSE(sheet.rows[Row("b.car")]);
     EXPECT_TRUE(sheet.rows[Row("d.car")]);
+}
+
+// One table of ranges for the window and the option parser: a number the
+// command line takes is one the window shows and stores as it is, and one
+// step past either end is refused by the parser and shown clamped by the window.
+TEST_F(SettingsSheetTest, TheWindowsRangesAreTheParsersRanges)
+{
+    for (int r = 0; r < kRangedCount; ++r) {
+        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
+        SCOPED_TRACE(range.key);
+        for (const int64_t value : {range.low - 1, range.low, range.high, range.high + 1}) {
+            const std::string option = std::string("--") + range.option;
+            const std::string text = std::to_string(value);
+            const char* argv[] = {"tarvo", option.c_str(), text.c_str()};
+            Options options;
+            std::string message;
+            const bool parsed = ParseCommandLine(3, argv, &options, &message) == ParseOutcome::Run;
+            store->SetInteger(range.key, value);
+            Read("");
+            const int shown = *RangedControl(&sheet.controls, static_cast<Ranged>(r));
+            EXPECT_EQ(shown, ClampToRange(range, value)) << value;
+            EXPECT_EQ(sheet.outOfRange[r].has_value(), !parsed) << value;
+            if (range.option != std::string("ground")) EXPECT_EQ(parsed, InRange(range, value)) << value << message;
+        }
+    }
 }
 
 TEST(SettingsSheet, PictureFolderOnlyForARandomPictureFromAFolder)

@@ -1,0 +1,165 @@
+// Car-type thumbnails: the cache is looked up and written on the job queue,
+// missing thumbnails are drawn one per call between frames with the showroom's
+// code, and every texture is made on the window's thread.
+#include "host/CarThumbnails.h"
+
+#include "host/Showroom.h"
+#include "platform/BackgroundJobs.h"
+#include "platform/Paths.h"
+#include "platform/PictureCodec.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct CachedPicture {
+    bool found = false;
+    int paints = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// The picture and its paint count ("<name>.paints" beside it), when both are
+// there and the picture is of the thumbnail's size.
+CachedPicture ReadCache(const std::string& cacheFile)
+{
+    CachedPicture out;
+    std::ifstream paints(cacheFile + ".paints");
+    if (!(paints >> out.paints) || out.paints < 1) return out;
+    DecodedPicture picture;
+    if (!DecodePictureFile(cacheFile.c_str(), nullptr, &picture, nullptr)) return out;
+    if (picture.width != kThumbnailWidth || picture.height != kThumbnailHeight || picture.bitsPerPixel != 24)
+        return out;
+    out.rgb.resize(static_cast<size_t>(kThumbnailWidth) * kThumbnailHeight * 3);
+    for (int y = 0; y < kThumbnailHeight; ++y)
+        std::copy_n(&picture.pixels[static_cast<size_t>(y) * picture.stride], kThumbnailWidth * 3,
+                    &out.rgb[static_cast<size_t>(y) * kThumbnailWidth * 3]);
+    out.found = true;
+    return out;
+}
+
+void WriteCache(const std::string& folder, const std::string& cacheFile, const std::vector<unsigned char>& rgb,
+                int paints)
+{
+    std::string error;
+    if (!MakeFolders(folder)) return;  // no cache: the thumbnail is drawn again next time
+    {
+        std::ofstream out(cacheFile + ".paints", std::ios::trunc);
+        out << paints << "\n";
+        if (!out) return;
+    }
+    WritePngFile(cacheFile, rgb.data(), kThumbnailWidth, kThumbnailHeight, kThumbnailWidth * 3, 24, &error);
+}
+
+}  // namespace
+
+CarThumbnails::CarThumbnails(std::string cacheFolder, JobQueue* jobs)
+    : cacheFolder_(std::move(cacheFolder)), jobs_(jobs)
+{
+}
+
+CarThumbnails::~CarThumbnails()
+{
+    for (uint64_t id : jobIds_) jobs_->Cancel(id);
+    for (auto& [file, entry] : entries_)
+        if (entry.texture != 0) glDeleteTextures(1, &entry.texture);
+}
+
+std::string CarThumbnails::CacheFile(const std::string& carFile) const
+{
+    struct stat info = {};
+    if (stat(carFile.c_str(), &info) != 0) return "";
+    const std::string key = carFile + "\n" + std::to_string(info.st_size) + "\n" +
+                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "%016zx.png", std::hash<std::string>{}(key));
+    return cacheFolder_ + name;
+}
+
+void CarThumbnails::Want(const std::string& carFile)
+{
+    if (entries_.count(carFile) != 0) return;
+    Entry& entry = entries_[carFile];
+    entry.cacheFile = CacheFile(carFile);
+    if (entry.cacheFile.empty()) {
+        entry.state = Entry::Failed;
+        return;
+    }
+    const std::string cacheFile = entry.cacheFile;
+    jobIds_.push_back(jobs_->Post([this, carFile, cacheFile](const std::atomic<bool>&) -> JobQueue::Completion {
+        auto cached = std::make_shared<CachedPicture>(ReadCache(cacheFile));
+        return [this, carFile, cached] {
+            Entry& e = entries_[carFile];
+            if (!cached->found) {
+                e.state = Entry::ToDraw;
+                return;
+            }
+            e.paints = cached->paints;
+            Upload(&e, cached->rgb.data());
+        };
+    }));
+}
+
+void CarThumbnails::Upload(Entry* entry, const unsigned char* rgb)
+{
+    glGenTextures(1, &entry->texture);
+    glBindTexture(GL_TEXTURE_2D, entry->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kThumbnailWidth, kThumbnailHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    entry->state = Entry::Ready;
+}
+
+uint32_t CarThumbnails::Texture(const std::string& carFile) const
+{
+    const auto found = entries_.find(carFile);
+    return found != entries_.end() ? found->second.texture : 0;
+}
+
+int CarThumbnails::Paints(const std::string& carFile) const
+{
+    const auto found = entries_.find(carFile);
+    return found != entries_.end() ? found->second.paints : 0;
+}
+
+bool CarThumbnails::Step()
+{
+    jobs_->DeliverFinished();
+    bool left = false;
+    bool drew = false;
+    for (auto& [carFile, entry] : entries_) {
+        if (entry.state == Entry::Reading) left = true;
+        if (entry.state != Entry::ToDraw) continue;
+        if (drew) {
+            left = true;
+            continue;
+        }
+        drew = true;
+        auto rgb = std::make_shared<std::vector<unsigned char>>();
+        std::string error;
+        if (!DrawCarThumbnail(carFile, kThumbnailWidth, kThumbnailHeight, rgb.get(), &entry.paints, &error)) {
+            entry.state = Entry::Failed;
+            continue;
+        }
+        ++drawn_;
+        Upload(&entry, rgb->data());
+        const std::string folder = cacheFolder_;
+        const std::string cacheFile = entry.cacheFile;
+        const int paints = entry.paints;
+        jobIds_.push_back(jobs_->Post([folder, cacheFile, rgb, paints](const std::atomic<bool>&) {
+            WriteCache(folder, cacheFile, *rgb, paints);
+            return JobQueue::Completion();
+        }));
+    }
+    return left;
+}

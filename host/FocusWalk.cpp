@@ -1,0 +1,49 @@
+// The Tab walk: the controls' ids are gathered as they are drawn; a Tab finds
+// the focused one in the previous frame's list and focuses its neighbour when
+// it is drawn again. Uses ImGui's internal focus calls, which its own Tab
+// handling (text fields only) would otherwise make.
+#include "host/FocusWalk.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+void FocusWalk::BeginFrame(int tab, bool modal)
+{
+    if (modal != modal_) last_.clear();  // a chooser opened or closed: its own walk starts
+    modal_ = modal;
+    last_.swap(now_);
+    now_.clear();
+    target_ = -1;
+    if (tab == 0 || last_.empty()) return;
+    const int n = static_cast<int>(last_.size());
+    const auto found = std::find(last_.begin(), last_.end(), GImGui->NavId);
+    if (found == last_.end()) target_ = tab > 0 ? 0 : n - 1;
+    else target_ = (static_cast<int>(found - last_.begin()) + tab + n) % n;
+    if (GImGui->ActiveId != 0) ImGui::ClearActiveID();  // leaves a text field being typed in
+}
+
+void FocusWalk::Before(bool textField, bool inModal)
+{
+    counting_ = inModal == modal_;
+    if (counting_ && textField && static_cast<int>(now_.size()) == target_) ImGui::SetKeyboardFocusHere();
+}
+
+void FocusWalk::After()
+{
+    if (!counting_) return;
+    counting_ = false;
+    ImGuiContext& g = *GImGui;
+    const ImGuiID id = g.LastItemData.ID;
+    if (id == 0 || (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0) return;
+    if (static_cast<int>(now_.size()) == target_) {
+        ImGuiWindow* const window = ImGui::GetCurrentWindow();
+        if (g.NavWindow != window) ImGui::FocusWindow(window);
+        ImGui::SetFocusID(id, window);
+        g.NavDisableHighlight = false;  // the focus frame shows
+        g.NavDisableMouseHover = true;
+        ImGui::ScrollToBringRectIntoView(window, g.LastItemData.Rect);
+    }
+    now_.push_back(id);
+}
