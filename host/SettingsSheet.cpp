@@ -8,10 +8,6 @@
 #include "platform/SettingsStore.h"
 #include "world/MainClass.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -47,13 +43,6 @@ void RangedDefaults(SheetControls* c)
 int ControlInt(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-bool EndsInCaseless(const char* name, const char* extension)
-{
-    const size_t n = std::strlen(name);
-    const size_t e = std::strlen(extension);
-    return n > e && strcasecmp(name + n - e, extension) == 0;
 }
 
 }  // namespace
@@ -262,36 +251,4 @@ std::string WebPageUrl(const std::string& webHost)
     std::string base = webHost;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/mac/tarvo/";
-}
-
-bool ListFolder(const char* folder, const std::vector<const char*>& extensions, std::vector<std::string>* subFolders,
-                int* matchingFiles)
-{
-    subFolders->clear();
-    *matchingFiles = 0;
-    DIR* const dir = opendir(folder);
-    if (dir == nullptr) return false;
-    std::string path;
-    for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
-        const char* const name = entry->d_name;
-        if (name[0] == '.') continue;  // ".", ".." and hidden folders
-        path.assign(folder);
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
-        struct stat info = {};
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            subFolders->push_back(name);
-        } else if (S_ISREG(info.st_mode)) {
-            for (const char* extension : extensions) {
-                if (EndsInCaseless(name, extension)) {
-                    ++*matchingFiles;
-                    break;
-                }
-            }
-        }
-    }
-    closedir(dir);
-    std::sort(subFolders->begin(), subFolders->end());
-    return true;
 }

@@ -119,8 +119,3 @@ bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error);
 
 // The product page on the web host, or "" when no host is set.
 std::string WebPageUrl(const std::string& webHost);
-
-// The sub-folders of a folder, sorted, and how many files in it end in one
-// of the extensions (caselessly, each given as ".jpg"); false when it cannot be read.
-bool ListFolder(const char* folder, const std::vector<const char*>& extensions, std::vector<std::string>* subFolders,
-                int* matchingFiles);

@@ -58,17 +58,17 @@ std::vector<std::vector<DialogItem>> Selects(const std::string& xml)
     return selects;
 }
 
-enum Field { Cars, CarSize, Skids, Ground, Detail, Tile, Sky, MainOnly, kFields };
+enum Field { Cars, CarSize, Skids, Ground, Detail, Tile, Sky, MainOnly, Messages, kFields };
 
 // What the settings file holds: none of it a default, none of it a choice's value.
-constexpr std::array<int64_t, kFields> kStored = {2, 70, 300, 1, 0, 0, 0, 1};
+constexpr std::array<int64_t, kFields> kStored = {2, 70, 300, 1, 0, 0, 0, 1, 0};
 const char* const kStoredFolder = "/stored/pictures/";
 
 std::array<int64_t, kFields> Held(const TarvoView& view)
 {
     const SETTINGS& s = view.mySettings;
     return {s.NUM_CARS, s.CARSIZE, s.NUM_SKIDS, s.BGTYPE, s.BGRES, s.TILEBG ? 1 : 0, s.WANTSKY ? 1 : 0,
-            view.MainMonitorOnly ? 1 : 0};
+            view.MainMonitorOnly ? 1 : 0, s.SHOWMESSAGES ? 1 : 0};
 }
 
 // What each item of the dialog says the run will have.
@@ -112,6 +112,9 @@ const Shown kShown[] = {
     {"Monitors: as in Tarvo's settings", MainOnly, kStored[MainOnly]},
     {"Cars on every monitor", MainOnly, 0},
     {"Cars on the main monitor only", MainOnly, 1},
+    {"Messages: as in Tarvo's settings", Messages, kStored[Messages]},
+    {"Show the messages", Messages, 1},
+    {"The cars alone", Messages, 0},
 };
 
 const Shown* ShownFor(const std::string& label)
@@ -149,6 +152,7 @@ protected:
         store->SetBool("TileBG", kStored[Tile] != 0);
         store->SetBool("WantSky", kStored[Sky] != 0);
         store->SetBool("MainMonitorOnly", kStored[MainOnly] != 0);
+        store->SetBool("ShowMessages", kStored[Messages] != 0);
         store->SetString("BGPath", kStoredFolder);
     }
 

@@ -1,6 +1,6 @@
 // The settings window's logic: the stored car selection for each row state,
 // Defaults followed by Cancel, Save writing every key, the reading with the
-// version reset, and the folder listing of the folder browser.
+// version reset, the ranges, the rows' words and what the preview is given.
 #include "data/CarData.h"
 #include "host/CommandLine.h"
 #include "host/SettingsSheet.h"
@@ -390,23 +390,6 @@ TEST(SettingsSheet, WebPageNeedsAHost)
     EXPECT_EQ(WebPageUrl(""), "");
     EXPECT_EQ(WebPageUrl("https://cars.example.org/"), "https://cars.example.org/mac/tarvo/");
     EXPECT_EQ(WebPageUrl("https://cars.example.org"), "https://cars.example.org/mac/tarvo/");
-}
-
-TEST(SettingsSheet, FolderListingShowsSubFoldersAndCountsMatchingFiles)
-{
-    TempDir dir;
-    dir.Write("zeta/x.txt", std::string("x"));
-    dir.Write("alpha/y.txt", std::string("y"));
-    dir.Write(".hidden/z.txt", std::string("z"));
-    dir.Write("one.JPG", std::string("j"));
-    dir.Write("two.png", std::string("p"));
-    dir.Write("notes.txt", std::string("t"));
-    std::vector<std::string> folders;
-    int matching = 0;
-    ASSERT_TRUE(ListFolder(dir.path().c_str(), {".jpg", ".png"}, &folders, &matching));
-    EXPECT_EQ(folders, (std::vector<std::string>{"alpha", "zeta"}));
-    EXPECT_EQ(matching, 2);
-    EXPECT_FALSE(ListFolder(dir.File("missing").c_str(), {".jpg"}, &folders, &matching));
 }
 
 }  // namespace
