@@ -74,7 +74,7 @@ CarThumbnails::~CarThumbnails()
 std::string CarThumbnails::CacheFile(const std::string& carFile) const
 {
     struct stat info = {};
-    if (stat(carFile.c_str(), &info) != 0) return "";
+    if (cacheFolder_.empty() || stat(carFile.c_str(), &info) != 0) return "";
     const std::string key = carFile + "\n" + std::to_string(info.st_size) + "\n" +
                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
     char name[32] = {};
@@ -86,9 +86,14 @@ void CarThumbnails::Want(const std::string& carFile)
 {
     if (entries_.count(carFile) != 0) return;
     Entry& entry = entries_[carFile];
+    struct stat info = {};
+    if (stat(carFile.c_str(), &info) != 0) {
+        entry.state = Entry::Failed;
+        return;
+    }
     entry.cacheFile = CacheFile(carFile);
     if (entry.cacheFile.empty()) {
-        entry.state = Entry::Failed;
+        entry.state = Entry::ToDraw;  // no cache folder: drawn every time
         return;
     }
     const std::string cacheFile = entry.cacheFile;
@@ -153,6 +158,7 @@ bool CarThumbnails::Step()
         }
         ++drawn_;
         Upload(&entry, rgb->data());
+        if (entry.cacheFile.empty()) continue;
         const std::string folder = cacheFolder_;
         const std::string cacheFile = entry.cacheFile;
         const int paints = entry.paints;

@@ -17,7 +17,8 @@ constexpr int kThumbnailHeight = 120;
 
 class CarThumbnails {
 public:
-    // cacheFolder ends in '/' and is made when the first thumbnail is kept.
+    // cacheFolder ends in '/' and is made when the first thumbnail is kept;
+    // with "" nothing is kept and every thumbnail is drawn.
     CarThumbnails(std::string cacheFolder, JobQueue* jobs);
     ~CarThumbnails();  // deletes the textures: the window's context must be current
     CarThumbnails(const CarThumbnails&) = delete;

@@ -609,7 +609,8 @@ int RunSettingsWindow(const Options& options)
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
 
     auto jobs = std::make_unique<JobQueue>();
-    auto thumbnails = std::make_unique<CarThumbnails>(CacheFolder() + "thumbnails/", jobs.get());
+    const std::string cache = CacheFolder();
+    auto thumbnails = std::make_unique<CarThumbnails>(cache.empty() ? cache : cache + "thumbnails/", jobs.get());
     state->thumbnails = thumbnails.get();
 
     PreviewArea area;

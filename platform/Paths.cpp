@@ -68,7 +68,7 @@ std::string SettingsFilePath() { return Below(XdgFolder("XDG_CONFIG_HOME", ".con
 
 std::string StateFolder() { return Below(XdgFolder("XDG_STATE_HOME", ".local/state"), "/tarvo/"); }
 
-std::string CacheFolder() { return WithSlash(XdgFolder("XDG_CACHE_HOME", ".cache") + "/tarvo"); }
+std::string CacheFolder() { return Below(XdgFolder("XDG_CACHE_HOME", ".cache"), "/tarvo/"); }
 
 bool MakeFolders(const std::string& path)
 {

@@ -19,7 +19,8 @@ std::string UserCarFolder(bool create);
 std::string SettingsFilePath();
 // $XDG_STATE_HOME/tarvo/ (~/.local/state/tarvo/), for diagnostics.
 std::string StateFolder();
-// $XDG_CACHE_HOME/tarvo/ (~/.cache/tarvo/), for what can be made again (thumbnails).
+// $XDG_CACHE_HOME/tarvo/ (~/.cache/tarvo/), for what can be made again
+// (thumbnails); "" when there is no home folder.
 std::string CacheFolder();
 // mkdir -p; true when the folder exists afterwards.
 bool MakeFolders(const std::string& path);
