@@ -44,6 +44,10 @@ bool IsPictureFileName(const char* name);
 bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
                   int bitsPerPixel, std::string* error);
 
+// The same PNG encoding into memory.
+bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int bitsPerPixel,
+               std::vector<unsigned char>* out, std::string* error);
+
 // rgb: height rows of stride bytes, 3 bytes per pixel, top row first. quality 1 to 100.
 bool EncodeJpeg(const unsigned char* rgb, int width, int height, int stride, int quality,
                 std::vector<unsigned char>* out, std::string* error);

@@ -35,16 +35,13 @@ bool DecodePng(const unsigned char* bytes, size_t length, DecodedPicture* out, s
     return true;
 }
 
-bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
-                  int bitsPerPixel, std::string* error)
+bool EncodePng(const unsigned char* pixels, int width, int height, int stride, int bitsPerPixel,
+               std::vector<unsigned char>* out, std::string* error)
 {
-    const auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = path + ": " + why;
-        return false;
-    };
     if (pixels == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32) ||
         stride < width * (bitsPerPixel / 8)) {
-        return fail("nothing to write");
+        if (error != nullptr) *error = "nothing to write";
+        return false;
     }
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -54,12 +51,26 @@ bool WritePngFile(const std::string& path, const unsigned char* pixels, int widt
 
     png_alloc_size_t size = 0;
     if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr) == 0) {
-        return fail(std::string("PNG: ") + image.message);
+        if (error != nullptr) *error = std::string("PNG: ") + image.message;
+        return false;
     }
-    std::vector<unsigned char> encoded(size);
-    if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, stride, nullptr) == 0) {
-        return fail(std::string("PNG: ") + image.message);
+    out->resize(size);
+    if (png_image_write_to_memory(&image, out->data(), &size, 0, pixels, stride, nullptr) == 0) {
+        if (error != nullptr) *error = std::string("PNG: ") + image.message;
+        return false;
     }
+    out->resize(size);
+    return true;
+}
 
-    return WriteFileAtomically(path, encoded.data(), size, error);
+bool WritePngFile(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
+                  int bitsPerPixel, std::string* error)
+{
+    std::vector<unsigned char> encoded;
+    std::string why;
+    if (!EncodePng(pixels, width, height, stride, bitsPerPixel, &encoded, &why)) {
+        if (error != nullptr) *error = path + ": " + why;
+        return false;
+    }
+    return WriteFileAtomically(path, encoded.data(), encoded.size(), error);
 }

@@ -21,6 +21,8 @@ PACKAGES=(
   libcurl4-openssl-dev libplist-dev
   # generated resources: text from a Debian font
   libstb-dev fonts-dejavu-core
+  # glTF 2.0 models read and written by tarvo-pack import and export
+  libtinygltf-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed and screen-saver tests

@@ -1,54 +1,17 @@
-// The shipped car types as a list, and the twelve-joint skeleton every one of
-// them is rigged on: where the joints stand and how they are turned at rest so
-// that the scene's wheel, steering and body animation move the right way.
+// The shipped car types as a list, each rigged on the shared twelve-joint
+// skeleton at its own wheel places.
 #include "tools/cargen/CarTypes.h"
 
 #include "tools/cargen/CarKit.h"
 
-const std::vector<const char*>& CarJointNames()
-{
-    static const std::vector<const char*> names = {
-        "root", "front_axle", "rear_axle", "chassis", "hitch", "knuckle_left", "knuckle_right",
-        "rear_wheel_left", "rear_wheel_right", "front_wheel_left", "front_wheel_right", "body"};
-    return names;
-}
-
 std::vector<Ms3dJointOut> CarSkeleton(const WheelPlacement& w)
 {
-    const std::vector<const char*>& names = CarJointNames();
-    std::vector<Ms3dJointOut> joints(kJointCount);
-    for (int j = 0; j < kJointCount; ++j) joints[j].name = names[j];
-    const auto place = [&](int j, int parent, float x, float y, float z) {
-        if (parent >= 0) joints[j].parentName = names[parent];
-        joints[j].position[0] = x;
-        joints[j].position[1] = y;
-        joints[j].position[2] = z;
-    };
-    const float halfPi = 1.5707963267948966f;
-    place(kRoot, -1, 0.0f, 0.0f, 0.0f);
-    place(kFrontAxle, kRoot, 0.0f, w.frontRadius, w.frontZ);
-    place(kRearAxle, kRoot, 0.0f, w.rearRadius, w.rearZ);
-    place(kChassis, kRoot, 0.0f, 0.0f, 0.0f);
-    place(kHitch, kRoot, 0.0f, 0.4f, w.rearZ - 1.0f);
-    // The scene steers a knuckle about its own z axis; turned -90 degrees
-    // about x, that axis is the model's vertical.
-    place(kKnuckleL, kFrontAxle, w.frontX, 0.0f, 0.0f);
-    place(kKnuckleR, kFrontAxle, -w.frontX, 0.0f, 0.0f);
-    joints[kKnuckleL].rotation[0] = -halfPi;
-    joints[kKnuckleR].rotation[0] = -halfPi;
-    // Rear wheels spin about their own x, which is the axle as it stands.
-    place(kRearWheelL, kRearAxle, w.rearX, 0.0f, 0.0f);
-    place(kRearWheelR, kRearAxle, -w.rearX, 0.0f, 0.0f);
-    // Front wheels spin about their own y, negatively for forward travel:
-    // turned +90 degrees about z inside the knuckle, their y is the model's -x.
-    place(kFrontWheelL, kKnuckleL, 0.0f, 0.0f, 0.0f);
-    place(kFrontWheelR, kKnuckleR, 0.0f, 0.0f, 0.0f);
-    joints[kFrontWheelL].rotation[2] = halfPi;
-    joints[kFrontWheelR].rotation[2] = halfPi;
-    // The body at the origin, unturned: its vertices keep model coordinates,
-    // so the model's box is the body's footprint.
-    place(kBody, kRoot, 0.0f, 0.0f, 0.0f);
-    return joints;
+    WheelCentres c;
+    c.frontLeft = RigPoint{w.frontX, w.frontRadius, w.frontZ};
+    c.frontRight = RigPoint{-w.frontX, w.frontRadius, w.frontZ};
+    c.rearLeft = RigPoint{w.rearX, w.rearRadius, w.rearZ};
+    c.rearRight = RigPoint{-w.rearX, w.rearRadius, w.rearZ};
+    return CarRig(c);
 }
 
 std::vector<CarDesign> BuildCarDesigns()

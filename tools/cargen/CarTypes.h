@@ -5,28 +5,11 @@
 #include "tools/cargen/Atlas.h"
 #include "tools/cargen/Mesh.h"
 #include "tools/packlib/ArchiveWriter.h"
+#include "tools/packlib/CarRig.h"
 #include "tools/packlib/Ms3dWriter.h"
 
 #include <string>
 #include <vector>
-
-// Joints every car model has, in file order (parents first). The scene turns
-// 5 and 6 to steer, spins 7 to 10, and tilts 11.
-enum CarJoint {
-    kRoot = 0,
-    kFrontAxle = 1,
-    kRearAxle = 2,
-    kChassis = 3,     // suspension and underbody: neither tilts nor spins
-    kHitch = 4,       // a marker at the tail, for trailers and the like
-    kKnuckleL = 5,    // +x side
-    kKnuckleR = 6,
-    kRearWheelL = 7,
-    kRearWheelR = 8,
-    kFrontWheelL = 9,
-    kFrontWheelR = 10,
-    kBody = 11,
-    kJointCount = 12,
-};
 
 struct WheelPlacement {
     float frontZ = 1.3f;
@@ -48,4 +31,3 @@ struct CarDesign {
 
 std::vector<CarDesign> BuildCarDesigns();
 std::vector<Ms3dJointOut> CarSkeleton(const WheelPlacement& wheels);
-const std::vector<const char*>& CarJointNames();

@@ -1,9 +1,11 @@
 // tarvo-pack: builds resource archives and car data files from loose files,
-// lists them, checks them the way Tarvo loads them, and renders previews.
+// lists them, checks them the way Tarvo loads them, renders previews, and
+// imports and exports car types as glTF models.
 // Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
 #include "data/CarCheck.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Catalogue.h"
+#include "tools/tarvo-pack/GltfCommands.h"
 #include "tools/tarvo-pack/Inspect.h"
 #include "tools/tarvo-pack/ManPage.h"
 #include "tools/tarvo-pack/Pack.h"
@@ -136,6 +138,9 @@ int main(int argc, char** argv)
     catalogue->add_option("FOLDER", catalogueFolder, "folder of .car files, as the web server or shared disk shows it")->required();
     catalogue->add_option("BASE-URL", catalogueBase, "address of that folder (https://..., file://...), or . for addresses relative to the catalogue")->required();
 
+    GltfCommands gltf;
+    AddGltfCommands(app, &gltf);
+
     // the build writes the man page from this very table
     if (argc == 2 && std::string(argv[1]) == "--print-man") {
         std::cout << PackManPage(app);
@@ -150,6 +155,8 @@ int main(int argc, char** argv)
         return Usage(e.what());
     }
 
+    const int gltfStatus = RunGltfCommands(gltf);
+    if (gltfStatus >= 0) return gltfStatus;
     if (res->parsed()) {
         std::vector<LumpSpec> specs;
         std::string error;

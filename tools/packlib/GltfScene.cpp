@@ -1,0 +1,541 @@
+// glTF reading. tinygltf parses the document, but it trusts the offsets and
+// sizes it finds: the buffer views are checked here against their buffers
+// before tinygltf sees them, every accessor is checked against its view
+// before a byte is read, and files beside the model are read only when they
+// are plain files of a bounded size.
+#include "tools/packlib/GltfScene.h"
+
+#include "tools/packlib/TinyGltf.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxNodeDepth = 256;
+
+bool Fail(std::string* error, const std::string& message)
+{
+    *error = message;
+    return false;
+}
+
+uint32_t U32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
+
+// A non-negative whole number member, or `fallback` when absent.
+bool Count(const json& object, const char* key, uint64_t fallback, uint64_t* out)
+{
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        *out = fallback;
+        return true;
+    }
+    if (!it->is_number_unsigned()) return false;
+    *out = it->get<uint64_t>();
+    return true;
+}
+
+// The sizes tinygltf relies on without checking: every buffer view inside its
+// buffer's declared length (tinygltf makes each buffer exactly that long or
+// refuses it), and every picture's buffer view one that exists.
+bool CheckViews(const json& doc, uint64_t binSize, std::string* error)
+{
+    if (!doc.is_object()) return Fail(error, "the glTF document is not a JSON object");
+    std::vector<uint64_t> lengths;
+    const auto buffers = doc.find("buffers");
+    if (buffers != doc.end()) {
+        if (!buffers->is_array()) return Fail(error, "\"buffers\" is not a list");
+        for (const json& b : *buffers) {
+            uint64_t length = 0;
+            if (!b.is_object() || !Count(b, "byteLength", ~0ull, &length) || length == ~0ull) {
+                return Fail(error, "buffer " + std::to_string(lengths.size()) + " has no valid byteLength");
+            }
+            if (length > kMaxGltfBytes) return Fail(error, "buffer " + std::to_string(lengths.size()) + " is larger than 256 MiB");
+            if (b.find("uri") == b.end() && length > binSize) {
+                return Fail(error, "buffer " + std::to_string(lengths.size()) + " is longer than the file's binary chunk");
+            }
+            lengths.push_back(length);
+        }
+    }
+    size_t views = 0;
+    const auto bufferViews = doc.find("bufferViews");
+    if (bufferViews != doc.end()) {
+        if (!bufferViews->is_array()) return Fail(error, "\"bufferViews\" is not a list");
+        for (const json& v : *bufferViews) {
+            const std::string which = "buffer view " + std::to_string(views);
+            uint64_t buffer = 0, offset = 0, length = 0, stride = 0;
+            if (!v.is_object() || !Count(v, "buffer", ~0ull, &buffer) || !Count(v, "byteOffset", 0, &offset) ||
+                !Count(v, "byteLength", ~0ull, &length) || !Count(v, "byteStride", 0, &stride)) {
+                return Fail(error, which + " is damaged (buffer, byteOffset, byteLength or byteStride)");
+            }
+            if (buffer >= lengths.size()) return Fail(error, which + " names buffer " + std::to_string(buffer) + ", which does not exist");
+            if (offset > lengths[buffer] || length > lengths[buffer] - offset) {
+                return Fail(error, which + " (" + std::to_string(length) + " bytes at " + std::to_string(offset) +
+                                       ") runs past the end of buffer " + std::to_string(buffer));
+            }
+            if (stride != 0 && (stride < 4 || stride > 252)) return Fail(error, which + " has a byteStride outside 4 to 252");
+            ++views;
+        }
+    }
+    const auto images = doc.find("images");
+    if (images != doc.end() && images->is_array()) {
+        size_t index = 0;
+        for (const json& image : *images) {
+            uint64_t view = 0;
+            if (image.is_object() && image.find("bufferView") != image.end() &&
+                (!Count(image, "bufferView", 0, &view) || view >= views)) {
+                return Fail(error, "picture " + std::to_string(index) + " names a buffer view that does not exist");
+            }
+            ++index;
+        }
+    }
+    return true;
+}
+
+// Files beside the model: plain files of a bounded size only (never a device
+// or a pipe, which could be read for ever).
+bool PlainFileExists(const std::string& path, void*)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string SamePath(const std::string& path, void*) { return path; }
+
+bool ReadBesideFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* allowed)
+{
+    struct stat st {};
+    if (allowed == nullptr) {
+        if (err != nullptr) *err += "files beside the model are not read here: " + path + "\n";
+        return false;
+    }
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxGltfBytes) {
+        if (err != nullptr) *err += path + " is not a plain file of at most 256 MiB\n";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
+
+bool RefuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*)
+{
+    if (err != nullptr) *err += "writing is not allowed\n";
+    return false;
+}
+
+// Pictures are kept encoded; the importer decodes those it uses.
+bool KeepPictureBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes, int size,
+                      void*)
+{
+    image->image.assign(bytes, bytes + (size > 0 ? size : 0));
+    image->width = image->height = image->component = 0;
+    return true;
+}
+
+bool LoadDocument(const std::vector<uint8_t>& bytes, const std::string& baseDir, tinygltf::Model* model, std::string* error)
+{
+    if (bytes.size() > kMaxGltfBytes) return Fail(error, "the file is larger than 256 MiB");
+    const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    size_t textSize = bytes.size();
+    uint64_t binSize = 0;
+    if (binary) {
+        // The container: 12-byte header, a JSON chunk, an optional BIN chunk.
+        if (bytes.size() < 20) return Fail(error, "the binary glTF file is cut short (no JSON chunk)");
+        const uint32_t version = U32(&bytes[4]);
+        const uint32_t length = U32(&bytes[8]);
+        const uint32_t jsonLength = U32(&bytes[12]);
+        if (version != 2) return Fail(error, "binary glTF version " + std::to_string(version) + " (only version 2 is read)");
+        if (length != bytes.size()) {
+            return Fail(error, "the binary glTF header gives a length of " + std::to_string(length) + " bytes, the file has " +
+                                   std::to_string(bytes.size()) + ": it was cut short or appended to");
+        }
+        if (U32(&bytes[16]) != 0x4E4F534Au || jsonLength == 0 || jsonLength > bytes.size() - 20) {
+            return Fail(error, "the binary glTF file's JSON chunk is damaged or runs past the end of the file");
+        }
+        text += 20;
+        textSize = jsonLength;
+        const uint64_t binAt = 20ull + jsonLength;
+        if (binAt + 8 <= bytes.size()) {
+            const uint64_t chunk = U32(&bytes[binAt]);
+            if (chunk > bytes.size() - binAt - 8) return Fail(error, "the binary glTF file's BIN chunk runs past the end of the file");
+            binSize = chunk;
+        }
+    }
+    const json doc = json::parse(text, text + textSize, nullptr, false);
+    if (doc.is_discarded()) return Fail(error, "the glTF document is not valid JSON");
+    if (!CheckViews(doc, binSize, error)) return false;
+
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(KeepPictureBytes, nullptr);
+    tinygltf::FsCallbacks fs{};
+    fs.FileExists = PlainFileExists;
+    fs.ExpandFilePath = SamePath;
+    fs.ReadWholeFile = ReadBesideFile;
+    fs.WriteWholeFile = RefuseWrite;
+    static int allowed = 1;
+    fs.user_data = baseDir.empty() ? nullptr : &allowed;
+    loader.SetFsCallbacks(fs);
+    std::string err, warn;
+    const bool ok = binary ? loader.LoadBinaryFromMemory(model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir)
+                           : loader.LoadASCIIFromString(model, &err, &warn, text, static_cast<unsigned>(textSize), baseDir);
+    if (!ok) {
+        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+        const size_t line = err.find('\n');
+        return Fail(error, "not a readable glTF 2.0 model: " + (line == std::string::npos ? err : err.substr(0, line)));
+    }
+    return true;
+}
+
+// Column-major 4 x 4 transforms, in double.
+struct Transform {
+    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+Transform Multiply(const Transform& a, const Transform& b)
+{
+    Transform r;
+    for (int c = 0; c < 4; ++c) {
+        for (int row = 0; row < 4; ++row) {
+            double s = 0.0;
+            for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
+            r.m[c * 4 + row] = s;
+        }
+    }
+    return r;
+}
+
+bool LocalTransform(const tinygltf::Node& node, Transform* out)
+{
+    Transform t;
+    if (node.matrix.size() == 16) {
+        for (int i = 0; i < 16; ++i) t.m[i] = node.matrix[i];
+    } else {
+        double q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1}, p[3] = {0, 0, 0};
+        if (node.rotation.size() == 4) {
+            const double n = std::sqrt(node.rotation[0] * node.rotation[0] + node.rotation[1] * node.rotation[1] +
+                                       node.rotation[2] * node.rotation[2] + node.rotation[3] * node.rotation[3]);
+            if (!(n > 0.0)) return false;
+            for (int i = 0; i < 4; ++i) q[i] = node.rotation[i] / n;
+        }
+        if (node.scale.size() == 3) std::copy(node.scale.begin(), node.scale.end(), s);
+        if (node.translation.size() == 3) std::copy(node.translation.begin(), node.translation.end(), p);
+        const double x = q[0], y = q[1], z = q[2], w = q[3];
+        const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
+                             2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
+                             2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 3; ++row) t.m[c * 4 + row] = r[c * 3 + row] * s[c];
+        for (int i = 0; i < 3; ++i) t.m[12 + i] = p[i];
+    }
+    for (double v : t.m) {
+        if (!std::isfinite(v)) return false;
+    }
+    *out = t;
+    return true;
+}
+
+// An accessor's elements as doubles, after checking that every element lies
+// inside its buffer view and the view inside its buffer.
+bool ReadAccessor(const tinygltf::Model& m, int index, int components, size_t maxCount, const std::string& what,
+                  std::vector<double>* out, std::string* error)
+{
+    const std::string which = what + " (accessor " + std::to_string(index) + ")";
+    if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) return Fail(error, which + " does not exist");
+    const tinygltf::Accessor& a = m.accessors[index];
+    if (a.sparse.isSparse) return Fail(error, which + " is sparse, which is not read");
+    if (tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type)) != components) {
+        return Fail(error, which + " has " + std::to_string(tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type))) +
+                               " components, not " + std::to_string(components));
+    }
+    const int size = a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT || a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT ? 4
+                     : a.componentType == TINYGLTF_COMPONENT_TYPE_SHORT || a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                     : a.componentType == TINYGLTF_COMPONENT_TYPE_BYTE || a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ? 1
+                                                                                                                                   : 0;
+    if (size == 0) return Fail(error, which + " has an unknown component type " + std::to_string(a.componentType));
+    if (a.count > maxCount) {
+        return Fail(error, which + " has " + std::to_string(a.count) + " elements; a car model holds at most " + std::to_string(maxCount));
+    }
+    out->assign(a.count * components, 0.0);
+    if (a.bufferView < 0) return true;  // no data: all zeros
+    if (static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) return Fail(error, which + " names a buffer view that does not exist");
+    const tinygltf::BufferView& v = m.bufferViews[a.bufferView];
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= m.buffers.size()) return Fail(error, which + ": its buffer does not exist");
+    const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
+    const uint64_t element = static_cast<uint64_t>(size) * components;
+    const uint64_t stride = v.byteStride != 0 ? v.byteStride : element;
+    if (stride < element) return Fail(error, which + ": its elements are wider than the view's byteStride");
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) {
+        return Fail(error, which + ": its buffer view runs past the end of its buffer");
+    }
+    if (a.count > 0 && (a.byteOffset > v.byteLength || stride * (a.count - 1) + element > v.byteLength - a.byteOffset)) {
+        return Fail(error, which + ": " + std::to_string(a.count) + " elements at offset " + std::to_string(a.byteOffset) +
+                               " run past the end of its buffer view");
+    }
+    const unsigned char* base = data.data() + v.byteOffset + a.byteOffset;
+    for (size_t i = 0; i < a.count; ++i) {
+        for (int c = 0; c < components; ++c) {
+            const unsigned char* p = base + i * stride + static_cast<size_t>(c) * size;
+            double value = 0.0;
+            switch (a.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float f = 0.0f;
+                std::memcpy(&f, p, 4);
+                value = f;
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: value = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: value = (p[0] | (p[1] << 8)) / (a.normalized ? 65535.0 : 1.0); break;
+            case TINYGLTF_COMPONENT_TYPE_SHORT: value = std::max(static_cast<int16_t>(p[0] | (p[1] << 8)) / (a.normalized ? 32767.0 : 1.0), -1e9); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: value = p[0] / (a.normalized ? 255.0 : 1.0); break;
+            default: value = static_cast<int8_t>(p[0]) / (a.normalized ? 127.0 : 1.0); break;
+            }
+            if (!std::isfinite(value)) return Fail(error, which + " holds a value that is not a finite number");
+            (*out)[i * components + c] = a.normalized && value < -1.0 ? -1.0 : value;
+        }
+    }
+    return true;
+}
+
+class SceneReader {
+public:
+    SceneReader(const tinygltf::Model& m, GltfScene* s) : m_(m), s_(s) {}
+
+    bool Read(std::string* error)
+    {
+        ReadMaterials();
+        if (!ReadVariants(error)) return false;
+        s_->images.resize(m_.images.size());
+        s_->imageNames.resize(m_.images.size());
+        for (size_t i = 0; i < m_.images.size(); ++i) {
+            s_->images[i] = m_.images[i].image;
+            s_->imageNames[i] = !m_.images[i].uri.empty() && m_.images[i].uri.compare(0, 5, "data:") != 0 ? m_.images[i].uri
+                                : !m_.images[i].name.empty() ? m_.images[i].name
+                                                             : "picture " + std::to_string(i);
+        }
+        if (m_.scenes.empty()) return Fail(error, "the model has no scene");
+        const size_t sceneIndex = m_.defaultScene >= 0 && static_cast<size_t>(m_.defaultScene) < m_.scenes.size() ? m_.defaultScene : 0;
+        const tinygltf::Scene& scene = m_.scenes[sceneIndex];
+        ReadExtras(scene.extras);
+        for (int root : scene.nodes) {
+            if (!Visit(root, -1, Transform{}, 0, error)) return false;
+        }
+        return true;
+    }
+
+private:
+    void ReadMaterials()
+    {
+        for (const tinygltf::Material& mat : m_.materials) {
+            GltfMaterial out;
+            out.name = mat.name;
+            const std::vector<double>& f = mat.pbrMetallicRoughness.baseColorFactor;
+            for (size_t c = 0; c < 4 && c < f.size(); ++c) {
+                out.baseColour[c] = std::isfinite(f[c]) ? static_cast<float>(std::min(1.0, std::max(0.0, f[c]))) : 1.0f;
+            }
+            const int texture = mat.pbrMetallicRoughness.baseColorTexture.index;
+            if (texture >= 0 && static_cast<size_t>(texture) < m_.textures.size()) {
+                const int source = m_.textures[texture].source;
+                if (source >= 0 && static_cast<size_t>(source) < m_.images.size()) out.image = source;
+            }
+            s_->materials.push_back(out);
+        }
+    }
+
+    bool ReadVariants(std::string* error)
+    {
+        const auto ext = m_.extensions.find("KHR_materials_variants");
+        if (ext == m_.extensions.end() || !ext->second.IsObject()) return true;
+        const tinygltf::Value& list = ext->second.Get("variants");
+        if (!list.IsArray()) return true;
+        for (size_t i = 0; i < list.ArrayLen(); ++i) {
+            const tinygltf::Value& name = list.Get(static_cast<int>(i)).Get("name");
+            s_->variants.push_back(name.IsString() ? name.Get<std::string>() : "variant " + std::to_string(i));
+        }
+        if (s_->variants.size() > 255) return Fail(error, "the model has more than 255 material variants");
+        return true;
+    }
+
+    void ReadExtras(const tinygltf::Value& extras)
+    {
+        if (!extras.IsObject() || !extras.Has("tarvo")) return;
+        const tinygltf::Value& car = extras.Get("tarvo");
+        if (!car.IsObject()) return;
+        for (const std::string& key : car.Keys()) {
+            const tinygltf::Value& v = car.Get(key);
+            if (key == "name" && v.IsString()) s_->carName = v.Get<std::string>();
+            if (v.IsNumber() && std::isfinite(v.GetNumberAsDouble())) s_->carNumbers[key] = v.GetNumberAsDouble();
+        }
+    }
+
+    bool Visit(int index, int parent, const Transform& parentWorld, int depth, std::string* error)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_.nodes.size()) return Fail(error, "the scene names node " + std::to_string(index) + ", which does not exist");
+        if (depth > kMaxNodeDepth) return Fail(error, "the node tree is more than 256 levels deep");
+        if (!seen_.insert(index).second) return Fail(error, "node " + std::to_string(index) + " appears twice in the node tree");
+        const tinygltf::Node& node = m_.nodes[index];
+        Transform local;
+        if (!LocalTransform(node, &local)) return Fail(error, "node \"" + node.name + "\" has a transform that is not finite");
+        const Transform world = Multiply(parentWorld, local);
+        const int self = static_cast<int>(s_->nodes.size());
+        s_->nodes.push_back(GltfNode{node.name.empty() ? "node " + std::to_string(index) : node.name, parent});
+        if (node.mesh >= 0) {
+            if (static_cast<size_t>(node.mesh) >= m_.meshes.size()) return Fail(error, "node \"" + node.name + "\" names a mesh that does not exist");
+            for (const tinygltf::Primitive& p : m_.meshes[node.mesh].primitives) {
+                if (!ReadPrimitive(p, self, world, error)) return false;
+            }
+        }
+        for (int child : node.children) {
+            if (!Visit(child, self, world, depth + 1, error)) return false;
+        }
+        return true;
+    }
+
+    bool ReadPrimitive(const tinygltf::Primitive& p, int node, const Transform& world, std::string* error)
+    {
+        if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_TRIANGLE_STRIP && p.mode != TINYGLTF_MODE_TRIANGLE_FAN &&
+            p.mode != -1) {
+            return true;  // points and lines draw no surface
+        }
+        const auto position = p.attributes.find("POSITION");
+        if (position == p.attributes.end()) return true;
+        GltfPart part;
+        part.node = node;
+        std::vector<double> pos, nor, uv, idx;
+        const size_t room = kMaxModelVertices - vertices_;
+        if (!ReadAccessor(m_, position->second, 3, room, "positions", &pos, error)) return false;
+        const size_t count = pos.size() / 3;
+        const auto normal = p.attributes.find("NORMAL");
+        if (normal != p.attributes.end() && !ReadAccessor(m_, normal->second, 3, count, "normals", &nor, error)) return false;
+        const auto texcoord = p.attributes.find("TEXCOORD_0");
+        if (texcoord != p.attributes.end() && !ReadAccessor(m_, texcoord->second, 2, count, "texture coordinates", &uv, error)) return false;
+        if ((!nor.empty() && nor.size() != pos.size()) || (!uv.empty() && uv.size() / 2 != count)) {
+            return Fail(error, "a primitive's normals or texture coordinates do not match its positions");
+        }
+        if (p.indices >= 0) {
+            if (!ReadAccessor(m_, p.indices, 1, 3 * kMaxModelTriangles + 2, "indices", &idx, error)) return false;
+        } else {
+            for (size_t i = 0; i < count; ++i) idx.push_back(static_cast<double>(i));
+        }
+        for (double i : idx) {
+            if (i < 0 || i >= static_cast<double>(count)) return Fail(error, "a primitive's indices name vertices it does not have");
+        }
+        // Triangles, flipped where the node mirrors the model.
+        const double* t = world.m;
+        const double det = t[0] * (t[5] * t[10] - t[9] * t[6]) - t[4] * (t[1] * t[10] - t[9] * t[2]) + t[8] * (t[1] * t[6] - t[5] * t[2]);
+        const bool mirrored = det < 0.0;
+        std::vector<uint32_t> tris;
+        const auto add = [&](size_t a, size_t b, size_t c) {
+            const uint32_t ia = static_cast<uint32_t>(idx[a]), ib = static_cast<uint32_t>(idx[b]), ic = static_cast<uint32_t>(idx[c]);
+            if (ia == ib || ib == ic || ia == ic) return;
+            tris.insert(tris.end(), {ia, mirrored ? ic : ib, mirrored ? ib : ic});
+        };
+        if (p.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+            for (size_t i = 2; i < idx.size(); ++i) (i % 2 == 0) ? add(i - 2, i - 1, i) : add(i - 1, i - 2, i);
+        } else if (p.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+            for (size_t i = 2; i < idx.size(); ++i) add(0, i - 1, i);
+        } else {
+            for (size_t i = 0; i + 2 < idx.size(); i += 3) add(i, i + 1, i + 2);
+        }
+        if (tris.size() / 3 > kMaxModelTriangles - triangles_) {
+            return Fail(error, "the model has more than " + std::to_string(kMaxModelTriangles) +
+                                   " triangles, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
+        }
+        // Positions through the node's transform; normals through its inverse transpose.
+        part.positions.resize(pos.size());
+        for (size_t v = 0; v < count; ++v) {
+            for (int r = 0; r < 3; ++r) {
+                part.positions[v * 3 + r] = static_cast<float>(t[r] * pos[v * 3] + t[4 + r] * pos[v * 3 + 1] + t[8 + r] * pos[v * 3 + 2] + t[12 + r]);
+                if (!std::isfinite(part.positions[v * 3 + r])) return Fail(error, "a vertex lands at a position that is not finite");
+            }
+        }
+        if (!nor.empty() && det != 0.0) {
+            const double inv[9] = {(t[5] * t[10] - t[6] * t[9]) / det,  (t[6] * t[8] - t[4] * t[10]) / det, (t[4] * t[9] - t[5] * t[8]) / det,
+                                   (t[2] * t[9] - t[1] * t[10]) / det,  (t[0] * t[10] - t[2] * t[8]) / det, (t[1] * t[8] - t[0] * t[9]) / det,
+                                   (t[1] * t[6] - t[2] * t[5]) / det,   (t[2] * t[4] - t[0] * t[6]) / det,  (t[0] * t[5] - t[1] * t[4]) / det};
+            part.normals.resize(nor.size());
+            for (size_t v = 0; v < count; ++v) {
+                double n[3];
+                for (int r = 0; r < 3; ++r) n[r] = inv[r * 3] * nor[v * 3] + inv[r * 3 + 1] * nor[v * 3 + 1] + inv[r * 3 + 2] * nor[v * 3 + 2];
+                const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (int r = 0; r < 3; ++r) part.normals[v * 3 + r] = len > 1e-12 && std::isfinite(len) ? static_cast<float>(n[r] / len) : (r == 1 ? 1.0f : 0.0f);
+            }
+        }
+        part.uvs.assign(uv.begin(), uv.end());
+        part.indices = std::move(tris);
+        part.material = p.material >= 0 && static_cast<size_t>(p.material) < m_.materials.size() ? p.material : -1;
+        ReadMappings(p, &part);
+        vertices_ += count;
+        triangles_ += part.indices.size() / 3;
+        s_->parts.push_back(std::move(part));
+        return true;
+    }
+
+    void ReadMappings(const tinygltf::Primitive& p, GltfPart* part)
+    {
+        part->variantMaterials.assign(s_->variants.size(), -2);
+        const auto ext = p.extensions.find("KHR_materials_variants");
+        if (ext == p.extensions.end()) return;
+        const tinygltf::Value& mappings = ext->second.Get("mappings");
+        if (!mappings.IsArray()) return;
+        for (size_t i = 0; i < mappings.ArrayLen(); ++i) {
+            const tinygltf::Value& mapping = mappings.Get(static_cast<int>(i));
+            const tinygltf::Value& material = mapping.Get("material");
+            const tinygltf::Value& variants = mapping.Get("variants");
+            if (!material.IsNumber() || !variants.IsArray()) continue;
+            const double mat = material.GetNumberAsDouble();
+            if (!(mat >= 0 && mat < static_cast<double>(m_.materials.size()))) continue;
+            for (size_t k = 0; k < variants.ArrayLen(); ++k) {
+                const tinygltf::Value& v = variants.Get(static_cast<int>(k));
+                if (!v.IsNumber()) continue;
+                const double variant = v.GetNumberAsDouble();
+                if (variant >= 0 && variant < static_cast<double>(part->variantMaterials.size())) {
+                    part->variantMaterials[static_cast<size_t>(variant)] = static_cast<int>(mat);
+                }
+            }
+        }
+    }
+
+    const tinygltf::Model& m_;
+    GltfScene* s_;
+    std::set<int> seen_;
+    size_t vertices_ = 0;
+    size_t triangles_ = 0;
+};
+
+}  // namespace
+
+bool ReadGltf(const std::vector<uint8_t>& bytes, const std::string& baseDir, GltfScene* scene, std::string* error)
+{
+    *scene = GltfScene{};
+    tinygltf::Model model;
+    if (!LoadDocument(bytes, baseDir, &model, error)) return false;
+    SceneReader reader(model, scene);
+    return reader.Read(error);
+}
+
+bool ReadGltfFile(const std::string& path, GltfScene* scene, std::string* error)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(error, "cannot read " + path + ": not a file");
+    if (static_cast<uint64_t>(st.st_size) > kMaxGltfBytes) return Fail(error, path + " is larger than 256 MiB");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Fail(error, "cannot read " + path);
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    if (!ReadGltf(bytes, dir, scene, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,3 @@
+// The one compilation of tinygltf's implementation.
+#define TINYGLTF_IMPLEMENTATION
+#include "tools/packlib/TinyGltf.h"
