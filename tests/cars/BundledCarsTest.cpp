@@ -1,7 +1,8 @@
 // The car types Tarvo ships with, as the scene gets them: loaded from the
 // staged resource folder by the real loader, accepted by tarvo-pack, made
 // again byte for byte by their generator, and rigged so that every joint the
-// car animates turns its own part the right way.
+// car animates turns its own part the right way. The same checks run on every
+// type exported as glTF and imported again with tarvo-pack.
 #include "data/CarData.h"
 #include "data/Models.h"
 #include "maths/NiftyMaths.h"
@@ -63,10 +64,10 @@ int RunCommand(const std::string& command, std::string* output)
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::unique_ptr<CARINFO> Load(const std::string& name)
+std::unique_ptr<CARINFO> Load(const std::string& folder, const std::string& name)
 {
     auto info = std::make_unique<CARINFO>();
-    std::snprintf(info->folder, sizeof info->folder, "%s/", ShareDir().c_str());
+    std::snprintf(info->folder, sizeof info->folder, "%s/", folder.c_str());
     std::snprintf(info->fileName, sizeof info->fileName, "%s", name.c_str());
     info->LoadData(info->folder, kCarScale);
     return info;
@@ -113,22 +114,45 @@ std::unique_ptr<ONECAR> CarOf(CARINFO* info)
     return car;
 }
 
-class BundledCars : public GlTest {
+// Every bundled type exported to glTF and imported again, made once per run.
+const std::string& ReimportedFolder()
+{
+    static TempDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        for (const std::string& name : BundledFiles()) {
+            const std::string glb = dir.File(name + ".glb");
+            std::string output;
+            EXPECT_EQ(RunCommand(BinDir() + "/tarvo-pack export " + ShareDir() + "/" + name + " " + glb, &output), 0) << output;
+            EXPECT_EQ(RunCommand(BinDir() + "/tarvo-pack import " + glb + " " + dir.File(name), &output), 0) << output;
+            std::remove(glb.c_str());
+        }
+    }
+    return dir.path();
+}
+
+// The parameter: false for the shipped files, true for their glTF round trip.
+class BundledCars : public GlTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         GlTest::SetUp();
         files = BundledFiles();
+        const std::string folder = GetParam() ? ReimportedFolder() : ShareDir();
         for (const std::string& name : files) {
-            types.push_back(Load(name));
-            ASSERT_TRUE(types.back()->loaded) << name;
+            types.push_back(Load(folder, name));
+            ASSERT_TRUE(types.back()->loaded) << folder << "/" << name;
         }
     }
     std::vector<std::string> files;
     std::vector<std::unique_ptr<CARINFO>> types;
 };
 
-TEST_F(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
+INSTANTIATE_TEST_SUITE_P(ShippedAndReimported, BundledCars, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Reimported" : "Shipped"; });
+
+TEST_P(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
 {
     ASSERT_GE(files.size(), 8u);
     std::set<std::string> names;
@@ -145,12 +169,13 @@ TEST_F(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
         lowTilt = lowTilt || (d->flags & 8) != 0;
 
         DATAFILE file;
-        ASSERT_TRUE(file.Open((ShareDir() + "/" + files[i]).c_str()));
+        ASSERT_TRUE(file.Open((std::string(types[i]->folder) + files[i]).c_str()));
         names.insert(file.header.name);
-        // Every type carries TGA and JPEG paints, and each paint its own alpha mode.
+        // Every shipped type carries TGA and JPEG paints, and each paint its
+        // own alpha mode; imported paints are all run-length TGA.
         std::set<uint32_t> kinds;
         for (uint32_t l = 1; l < file.header.lumpCount; ++l) kinds.insert(file.lumps[l].type);
-        EXPECT_EQ(kinds, (std::set<uint32_t>{1, 3}));
+        EXPECT_EQ(kinds, GetParam() ? (std::set<uint32_t>{1}) : (std::set<uint32_t>{1, 3}));
     }
     EXPECT_EQ(names.size(), files.size());
     EXPECT_EQ(handling.size(), files.size());
@@ -158,7 +183,7 @@ TEST_F(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
     EXPECT_TRUE(lowTilt);
 }
 
-TEST_F(BundledCars, BoxIsABodyFootprintOfFourToFiveUnitsCoveringTheWheels)
+TEST_P(BundledCars, BoxIsABodyFootprintOfFourToFiveUnitsCoveringTheWheels)
 {
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
@@ -229,7 +254,7 @@ VECTOR3D Project(VECTOR3D p)
 // Seen from the side, the geometry on each wheel joint is a wheel centred on
 // that joint and standing on the ground, and it stays put while it spins and
 // steers: the animated joints carry the parts they are meant to.
-TEST_F(BundledCars, EachWheelJointCarriesAWheelStandingOnTheGround)
+TEST_P(BundledCars, EachWheelJointCarriesAWheelStandingOnTheGround)
 {
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
@@ -267,7 +292,7 @@ TEST_F(BundledCars, EachWheelJointCarriesAWheelStandingOnTheGround)
     }
 }
 
-TEST_F(BundledCars, ForwardTravelRollsTheTopOfEveryTyreTowardTheNose)
+TEST_P(BundledCars, ForwardTravelRollsTheTopOfEveryTyreTowardTheNose)
 {
     for (size_t i = 0; i < types.size(); ++i) {
         SCOPED_TRACE(files[i]);
@@ -293,7 +318,7 @@ TEST_F(BundledCars, ForwardTravelRollsTheTopOfEveryTyreTowardTheNose)
     }
 }
 
-TEST_F(BundledCars, PositiveSteeringPointsTheFrontWheelsWhereTheCarTurns)
+TEST_P(BundledCars, PositiveSteeringPointsTheFrontWheelsWhereTheCarTurns)
 {
     for (size_t i = 0; i < types.size(); ++i) {
         SCOPED_TRACE(files[i]);
@@ -323,7 +348,7 @@ TEST_F(BundledCars, PositiveSteeringPointsTheFrontWheelsWhereTheCarTurns)
     }
 }
 
-TEST_F(BundledCars, BodySquatsUnderPowerAndLeansOutOfTheTurnWhileWheelsStayPut)
+TEST_P(BundledCars, BodySquatsUnderPowerAndLeansOutOfTheTurnWhileWheelsStayPut)
 {
     for (size_t i = 0; i < types.size(); ++i) {
         SCOPED_TRACE(files[i]);
@@ -372,7 +397,7 @@ TEST_F(BundledCars, BodySquatsUnderPowerAndLeansOutOfTheTurnWhileWheelsStayPut)
 // Seen from above with back faces culled, a car shows its top; culling the
 // front faces instead shows the underside, farther from the eye. Also every
 // paint of a type looks different.
-TEST_F(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
+TEST_P(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
 {
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
@@ -434,7 +459,7 @@ TEST_F(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
 // All paints of a type share one layout: whatever their colours, TGA and
 // JPEG paints alike hold the tyres, rims and glass in the same places of the
 // texture as the first paint does (a JPEG stored the wrong way up would not).
-TEST_F(BundledCars, EveryPaintKeepsTheSharedLayout)
+TEST_P(BundledCars, EveryPaintKeepsTheSharedLayout)
 {
     const auto mean = [](const std::vector<unsigned char>& rgba, int x0, int y0, int x1, int y1, int c) {
         double sum = 0.0;
@@ -466,6 +491,52 @@ TEST_F(BundledCars, EveryPaintKeepsTheSharedLayout)
                 }
             }
         }
+    }
+}
+
+// The glTF round trip keeps a type as it was: its name and driving
+// parameters, its skeleton and box, and every paint texel for texel (colours
+// only: a colour-keyed paint comes back opaque, its key texel being one that
+// no part of the model samples).
+class ReimportedCars : public GlTest {};
+
+TEST_F(ReimportedCars, MatchTheShippedTypesInShapeParametersAndPaints)
+{
+    const auto texels = [](const Texture& t) {
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, t.texID);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    };
+    for (const std::string& name : BundledFiles()) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<CARINFO> shipped = Load(ShareDir(), name);
+        const std::unique_ptr<CARINFO> again = Load(ReimportedFolder(), name);
+        ASSERT_TRUE(shipped->loaded);
+        ASSERT_TRUE(again->loaded);
+        EXPECT_STREQ(again->name, shipped->name);
+        const CARDATA* a = shipped->data;
+        const CARDATA* b = again->data;
+        const std::vector<int> before = {a->mass, a->maxThrottle, a->maxSteer, a->steerSpeed, static_cast<int>(a->flags)};
+        const std::vector<int> after = {b->mass, b->maxThrottle, b->maxSteer, b->steerSpeed, static_cast<int>(b->flags)};
+        EXPECT_EQ(after, before);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b->model->boxMin[k], a->model->boxMin[k], 1e-4f);
+            EXPECT_NEAR(b->model->boxMax[k], a->model->boxMax[k], 1e-4f);
+        }
+        ASSERT_EQ(b->model->numJoints, a->model->numJoints);
+        // The hitch marker (joint 4) stands at a fixed height in the model's
+        // own units, so it moves where a type's scale is baked in.
+        for (int j = 0; j < a->model->numJoints; ++j) {
+            if (j == 4) continue;
+            for (int e = 0; e < 16; ++e) EXPECT_NEAR(b->model->joints[j].absolute.m[e], a->model->joints[j].absolute.m[e], 1e-4f) << j;
+        }
+        ASSERT_EQ(b->numTextures, a->numTextures);
+        for (int t = 0; t < a->numTextures; ++t) EXPECT_TRUE(texels(b->textures[t]) == texels(a->textures[t])) << "paint " << t;
     }
 }
 

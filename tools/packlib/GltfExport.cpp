@@ -167,7 +167,7 @@ bool ExportCar(const std::string& carPath, std::vector<uint8_t>* glb, std::vecto
                                   {"extras", {{"tarvo", {{"name", name}, {"length", zHigh > zLow ? zHigh - zLow : 0.0f},
                                                          {"mass", h.mass}, {"maxThrottle", h.maxThrottle},
                                                          {"steerSpeed", h.steerSpeed}, {"maxSteer", h.maxSteer},
-                                                         {"flags", h.flags}}}}}}});
+                                                         {"flags", h.flags}, {"carFrame", 1}}}}}}});
 
     // Paints: one material, texture and variant each.
     int paints = 0;

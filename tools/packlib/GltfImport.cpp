@@ -273,22 +273,30 @@ bool ImportCar(const GltfScene& scene, const ImportOptions& options, const std::
                            ". Name the wheel nodes with --wheel-fl, --wheel-fr, --wheel-rl and --wheel-rr.");
     }
 
+    // A model in the car's own frame (one that tarvo-pack exported) stays as
+    // it stands unless a length is asked for; any other is turned, scaled and
+    // set on the ground.
     Placed place;
-    if (!CarFrame(wheels, all, place.axes, error)) return false;
-    place.origin = all.Centre();
+    place.origin = {0, 0, 0};
+    place.axes[0] = {1, 0, 0};
+    place.axes[1] = {0, 1, 0};
+    place.axes[2] = {0, 0, 1};
+    const auto frame = scene.carNumbers.find("carFrame");
+    const bool keep = frame != scene.carNumbers.end() && frame->second == 1.0 && !options.length;
+    float length = options.length ? *options.length : options.defaultLength;
+    if (!keep) {
+        if (!CarFrame(wheels, all, place.axes, error)) return false;
+        place.origin = all.Centre();
+    }
+    if (!(length >= 0.1f && length <= 100.0f)) return Fail(error, "the length must be between 0.1 and 100 car units");
     Box turned;
     for (const GltfPart& part : scene.parts) {
         for (size_t v = 0; v < part.positions.size() / 3; ++v) turned.Add(place.Apply(PointOf(part, v)));
     }
     const double ownLength = turned.hi[2] - turned.lo[2];
     if (!(ownLength > 0.0)) return Fail(error, "the model has no length along its wheels' direction");
-    const auto recorded = scene.carNumbers.find("length");
-    const float length = options.length ? *options.length
-                         : recorded != scene.carNumbers.end() && recorded->second >= 0.5 && recorded->second <= 50.0
-                             ? static_cast<float>(recorded->second)
-                             : options.defaultLength;
-    if (!(length >= 0.1f && length <= 100.0f)) return Fail(error, "the length must be between 0.1 and 100 car units");
-    place.scale = length / ownLength;
+    if (!keep) place.scale = length / ownLength;
+    else length = static_cast<float>(ownLength);
 
     // Centred across and along, the lowest wheel point on the ground.
     double lowestWheel = 1e300;
@@ -306,7 +314,7 @@ bool ImportCar(const GltfScene& scene, const ImportOptions& options, const std::
         }
     }
     const Vec middle = placed.Centre();
-    place.shift = {-middle[0], -lowestWheel, -middle[2]};
+    if (!keep) place.shift = {-middle[0], -lowestWheel, -middle[2]};
     for (Box& w : placedWheels) {
         w.lo = Add(w.lo, place.shift);
         w.hi = Add(w.hi, place.shift);

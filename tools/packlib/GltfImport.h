@@ -24,7 +24,7 @@ enum WheelRole { kWheelFL = 0, kWheelFR = 1, kWheelRL = 2, kWheelRR = 3, kWheelR
 struct ImportOptions {
     std::string name;                       // empty: the model's own, else fallbackName
     std::string fallbackName;
-    std::optional<float> length;            // car units; else the model's own record, else defaultLength
+    std::optional<float> length;            // car units; else a model in the car's own frame keeps its size, any other gets defaultLength
     float defaultLength = 4.6f;
     std::string wheelNodes[kWheelRoles];    // node names that override the name table
     std::vector<std::vector<uint8_t>> paintPictures;  // each one paint, in place of the main texture

@@ -148,7 +148,7 @@ void AddGltfCommands(CLI::App& app, GltfCommands* c)
     im->add_option("MODEL", c->model, "glTF model: .glb, or .gltf with its files beside it")->required();
     im->add_option("OUT", c->carOut, "car data file to write (replaced atomically, only once it passes the check)")->required();
     im->add_option("--name", c->name, "display name, at most 39 bytes (default: the model's own, else its file name)");
-    im->add_option("--length", c->length, "length in car units (default: the model's own record, else the bundled saloon's)")
+    im->add_option("--length", c->length, "length in car units (default: the bundled saloon's; a model exported by tarvo-pack keeps its own)")
         ->check(CLI::Range(0.1f, 100.0f));
     const char* wheelHelp[kWheelRoles] = {"node of the front-left wheel", "node of the front-right wheel",
                                           "node of the rear-left wheel", "node of the rear-right wheel"};
