@@ -1,9 +1,12 @@
 // Writes the fuzz targets' seed corpora with the project's own writers:
 // archives, TGA images and MS3D models, small and valid, one file each.
-// Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d, FOLDER/cardata).
+// Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d, FOLDER/cardata,
+// FOLDER/gltf).
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
 #include "tools/packlib/ArchiveWriter.h"
+#include "tools/packlib/CarRig.h"
+#include "tools/packlib/GltfExport.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
 
@@ -70,6 +73,62 @@ Bytes Model()
     m.totalFrames = 24;
     return WriteMs3d(m);
 }
+// A small rigged car, a box body and one triangle per wheel, as tarvo-pack
+// export writes it; the carFrame record is left out, so that the importer
+// turns, scales and sets it down.
+bool GltfSeed(const std::filesystem::path& folder, const Bytes& paint)
+{
+    Ms3dModelOut m;
+    WheelCentres w;
+    w.frontLeft = RigPoint{0.8f, 0.3f, 1.2f};
+    w.frontRight = RigPoint{-0.8f, 0.3f, 1.2f};
+    w.rearLeft = RigPoint{0.8f, 0.3f, -1.2f};
+    w.rearRight = RigPoint{-0.8f, 0.3f, -1.2f};
+    m.joints = CarRig(w);
+    const RigPoint* centres[4] = {&w.rearLeft, &w.rearRight, &w.frontLeft, &w.frontRight};
+    const auto tri = [&m](int bone, float x, float y, float z, float size) {
+        const uint16_t first = static_cast<uint16_t>(m.vertices.size());
+        for (int k = 0; k < 3; ++k) {
+            Ms3dVertexOut v;
+            v.position[0] = x;
+            v.position[1] = y + (k == 1 ? size : -size);
+            v.position[2] = z + (k == 2 ? size : 0.0f);
+            v.boneId = static_cast<int8_t>(bone);
+            m.vertices.push_back(v);
+        }
+        Ms3dTriangleOut t;
+        t.vertexIndices[0] = first;
+        t.vertexIndices[1] = static_cast<uint16_t>(first + 1);
+        t.vertexIndices[2] = static_cast<uint16_t>(first + 2);
+        t.s[1] = 1.0f;
+        t.t[2] = 1.0f;
+        Ms3dGroupOut g;
+        g.name = "part";
+        g.triangleIndices = {static_cast<uint16_t>(m.triangles.size())};
+        m.triangles.push_back(t);
+        m.groups.push_back(g);
+    };
+    for (int j = 0; j < 4; ++j) tri(7 + j, centres[j]->x, centres[j]->y, centres[j]->z, 0.3f);
+    tri(kBody, 0.0f, 0.8f, 0.0f, 2.0f);
+    CarFileParams car;
+    car.name = "Seed car";
+    const std::filesystem::path carPath = folder / "seed.car";
+    if (!Put(folder, "seed.car", WriteCarFile(car, {{WriteMs3d(m), 0, 0}, {paint, 1, 0}}))) return false;
+    Bytes glb;
+    std::vector<std::string> notes;
+    std::string error;
+    const bool exported = ExportCar(carPath.string(), &glb, &notes, &error);
+    std::filesystem::remove(carPath);
+    if (!exported) {
+        std::fprintf(stderr, "tarvo-fuzz-seeds: %s\n", error.c_str());
+        return false;
+    }
+    const std::string frame = "\"carFrame\":1,";
+    std::string text(glb.begin(), glb.end());
+    const size_t at = text.find(frame);
+    if (at != std::string::npos) text.replace(at, frame.size(), std::string(frame.size(), ' '));
+    return Put(folder, "car.glb", Bytes(text.begin(), text.end()));
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -105,5 +164,6 @@ int main(int argc, char** argv)
         ok &= Put(root / "cardata", "jpeg.car",
                   WriteCarFile(car, {{carModel, 0, 0}, {Bytes(jpeg.begin(), jpeg.end()), 3, 2}}));
     }
+    ok &= GltfSeed(root / "gltf", Tga(2, 2, 24, true));
     return ok ? 0 : 1;
 }

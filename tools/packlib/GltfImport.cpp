@@ -29,15 +29,16 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-std::string Normalise(const std::string& name)
+// Case and separators ignored; for the name table also Blender's copy
+// numbers ("Wheel.FL.001").
+std::string Normalise(const std::string& name, bool dropNumber = true)
 {
     std::string out;
     for (char c : name) {
         if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
         else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
     }
-    // Blender's copies: "Wheel.FL.001"
-    while (!out.empty() && out.back() >= '0' && out.back() <= '9') out.pop_back();
+    while (dropNumber && !out.empty() && out.back() >= '0' && out.back() <= '9') out.pop_back();
     return out;
 }
 
@@ -103,7 +104,7 @@ bool NodeRoles(const GltfScene& scene, const ImportOptions& options, std::vector
         named[r] = true;
         bool found = false;
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
-            if (scene.nodes[n].name == options.wheelNodes[r] || Normalise(scene.nodes[n].name) == Normalise(options.wheelNodes[r])) {
+            if (scene.nodes[n].name == options.wheelNodes[r] || Normalise(scene.nodes[n].name, false) == Normalise(options.wheelNodes[r], false)) {
                 (*roles)[n] = r;
                 found = true;
             }

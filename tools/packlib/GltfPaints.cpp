@@ -64,7 +64,6 @@ Look LookOf(const GltfScene& scene, int material)
 bool PaintLooks(const GltfScene& scene, const ImportOptions& options, std::vector<std::vector<Look>>* looks, PaintAtlas* atlas,
                 std::string* error)
 {
-    const size_t parts = scene.parts.size();
     if (!options.paintPictures.empty()) {
         // The given pictures take the place of the texture most triangles wear.
         std::map<int, size_t> use;
@@ -93,7 +92,6 @@ bool PaintLooks(const GltfScene& scene, const ImportOptions& options, std::vecto
         }
     }
     if (!scene.variants.empty()) atlas->notes.push_back("one paint per material variant: " + std::to_string(paints));
-    (void)parts;
     return true;
 }
 

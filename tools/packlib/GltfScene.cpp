@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -175,6 +176,8 @@ bool LoadDocument(const std::vector<uint8_t>& bytes, const std::string& baseDir,
     if (doc.is_discarded()) return Fail(error, "the glTF document is not valid JSON");
     if (!CheckViews(doc, binSize, error)) return false;
 
+    // tinygltf reports its own failures by its result; a throw from the JSON
+    // library it uses is caught all the same.
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(KeepPictureBytes, nullptr);
     tinygltf::FsCallbacks fs{};
@@ -186,8 +189,13 @@ bool LoadDocument(const std::vector<uint8_t>& bytes, const std::string& baseDir,
     fs.user_data = baseDir.empty() ? nullptr : &allowed;
     loader.SetFsCallbacks(fs);
     std::string err, warn;
-    const bool ok = binary ? loader.LoadBinaryFromMemory(model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir)
-                           : loader.LoadASCIIFromString(model, &err, &warn, text, static_cast<unsigned>(textSize), baseDir);
+    bool ok = false;
+    try {
+        ok = binary ? loader.LoadBinaryFromMemory(model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir)
+                    : loader.LoadASCIIFromString(model, &err, &warn, text, static_cast<unsigned>(textSize), baseDir);
+    } catch (const std::exception& e) {
+        err = e.what();
+    }
     if (!ok) {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
         const size_t line = err.find('\n');
@@ -361,7 +369,10 @@ private:
             const tinygltf::Value& name = list.Get(static_cast<int>(i)).Get("name");
             s_->variants.push_back(name.IsString() ? name.Get<std::string>() : "variant " + std::to_string(i));
         }
-        if (s_->variants.size() > 255) return Fail(error, "the model has more than 255 material variants");
+        if (s_->variants.size() > kMaxPaints) {
+            return Fail(error, "the model has " + std::to_string(s_->variants.size()) + " material variants; a car type holds at most " +
+                                   std::to_string(kMaxPaints) + " paints");
+        }
         return true;
     }
 
@@ -408,6 +419,9 @@ private:
         }
         const auto position = p.attributes.find("POSITION");
         if (position == p.attributes.end()) return true;
+        if (s_->parts.size() >= kMaxModelParts) {
+            return Fail(error, "the model has more than " + std::to_string(kMaxModelParts) + " mesh primitives: join its meshes");
+        }
         GltfPart part;
         part.node = node;
         std::vector<double> pos, nor, uv, idx;

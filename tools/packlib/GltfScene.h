@@ -13,6 +13,9 @@
 // Most vertices and triangles a car model holds (the model format counts them in 16 bits).
 constexpr size_t kMaxModelVertices = 65535;
 constexpr size_t kMaxModelTriangles = 65535;
+// Most mesh primitives, and most paints (material variants), read.
+constexpr size_t kMaxModelParts = 4096;
+constexpr size_t kMaxPaints = 32;
 // glTF files (and each buffer or picture beside one) larger than this are not read.
 constexpr uint64_t kMaxGltfBytes = 256ull << 20;
 

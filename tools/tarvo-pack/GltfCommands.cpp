@@ -84,6 +84,7 @@ int RunImport(const GltfCommands& c)
     }
     if (c.import->count("--length") > 0) options.length = c.length;
     for (int r = 0; r < kWheelRoles; ++r) options.wheelNodes[r] = c.wheels[r];
+    if (c.paints.size() > kMaxPaints) return Refuse("a car type holds at most " + std::to_string(kMaxPaints) + " paints");
     for (const std::string& paint : c.paints) {
         options.paintPictures.emplace_back();
         if (!ReadWhole(paint, &options.paintPictures.back(), &error)) return Refuse(error);
