@@ -2,20 +2,16 @@
 // the check of a car data file before it replaces anything.
 #include "tools/tarvo-pack/GltfCommands.h"
 
+#include "data/CarCheck.h"
 #include "platform/AtomicFile.h"
 #include "tools/cargen/CarTypes.h"
 #include "tools/packlib/GltfExport.h"
-#include "tools/tarvo-pack/Inspect.h"
-
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -44,30 +40,6 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes, std::string
     }
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
-}
-
-// The car file is checked the way Tarvo loads it, from a temporary copy,
-// before OUT is written; a refused file never replaces anything.
-bool CheckCarBytes(const std::vector<uint8_t>& bytes, std::string* reason)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tarvo-import-XXXXXX";
-    const int fd = mkstemp(&path[0]);
-    if (fd < 0) {
-        *reason = "cannot make a temporary file to check the car data file: " + std::string(std::strerror(errno));
-        return false;
-    }
-    close(fd);
-    std::string error;
-    bool ok = WriteFileAtomically(path, bytes, &error);
-    if (ok) {
-        std::ostringstream ignored;
-        ok = VerifyArchive(path, ignored, reason);
-    } else {
-        *reason = error;
-    }
-    unlink(path.c_str());
-    return ok;
 }
 
 int RunImport(const GltfCommands& c)
@@ -99,8 +71,9 @@ int RunImport(const GltfCommands& c)
     std::vector<uint8_t> car;
     ImportReport report;
     if (!ImportCar(scene, options, known, &car, &report, &error)) return Refuse(c.model + ": " + error);
-    std::string reason;
-    if (!CheckCarBytes(car, &reason)) return Refuse(c.model + ": the car data file made from it would be refused: " + reason);
+    // Checked as the loader judges it before it replaces anything.
+    const CarCheck check = CheckCarBytes(car.data(), car.size(), c.carOut);
+    if (!check.usable) return Refuse(c.model + ": the car data file made from it would be refused: " + check.reason);
     if (!WriteFileAtomically(c.carOut, car, &error)) return Refuse(error);
     const CarFileParams& p = report.params;
     std::cout << c.carOut << ": \"" << p.name << "\", " << report.length << " car units long, " << report.paints
