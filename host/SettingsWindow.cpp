@@ -10,6 +10,7 @@
 #include "data/CarData.h"
 #include "host/CarThumbnails.h"
 #include "host/DesktopPicture.h"
+#include "host/DownloadArea.h"
 #include "host/FocusWalk.h"
 #include "host/FolderChooser.h"
 #include "host/SettingsPreview.h"
@@ -119,6 +120,7 @@ struct WindowState {
     std::string webUrl;
     int browserPid = -1;
     CarThumbnails* thumbnails = nullptr;
+    DownloadArea downloads;
 };
 
 // A tooltip in plain words, after a short hover or when the keyboard reaches it.
@@ -472,7 +474,7 @@ void DrawScreensSection(WindowState* s)
 void DrawMoreCarTypes(WindowState* s)
 {
     if (!ImGui::CollapsingHeader("More car types")) return;
-    ImGui::TextDisabled("Further car types go in your car folder.");
+    DrawDownloadArea(&s->downloads, &s->sheet, s->store);
 }
 
 Outcome DrawButtons(WindowState* s)
@@ -581,6 +583,7 @@ std::string IconFile()
 int RunSettingsWindow(const Options& options)
 {
     auto state = std::make_unique<WindowState>();
+    state->downloads.webHostOverride = options.webHost;
     SettingsStore store(SettingsFilePath());
     state->store = &store;
     std::string warning;

@@ -1,0 +1,201 @@
+// The download area: its transfers through the job queue (the fetch on a
+// worker, the check steps and the install on the frame thread, where the car
+// check's decoders may run) and its controls.
+#include "host/DownloadArea.h"
+
+#include "host/CarInstaller.h"
+#include "host/SettingsSheet.h"
+#include "platform/SettingsStore.h"
+#include "world/MainClass.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void CopyField(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
+
+std::string SizeText(uint64_t bytes)
+{
+    char text[32];
+    if (bytes >= (1u << 20)) std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+    else std::snprintf(text, sizeof text, "%.0f KiB", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+std::string CarFolderOf(const SettingsSheet& sheet)
+{
+    return sheet.controls.carFolder[0] != '\0' ? std::string(sheet.controls.carFolder) : sheet.defaultCarFolder;
+}
+
+void CatalogueArrived(DownloadArea* area, const FetchResult& result)
+{
+    MAINCLASS* const world = area->sheet != nullptr ? area->sheet->world.get() : nullptr;
+    configureSheet_checkdownloads(&area->catalogue, result, world);
+}
+
+void CarArrived(DownloadArea* area, const std::string& url, const FetchResult& result)
+{
+    DownloadCatalogue& d = area->catalogue;
+    if (!result.ok) {
+        d.status = "Not installed: " + area->carName + " could not be fetched.";
+        d.detail = result.error;
+        return;
+    }
+    SettingsSheet* const sheet = area->sheet;
+    const InstallResult installed = InstallCarBytes(CarFolderOf(*sheet), url, area->carName, result.body);
+    d.status = installed.message;
+    d.detail = installed.ok ? installed.path : std::string();
+    if (!installed.ok) return;
+    for (uint32_t k = 0; k < d.numDownloads; ++k) {
+        if (area->carName == d.downloadData[k].name) {
+            RemoveDownload(&d, k);
+            break;
+        }
+    }
+    ChangeCarFolder(sheet);  // the car list shows the new type
+    area->installedNow = true;
+}
+
+void PostFetch(DownloadArea* area, DownloadArea::Transfer kind, const std::string& url, const FetchLimits& limits)
+{
+    area->progress = std::make_shared<FetchProgress>();
+    area->transfer = kind;
+    const std::shared_ptr<FetchProgress> progress = area->progress;
+    // the work keeps only copies: a stuck fetch may outlive the area
+    area->job = area->jobs->Post([area, kind, url, limits, progress](const std::atomic<bool>& cancelled) {
+        const auto result = std::make_shared<FetchResult>(FetchUrl(url, limits, &cancelled, progress.get()));
+        return JobQueue::Completion([area, kind, url, result] {
+            area->transfer = DownloadArea::Transfer::None;
+            if (kind == DownloadArea::Transfer::Catalogue) CatalogueArrived(area, *result);
+            else CarArrived(area, url, *result);
+        });
+    });
+}
+
+void Tooltip(const char* text)
+{
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+}
+
+}  // namespace
+
+DownloadArea::DownloadArea()
+    : catalogueLimits(CatalogueFetchLimits()), carLimits(CarFetchLimits()), jobs(std::make_unique<JobQueue>())
+{
+    FillDownloadMenu(&catalogue);
+}
+
+DownloadArea::~DownloadArea() { jobs.reset(); }
+
+void StartDownloadArea(DownloadArea* area, const SettingsSheet& sheet)
+{
+    CopyField(area->webHost, sizeof area->webHost, area->webHostOverride ? *area->webHostOverride : sheet.webHost);
+    area->started = true;
+}
+
+bool configureSheet_checkdownloads(DownloadArea* area)
+{
+    const std::string url = CatalogueUrl(area->webHost);
+    if (url.empty() || area->transfer != DownloadArea::Transfer::None) return false;
+    area->catalogue.status = "Checking for downloads...";
+    area->catalogue.detail = url;
+    PostFetch(area, DownloadArea::Transfer::Catalogue, url, area->catalogueLimits);
+    return true;
+}
+
+bool configureSheet_download(DownloadArea* area, int item)
+{
+    DownloadCatalogue& d = area->catalogue;
+    if (area->transfer != DownloadArea::Transfer::None || item < 0 || static_cast<uint32_t>(item) >= d.numDownloads)
+        return false;
+    const DOWNLOADDATA& entry = d.downloadData[item];
+    std::string url, why;
+    area->carName = entry.name;
+    if (!CarAddress(d.catalogueUrl, entry.url, &url, &why)) {
+        d.status = "Not installed: " + area->carName + " has no address Tarvo fetches.";
+        d.detail = why;
+        return false;
+    }
+    d.status = "Downloading " + area->carName + "...";
+    d.detail = url;
+    PostFetch(area, DownloadArea::Transfer::Car, url, area->carLimits);
+    return true;
+}
+
+void CancelDownloadTransfer(DownloadArea* area)
+{
+    if (area->transfer == DownloadArea::Transfer::None) return;
+    area->jobs->Cancel(area->job);
+    area->transfer = DownloadArea::Transfer::None;
+    area->catalogue.status = "Cancelled.";
+    area->catalogue.detail.clear();
+}
+
+bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet)
+{
+    area->sheet = sheet;
+    area->installedNow = false;
+    area->jobs->DeliverFinished();
+    area->sheet = nullptr;
+    return area->installedNow;
+}
+
+bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store)
+{
+    if (!area->started) StartDownloadArea(area, *sheet);
+    const bool installed = DeliverDownloads(area, sheet);
+    DownloadCatalogue& d = area->catalogue;
+    const bool busy = area->transfer != DownloadArea::Transfer::None;
+
+    ImGui::PushID("downloads");
+    ImGui::TextUnformatted("Web host");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::BeginDisabled(busy);
+    ImGui::InputTextWithHint("##webhost", "https://... or file:///...", area->webHost, sizeof area->webHost);
+    // kept in the store with the other settings; written by Save
+    if (ImGui::IsItemDeactivatedAfterEdit() && store != nullptr) store->SetString("WebHost", area->webHost);
+    ImGui::EndDisabled();
+    Tooltip("The address under which the catalogue of further car types is served: https://, http:// or file:// "
+            "(a shared folder). Tarvo reads its mac/zips/tarvo/carTypes.plist");
+
+    const bool noHost = CatalogueUrl(area->webHost).empty();
+    ImGui::BeginDisabled(busy || noHost);
+    if (ImGui::Button("Check for downloads")) configureSheet_checkdownloads(area);
+    ImGui::EndDisabled();
+    Tooltip(noHost ? "Set a web host first: Tarvo has no server of its own"
+                   : "Fetch the catalogue and list the car types you do not have yet");
+
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
+    ImGui::BeginDisabled(!d.menu.enabled || busy);
+    const int count = static_cast<int>(d.menu.items.size());
+    const char* const shown = count > 0 ? d.menu.items[static_cast<size_t>(d.menu.selected)].c_str() : "";
+    if (ImGui::BeginCombo("##available", shown)) {
+        for (int i = 0; i < count; ++i) {
+            if (ImGui::Selectable(d.menu.items[static_cast<size_t>(i)].c_str(), i == d.menu.selected)) d.menu.selected = i;
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Download")) configureSheet_download(area, d.menu.selected);
+    ImGui::EndDisabled();
+    Tooltip("Fetch the chosen car type, check it and install it into your car folder");
+
+    if (busy) {
+        const uint64_t got = area->progress->received.load();
+        const uint64_t expected = area->progress->expected.load();
+        const float fraction = expected > 0 ? static_cast<float>(static_cast<double>(got) / static_cast<double>(expected)) : 0.0f;
+        const std::string text = SizeText(got) + (expected > 0 ? " of " + SizeText(expected) : std::string());
+        ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x * 0.7f, 0.0f), text.c_str());
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel##download")) CancelDownloadTransfer(area);
+    }
+    if (!d.status.empty()) ImGui::TextWrapped("%s", d.status.c_str());
+    if (!d.detail.empty()) ImGui::TextDisabled("%s", d.detail.c_str());
+    ImGui::PopID();
+    return installed;
+}

@@ -1,0 +1,190 @@
+// The settings window's download area without its drawing, frame by frame:
+// a stalled server never holds a frame up, Cancel ends a transfer at once
+// with the list kept, and a check followed by a download installs the car
+// type, which the car list then shows and the menu no longer offers.
+#include "host/DownloadArea.h"
+
+#include "data/CarData.h"
+#include "host/SettingsSheet.h"
+#include "platform/SettingsStore.h"
+#include "support/CarFixture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+#include "world/MainClass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kDir = "/mac/zips/tarvo/";
+using Names = std::vector<std::string>;
+
+class DownloadAreaTest : public ::testing::Test {
+protected:
+    LoopbackHttpServer server;
+    TempDir resources;
+    TempDir cars;
+    SettingsSheet sheet;
+    DownloadArea area;
+
+    void SetUp() override
+    {
+        resources.Write("bundled.car", CarFileBytes("Bundled"));
+        cars.Write("mine.car", CarFileBytes("Racer"));
+        sheet.resourceFolder = resources.path() + "/";
+        std::snprintf(sheet.controls.carFolder, sizeof sheet.controls.carFolder, "%s", cars.path().c_str());
+        BuildCarList(&sheet, "##");
+        sheet.webHost = server.Url("");
+        StartDownloadArea(&area, sheet);
+        for (FetchLimits* limits : {&area.catalogueLimits, &area.carLimits}) {
+            limits->totalTimeoutMs = 1500;
+            limits->lowSpeedSeconds = 30;
+        }
+        server.Serve(std::string(kDir) + "carTypes.plist",
+                     "(\"Racer;racer.car\", \"Truck;truck.car\", \"Van;https://127.0.0.1:1/van.car\")");
+        server.Serve(std::string(kDir) + "truck.car", CarFileBytes("Truck"));
+    }
+
+    // Frames of the window until the transfer has ended or the time is up;
+    // the longest time one frame's delivery took, in seconds.
+    double RunFrames(double seconds, bool* installed = nullptr)
+    {
+        double longest = 0.0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (area.transfer != DownloadArea::Transfer::None && std::chrono::steady_clock::now() < end) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool done = DeliverDownloads(&area, &sheet);
+            if (installed != nullptr) *installed = *installed || done;
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return longest;
+    }
+
+    Names CarNames() const
+    {
+        Names names;
+        for (int e = 0; sheet.world != nullptr && e < sheet.world->numData; ++e)
+            names.emplace_back(sheet.world->dataList[e].name);
+        return names;
+    }
+};
+
+TEST_F(DownloadAreaTest, CheckThenDownloadInstallsAndTheListsFollow)
+{
+    EXPECT_EQ(area.catalogue.menu.items, Names{"None"});
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    EXPECT_FALSE(configureSheet_checkdownloads(&area));  // one transfer at a time
+    RunFrames(5.0);
+    ASSERT_EQ(area.transfer, DownloadArea::Transfer::None);
+    EXPECT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
+    EXPECT_EQ(area.catalogue.status, "");
+
+    ASSERT_TRUE(configureSheet_download(&area, 0));
+    bool installed = false;
+    RunFrames(5.0, &installed);
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(area.catalogue.status, "Installed Truck");
+    EXPECT_EQ(area.catalogue.detail, cars.File("truck.car"));
+    EXPECT_EQ(ReadFileBytes(cars.File("truck.car")), CarFileBytes("Truck"));
+    EXPECT_EQ(area.catalogue.menu.items, Names{"Van"});
+    // the user's folder in directory order
+    const Names names = CarNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Bundled");
+    const size_t truck = std::find(names.begin(), names.end(), "Truck") - names.begin();
+    ASSERT_LT(truck, names.size());
+    EXPECT_TRUE(sheet.rows[truck]);  // a new car type takes part
+
+    // a refused connection for the car: said, and nothing written
+    ASSERT_TRUE(configureSheet_download(&area, 0));
+    installed = false;
+    RunFrames(5.0, &installed);
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(area.catalogue.status, "Not installed: Van could not be fetched.");
+    EXPECT_EQ(area.catalogue.menu.items, Names{"Van"});
+    EXPECT_FALSE(configureSheet_download(&area, 5));
+}
+
+TEST_F(DownloadAreaTest, AServerThatNeverAnswersHoldsNoFrameUp)
+{
+    HttpRoute silent;
+    silent.kind = HttpRoute::Kind::Silent;
+    server.Route(std::string(kDir) + "carTypes.plist", silent);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    const double longest = RunFrames(5.0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(longest, 0.05);
+    EXPECT_GE(took, 1.4);  // it was the fetch's own bound that ended it...
+    EXPECT_LT(took, 3.0);  // ...and no later
+    EXPECT_EQ(area.catalogue.status, "Error! Could not connect to the server!");
+    EXPECT_NE(area.catalogue.detail.find("in time"), std::string::npos) << area.catalogue.detail;
+}
+
+TEST_F(DownloadAreaTest, CancelEndsATransferAtOnceAndKeepsTheList)
+{
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    RunFrames(5.0);
+    ASSERT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
+
+    HttpRoute drip;
+    drip.kind = HttpRoute::Kind::Drip;
+    drip.body = std::string(1000, 'x');
+    drip.dripMs = 100;
+    server.Route(std::string(kDir) + "carTypes.plist", drip);
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    RunFrames(0.4);
+    EXPECT_EQ(area.transfer, DownloadArea::Transfer::Catalogue);
+    EXPECT_GT(area.progress->received.load(), 0u);
+    EXPECT_EQ(area.progress->expected.load(), 1000u);
+    CancelDownloadTransfer(&area);
+    EXPECT_EQ(area.transfer, DownloadArea::Transfer::None);
+    EXPECT_EQ(area.catalogue.status, "Cancelled.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DeliverDownloads(&area, &sheet);  // the cancelled fetch's result is never applied
+    EXPECT_EQ(area.catalogue.status, "Cancelled.");
+    EXPECT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
+    // and a new check can start at once
+    server.Serve(std::string(kDir) + "carTypes.plist", "(\"Bus;bus.car\")");
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    RunFrames(5.0);
+    EXPECT_EQ(area.catalogue.menu.items, Names{"Bus"});
+}
+
+TEST_F(DownloadAreaTest, WithoutAWebHostTheCheckDoesNotStart)
+{
+    DownloadArea empty;
+    SettingsSheet noHost;
+    StartDownloadArea(&empty, noHost);
+    EXPECT_FALSE(configureSheet_checkdownloads(&empty));
+    EXPECT_EQ(empty.transfer, DownloadArea::Transfer::None);
+    // --web-host for one run comes before the stored host
+    DownloadArea given;
+    given.webHostOverride = "file:///srv/share";
+    StartDownloadArea(&given, sheet);
+    EXPECT_STREQ(given.webHost, "file:///srv/share");
+}
+
+TEST_F(DownloadAreaTest, AnAreaGoneBeforeItsFetchEndsLeavesNothingBehind)
+{
+    HttpRoute silent;
+    silent.kind = HttpRoute::Kind::Silent;
+    server.Route(std::string(kDir) + "carTypes.plist", silent);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        DownloadArea leaving;
+        StartDownloadArea(&leaving, sheet);
+        ASSERT_TRUE(configureSheet_checkdownloads(&leaving));
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+}
+
+}  // namespace
