@@ -186,6 +186,8 @@ PreviewChoice PreviewFromSheet(const SettingsSheet& sheet)
     p.carFolder = c.carFolder;
     if (p.carFolder.empty() || p.carFolder.back() != '/') p.carFolder += '/';
     p.selection = SelectionText(sheet.world.get(), sheet.rows.get());
+    for (int e = 0; sheet.world != nullptr && e < sheet.world->numData; ++e)
+        p.carFiles += std::string(sheet.world->dataList[e].fileName) + "#";
     return p;
 }
 
@@ -197,7 +199,7 @@ unsigned PreviewChanges(const PreviewChoice& shown, const PreviewChoice& wanted)
         (wanted.bgType == 2 && shown.bgPath != wanted.bgPath))
         work |= kPreviewGround;
     if (shown.numCars != wanted.numCars || shown.carSize != wanted.carSize || shown.numSkids != wanted.numSkids ||
-        shown.carFolder != wanted.carFolder || shown.selection != wanted.selection)
+        shown.carFolder != wanted.carFolder || shown.selection != wanted.selection || shown.carFiles != wanted.carFiles)
         work |= kPreviewWorld;
     return work;
 }

@@ -94,6 +94,7 @@ struct PreviewChoice {
     std::string bgPath;
     std::string carFolder;  // ends in '/'
     std::string selection;
+    std::string carFiles;   // the catalogue's file names: a car type installed meanwhile sets the world up again
 };
 PreviewChoice PreviewFromSheet(const SettingsSheet& sheet);
 

@@ -87,10 +87,13 @@ TEST_F(DownloadAreaTest, CheckThenDownloadInstallsAndTheListsFollow)
     EXPECT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
     EXPECT_EQ(area.catalogue.status, "");
 
+    const PreviewChoice before = PreviewFromSheet(sheet);
     ASSERT_TRUE(configureSheet_download(&area, 0));
     bool installed = false;
     RunFrames(5.0, &installed);
     EXPECT_TRUE(installed);
+    // the preview sets its world up again, so the new type can drive in it
+    EXPECT_NE(PreviewChanges(before, PreviewFromSheet(sheet)) & kPreviewWorld, 0u);
     EXPECT_EQ(area.catalogue.status, "Installed Truck");
     EXPECT_EQ(area.catalogue.detail, cars.File("truck.car"));
     EXPECT_EQ(ReadFileBytes(cars.File("truck.car")), CarFileBytes("Truck"));
