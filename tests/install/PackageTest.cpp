@@ -74,8 +74,10 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
     TempDir dir;
     const std::string build = TARVO_TEST_BUILD_DIR;
     const std::string cmakeDir = std::filesystem::path(TARVO_TEST_CMAKE).parent_path().string();
-    const Output made = Shell(Quoted(cmakeDir + "/cpack") + " -G DEB --config " + Quoted(build + "/CPackConfig.cmake") +
-                              " -B " + Quoted(dir.File("out")) + " 2>&1");
+    // gzip instead of xz is the one change from the package users build: it
+    // makes the same contents in less than half the time
+    const Output made = Shell(Quoted(cmakeDir + "/cpack") + " -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip --config " +
+                              Quoted(build + "/CPackConfig.cmake") + " -B " + Quoted(dir.File("out")) + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.text;
     std::string arch = Shell("dpkg --print-architecture").text;
     while (!arch.empty() && arch.back() == '\n') arch.pop_back();
