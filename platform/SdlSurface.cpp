@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +29,10 @@ struct SdlGroup {
     bool opening = true;  // CreateSdlSurfaces still holds it
     int mouseX = 0;  // where the pointer was when the windows opened
     int mouseY = 0;
+    // Wayland tells no client where the pointer is on the desktop: there the
+    // first motion event, which only says where the pointer entered the
+    // window, gives the place to measure from
+    bool mouseKnown = true;
 };
 
 struct SdlSurfaceImpl {
@@ -92,10 +97,15 @@ void HandleEvent(SdlGroup* group, const SDL_Event& event)
             // measured from where the pointer stood at the start, on the
             // whole desktop, so that creeping motion adds up and the window
             // a motion event names does not matter
-            int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            if (std::abs(x - group->mouseX) > kMouseSlack || std::abs(y - group->mouseY) > kMouseSlack)
+            int x = event.motion.x, y = event.motion.y;
+            if (group->mouseKnown) SDL_GetGlobalMouseState(&x, &y);
+            if (!group->mouseKnown) {
+                group->mouseX = x;
+                group->mouseY = y;
+                group->mouseKnown = true;
+            } else if (std::abs(x - group->mouseX) > kMouseSlack || std::abs(y - group->mouseY) > kMouseSlack) {
                 group->quit = true;
+            }
         }
         break;
     default: break;
@@ -209,6 +219,8 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
     auto* group = new SdlGroup;
     group->fullscreen = request.fullscreen;
     SDL_GetGlobalMouseState(&group->mouseX, &group->mouseY);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    group->mouseKnown = driver == nullptr || std::strcmp(driver, "wayland") != 0;
     for (size_t i = 0; why.empty() && i < places.size(); ++i) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = std::string("SDL video: ") + SDL_GetError();

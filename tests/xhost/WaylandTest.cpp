@@ -1,0 +1,148 @@
+// tarvo --fullscreen under a Wayland compositor: Debian's weston, nested in
+// the test's own Xvfb (its headless backend offers no seat, without which
+// SDL's Wayland driver does not start). Tarvo, with no X display of its own,
+// covers weston's output, animates, is not ended by the pointer entering its
+// surface (Wayland tells no client where the pointer is on the desktop), and
+// ends on a key press, or by SIGTERM.
+#include "XHostTest.h"
+#include "support/TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The top-level window of the given class, or 0.
+Window WindowOfClass(Display* display, const char* windowClass)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XClassHint hint = {};
+        if (XGetClassHint(display, children[i], &hint) != 0) {
+            if (hint.res_class != nullptr && std::strcmp(hint.res_class, windowClass) == 0) found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The window's pixels as 0xRRGGBB, row by row.
+std::vector<unsigned long> Pixels(Display* display, Window window)
+{
+    XSync(display, False);
+    XWindowAttributes attrs = {};
+    std::vector<unsigned long> pixels;
+    if (XGetWindowAttributes(display, window, &attrs) == 0) return pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
+                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < attrs.height; ++y)
+        for (int x = 0; x < attrs.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFUL);
+    XDestroyImage(image);
+    return pixels;
+}
+
+double ShareChanged(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    if (a.size() != b.size() || a.empty()) return 0.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
+    return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
+class Wayland : public XHostTest {
+protected:
+    void SetUp() override
+    {
+        XHostTest::SetUp();
+        if (access("/usr/bin/weston", X_OK) != 0) GTEST_SKIP() << "weston is not installed";
+        // weston wants its runtime folder private
+        chmod(runtime.path().c_str(), 0700);
+        ASSERT_TRUE(weston.Start({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--width=640",
+                                  "--height=480", "--idle-time=0", "--socket=tarvo-test"},
+                                 {"DISPLAY=" + server->display, "XDG_RUNTIME_DIR=" + runtime.path()}));
+        if (!WaitUntil(10.0, [&] { return (output = WindowOfClass(display, "Weston Compositor")) != 0; }) ||
+            !WaitUntil(5.0, [&] { return access(runtime.File("tarvo-test").c_str(), F_OK) == 0; })) {
+            weston.Wait(0.0);
+            GTEST_SKIP() << "weston did not start here: " << weston.output;
+        }
+        SleepSeconds(0.5);  // its desktop shell paints the background
+        desktop = Pixels(display, output);
+    }
+
+    // tarvo with no X display, only the compositor's socket
+    bool StartTarvo(ChildProcess* tarvo)
+    {
+        return tarvo->Start({"/usr/bin/env", "-u", "DISPLAY", TarvoProgram(), "--fullscreen", "--fps"},
+                            {"XDG_RUNTIME_DIR=" + runtime.path(), "WAYLAND_DISPLAY=tarvo-test", "HOME=" + home.path(),
+                             "XDG_CONFIG_HOME=" + home.File("config"), "XDG_DATA_HOME=" + home.File("data")});
+    }
+
+    // Tarvo covers the output and its picture moves.
+    void ExpectDrawing(ChildProcess* tarvo)
+    {
+        EXPECT_TRUE(WaitUntil(15.0, [&] { return ShareChanged(desktop, Pixels(display, output)) > 0.6; }))
+            << "weston's output still shows its desktop: " << ShareChanged(desktop, Pixels(display, output));
+        const auto one = Pixels(display, output);
+        EXPECT_TRUE(WaitUntil(5.0, [&] { return ShareChanged(one, Pixels(display, output)) > 0.0; }))
+            << "the picture did not move";
+        ASSERT_TRUE(tarvo->Running()) << tarvo->output;
+    }
+
+    TempDir runtime;
+    TempDir home;
+    ChildProcess weston;
+    Window output = 0;
+    std::vector<unsigned long> desktop;
+};
+
+}  // namespace
+
+TEST_F(Wayland, FullscreenCoversTheOutputAndEndsOnAKeyOrBySigterm)
+{
+    // weston passes the X server's input on to its clients
+    const auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        ChildProcess tool;
+        return tool.Start(args, {"DISPLAY=" + server->display}) ? tool.Wait(5.0) : -1;
+    };
+    {
+        SCOPED_TRACE("a key");
+        // the pointer rests on the output (Xvfb puts it in the middle of its
+        // screen): the surface's enter event is no move
+        ASSERT_EQ(xdotool({"mousemove", "512", "384"}), 0);
+        ChildProcess tarvo;
+        ASSERT_TRUE(StartTarvo(&tarvo));
+        ExpectDrawing(&tarvo);
+        // a key that comes before weston has given the new surface the
+        // keyboard goes elsewhere: press again until one arrives
+        for (int i = 0; i < 10 && tarvo.Running(); ++i) {
+            ASSERT_EQ(xdotool({"key", "space"}), 0);
+            WaitUntil(0.5, [&] { return !tarvo.Running(); });
+        }
+        EXPECT_EQ(tarvo.Wait(1.0), 0) << tarvo.output;
+    }
+    {
+        SCOPED_TRACE("SIGTERM");
+        ChildProcess tarvo;
+        ASSERT_TRUE(StartTarvo(&tarvo));
+        ExpectDrawing(&tarvo);
+        tarvo.Signal(SIGTERM);
+        EXPECT_EQ(tarvo.Wait(5.0), 128 + SIGTERM) << tarvo.output;
+    }
+    weston.Signal(SIGTERM);
+    weston.Wait(5.0);
+}
