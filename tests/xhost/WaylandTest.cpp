@@ -1,9 +1,8 @@
 // tarvo --fullscreen under a Wayland compositor: Debian's weston, nested in
-// the test's own Xvfb (its headless backend offers no seat, without which
-// SDL's Wayland driver does not start). Tarvo, with no X display of its own,
-// covers weston's output, animates, is not ended by the pointer entering its
-// surface (Wayland tells no client where the pointer is on the desktop), and
-// ends on a key press, or by SIGTERM.
+// the test's own Xvfb (its headless backend offers no seat, and SDL's Wayland
+// driver crashes while starting without one). Tarvo, with no X display of its
+// own, covers weston's output, animates, keeps running while the pointer rests
+// on the output, and ends on a key press, or by SIGTERM.
 #include "XHostTest.h"
 #include "support/TestSupport.h"
 
