@@ -106,7 +106,9 @@ void ONECAR::TurnToTarget(float unused, double dt, MAINCLASS* world)
     // With the waypoint behind, every other frame drives at reduced power.
     const int maxThrottle = carData->maxThrottle;
     if (d > 90.0f && throttle > maxThrottle * 0.666 + 20.0) {
-        throttle = static_cast<float>(DrawBelow(Divisor(maxThrottle * 0.666)) + 20);
+        // C's remainder takes the sign of the draw, never negative, so a
+        // negative divisor draws as large as its magnitude.
+        throttle = static_cast<float>(DrawBelow(Divisor(std::fabs(std::trunc(maxThrottle * 0.666)))) + 20);
     } else {
         throttle = static_cast<float>(maxThrottle);
     }

@@ -204,6 +204,29 @@ TEST(TurnToTarget, ThrottleAlternatesWhileTheWaypointIsBehind)
     }
 }
 
+TEST(TurnToTarget, ThrottleDrawFollowsCsRemainderForEveryDivisor)
+{
+    // maxThrottle, and the divisor n(maxThrottle x 0.666) it draws with.
+    const struct {
+        int maxThrottle;
+        int divisor;
+    } cases[] = {{100, 66}, {-100, -66}, {-3000, -1998}, {-2, -1}, {-1, 0}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxThrottle);
+        Steering s(0.0f, 180.0f);
+        s.type.maxThrottle = c.maxThrottle;
+        s.car.throttle = 1000.0f;  // above every threshold: the draw is made
+        srand(17);
+        const int r = rand();
+        const int next = rand();
+        srand(17);
+        s.car.TurnToTarget(10.0f, 0.0, s.world.get());
+        // The language's own remainder, which is C's; a divisor of 0 draws and gives 0.
+        EXPECT_EQ(s.car.throttle, static_cast<float>((c.divisor != 0 ? r % c.divisor : 0) + 20));
+        EXPECT_EQ(rand(), next) << "exactly one draw";
+    }
+}
+
 TEST(AutoDrive, AParkedCarOnlyWaitsForItsEntry)
 {
     Steering s(0.0f, 90.0f);
