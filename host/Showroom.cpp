@@ -114,33 +114,17 @@ GLuint MakeShadowTexture()
     return name;
 }
 
-// Where the posed car really is: its draw run through feedback inside a box
-// large enough that nothing is clipped, read back to model units.
-Bounds MeasureCar(ONECAR* car, int width, int height, std::vector<GLfloat>* feedback)
+// Window positions of every vertex the car's draw emits, back in model units,
+// inside an orthographic box large enough that nothing is clipped; each is
+// handed to take(x, y). False when the buffer was too small.
+template <typename Take>
+bool FeedbackPoints(ONECAR* car, int width, int height, std::vector<GLfloat>* feedback, double reach, Take take)
 {
-    constexpr double kReach = 1000.0;
     std::vector<GLfloat>& buffer = *feedback;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-kReach, kReach, -kReach, kReach, -kReach, kReach);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
     glRenderMode(GL_FEEDBACK);
     car->Draw(1.0f, 0);
     const GLint used = glRenderMode(GL_RENDER);
-
-    Bounds bounds;
-    const auto take = [&](const GLfloat* v) {
-        const float p[3] = {static_cast<float>((v[0] / width * 2.0 - 1.0) * kReach),
-                            static_cast<float>((v[1] / height * 2.0 - 1.0) * kReach),
-                            static_cast<float>(-(v[2] * 2.0 - 1.0) * kReach)};
-        for (int a = 0; a < 3; a++) {
-            bounds.lo[a] = std::min(bounds.lo[a], p[a]);
-            bounds.hi[a] = std::max(bounds.hi[a], p[a]);
-        }
-    };
     for (GLint i = 0; i < used;) {
         const auto token = static_cast<GLenum>(buffer[i++]);
         int count = 0;
@@ -149,9 +133,40 @@ Bounds MeasureCar(ONECAR* car, int width, int height, std::vector<GLfloat>* feed
         else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
                  token == GL_COPY_PIXEL_TOKEN) count = 1;
         else if (token == GL_PASS_THROUGH_TOKEN) ++i;
-        for (int k = 0; k < count && i + 3 <= used; k++, i += 3) take(&buffer[i]);
+        for (int k = 0; k < count && i + 2 <= used; k++, i += 2) {
+            take(static_cast<float>((buffer[i] / width * 2.0 - 1.0) * reach),
+                 static_cast<float>((buffer[i + 1] / height * 2.0 - 1.0) * reach));
+        }
     }
-    if (used < 0 || bounds.Empty()) {
+    return used >= 0;
+}
+
+// Where the posed car really is, read from its draw in two views: from the
+// front for x and y, from above for z. Depth is never read back: the
+// shadow's polygon offset moves it.
+Bounds MeasureCar(ONECAR* car, int width, int height, std::vector<GLfloat>* feedback)
+{
+    constexpr double kReach = 1000.0;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kReach, kReach, -kReach, kReach, -kReach, kReach);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    Bounds bounds;
+    const auto widen = [&bounds](int axis, float v) {
+        bounds.lo[axis] = std::min(bounds.lo[axis], v);
+        bounds.hi[axis] = std::max(bounds.hi[axis], v);
+    };
+    bool complete = FeedbackPoints(car, width, height, feedback, kReach, [&](float x, float y) {
+        widen(0, x);
+        widen(1, y);
+    });
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // model z now runs down the window
+    complete = FeedbackPoints(car, width, height, feedback, kReach, [&](float, float y) { widen(2, -y); }) && complete;
+    glLoadIdentity();
+    if (!complete || bounds.Empty()) {
         // Too much for the buffer, or nothing drawn: fall back on the model's box.
         const ONEMODEL& m = *car->model;
         for (int a = 0; a < 3; a++) {

@@ -227,6 +227,11 @@ void ONECAR::Draw(float carScale, unsigned int shadowTexture)
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
+    // 0.025 above a ground that writes depth is closer than the depth buffer
+    // resolves once the view is pulled back for a large model: the offset
+    // keeps the shadow in front at every size.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -1.0f);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(0.0f, 0.0f);
@@ -238,6 +243,7 @@ void ONECAR::Draw(float carScale, unsigned int shadowTexture)
     glTexCoord2f(1.0f, 1.0f);
     glVertex3f(1.1f * hi[0], 0.025f, 1.1f * lo[2]);
     glEnd();
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -5,9 +5,12 @@
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
 #include "support/TestSupport.h"
+#include "tools/packlib/Ms3dWriter.h"
+#include "tools/packlib/TgaWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -86,3 +89,81 @@ TEST(Showroom, NothingToShowIsAnError)
 }
 
 }  // namespace
+
+namespace {
+
+// A car type 100 units across: its box is set by four loose corner vertices
+// at ground level, and all it draws is one small triangle at a corner, so
+// that the middle of the cell shows the shadow on the floor and nothing else.
+std::vector<uint8_t> WideFlatCar()
+{
+    Ms3dModelOut m;
+    for (const float x : {-50.0f, 50.0f}) {
+        for (const float z : {-50.0f, 50.0f}) {
+            Ms3dVertexOut corner;
+            corner.position[0] = x;
+            corner.position[2] = z;
+            m.vertices.push_back(corner);  // bound to no joint
+        }
+    }
+    const float tri[3][3] = {{45.0f, 1.0f, 45.0f}, {48.0f, 1.0f, 45.0f}, {45.0f, 1.0f, 48.0f}};
+    for (const auto& p : tri) {
+        Ms3dVertexOut v;
+        std::copy(p, p + 3, v.position);
+        v.boneId = 0;
+        m.vertices.push_back(v);
+    }
+    Ms3dTriangleOut t;
+    t.vertexIndices[0] = 4;
+    t.vertexIndices[1] = 6;
+    t.vertexIndices[2] = 5;
+    m.triangles = {t};
+    Ms3dGroupOut g;
+    g.name = "marker";
+    g.triangleIndices = {0};
+    g.materialIndex = 0;
+    m.groups = {g};
+    m.materials.resize(1);
+    for (int j = 0; j < 12; j++) {
+        Ms3dJointOut joint;
+        joint.name = "j" + std::to_string(j);
+        if (j > 0) joint.parentName = "j0";
+        m.joints.push_back(joint);
+    }
+    CarFileParams params;
+    params.name = "Wide";
+    const uint8_t white[4 * 3] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    return WriteCarFile(params, {{WriteMs3d(m), 0, 0}, {WriteTga(white, 2, 2, 24, false), 1, 0}});
+}
+
+}  // namespace
+
+// The shadow lies a fortieth of a unit above the floor: on a model this large
+// the depth buffer cannot tell the two apart, unless the shadow is offset.
+TEST(Showroom, TheShadowOfALargeModelShowsNoDepthFighting)
+{
+    TempDir dir;
+    const std::vector<uint8_t> car = WideFlatCar();
+    const std::string path = dir.Write("wide.car", std::vector<unsigned char>(car.begin(), car.end()));
+    const std::string out = dir.File("wide.png");
+    std::string error;
+    ASSERT_TRUE(RenderCarPreview(path, out, 320, 240, &error)) << error;
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePictureFile(out.c_str(), nullptr, &picture, &error)) << error;
+
+    // Around the middle the shadow is at its darkest: every pixel is darker
+    // than the lit floor beside the shadow, and all of them alike.
+    const auto brightness = [&](int x, int y) {
+        const unsigned char* px = &picture.pixels[static_cast<size_t>(y) * picture.stride + x * (picture.bitsPerPixel / 8)];
+        return px[0] + px[1] + px[2];
+    };
+    int darkest = 1000, lightest = 0;
+    for (int y = 110; y < 130; y++) {
+        for (int x = 145; x < 175; x++) {
+            darkest = std::min(darkest, brightness(x, y));
+            lightest = std::max(lightest, brightness(x, y));
+        }
+    }
+    EXPECT_LT(lightest - darkest, 12) << "stripes of floor showing through the shadow";
+    EXPECT_LT(lightest, brightness(20, 225) - 60) << "the shadow is there, darker than the floor";
+}

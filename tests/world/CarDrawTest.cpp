@@ -153,6 +153,7 @@ TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_EQ(depthWrites, GL_TRUE);
     EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+    EXPECT_EQ(glIsEnabled(GL_POLYGON_OFFSET_FILL), GL_FALSE) << "the offset is the shadow's alone";
     GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_CURRENT_COLOR, colour);
     for (const GLfloat c : colour) EXPECT_EQ(c, 1.0f);
