@@ -12,6 +12,7 @@
 #include "image/Texture.h"
 #include "platform/Alert.h"
 #include "platform/PictureCodec.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -288,6 +289,12 @@ CarCheck CheckCarFile(const std::string& path)
 {
     CarCheck refused;
     refused.label = path;
+    // a folder or a FIFO named x.car is said to be what it is; a FIFO is never opened
+    std::string kind;
+    if (!IsRegularFile(path.c_str(), &kind)) {
+        refused.reason = kind;
+        return refused;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         refused.reason = std::string("cannot be opened: ") + std::strerror(errno);

@@ -36,7 +36,7 @@ int CountFolder(const char* folder, const char* extension)
     for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
         // The count, unlike the listing, wants a name longer than the extension.
         if (std::strlen(entry->d_name) > extensionLength && NameQualifies(entry->d_name, extension) &&
-            OpensAsCarFile(folder, entry->d_name)) {
+            NameSelectable(entry->d_name) && OpensAsCarFile(folder, entry->d_name)) {
             ++count;
         }
     }
@@ -64,6 +64,8 @@ bool NameQualifies(const char* name, const char* extension)
     return nameLength >= extensionLength &&
            std::memcmp(name + nameLength - extensionLength, extension, extensionLength) == 0;
 }
+
+bool NameSelectable(const char* name) { return std::strchr(name, kSelectionSeparator) == nullptr; }
 
 int CountFiles(const char* first, const char* second, const char* extension)
 {
@@ -99,7 +101,9 @@ bool MAINCLASS::BuildDataList()
         while (found < numData) {
             const dirent* const entry = readdir(dir);
             if (entry == nullptr) break;
-            if (!NameQualifies(entry->d_name, kCarExtension) || !OpensAsCarFile(folder, entry->d_name)) continue;
+            if (!NameQualifies(entry->d_name, kCarExtension) || !NameSelectable(entry->d_name) ||
+                !OpensAsCarFile(folder, entry->d_name))
+                continue;
             CARINFO& info = dataList[found++];
             std::strncpy(info.fileName, entry->d_name, sizeof info.fileName - 1);
             std::strncpy(info.folder, folder, sizeof info.folder - 1);

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 // Counts the files of both folders whose names are longer than the extension,
-// end in it, and open as valid car data files. A folder that cannot be read
-// counts nothing.
+// end in it, hold no selection separator, and open as valid car data files.
+// A folder that cannot be read counts nothing.
 int CountFiles(const char* first, const char* second, const char* extension);
 
 // out = folder immediately followed by name; false (out empty) when the
@@ -17,3 +17,9 @@ bool JoinPath(char* out, size_t outSize, const char* folder, const char* name);
 // A directory entry the catalogue looks at: its name ends in the extension
 // (case-sensitively); a name of the extension alone qualifies.
 bool NameQualifies(const char* name, const char* extension);
+
+// The stored car selection separates file names with '#', so a file whose name
+// holds one could never be switched off (and switching it off would switch
+// off the names on either side of its '#'): such files are not listed.
+constexpr char kSelectionSeparator = '#';
+bool NameSelectable(const char* name);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/LittleEndian.h"
+#include "platform/RegularFile.h"
 
 #include <cstdint>
 #include <new>
@@ -34,6 +35,8 @@ bool OpenLumpArchive(Reader* r, const char* path, const LumpFormat<Reader, Heade
 {
     CloseLumpArchive(r);  // a reader holds one file at a time
     r->stream.clear();
+    // a FIFO under an archive's name would block the open for ever
+    if (!IsRegularFile(path, nullptr)) return false;
     r->stream.open(path, std::ios::in | std::ios::binary);
     if (!r->stream.is_open()) return false;
     auto fail = [r] {

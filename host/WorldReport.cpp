@@ -76,6 +76,30 @@ Json Stats(const MAINCLASS& world)
 }
 
 
+// Text from file names and headers with its control characters written as
+// escapes (\t, \n, \xNN) and backslashes doubled, so that one car stays one
+// line of tab-separated fields whatever its file is called.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (u < 0x20 || u == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool EndsInCaseless(const char* name, const char* extension)
 {
     const size_t n = std::strlen(name);
@@ -130,6 +154,9 @@ void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
         std::string reason;
         if (!NameQualifies(name, ".car")) {
             reason = "extension is not exactly \".car\"";
+        } else if (!NameSelectable(name)) {
+            reason = "its name holds '#', which separates the names in the stored car selection; rename the file "
+                     "to use it";
         } else {
             DATAFILE file;
             char path[kPathSize] = {};
@@ -140,7 +167,8 @@ void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
                 reason = Diagnose(folder, name);
             }
         }
-        std::fprintf(out, "left out: %s%s: %s\n", folder, name, reason.c_str());
+        std::fprintf(out, "left out: %s%s: %s\n", Printable(folder).c_str(), Printable(name).c_str(),
+                     Printable(reason).c_str());
     }
     closedir(dir);
 }
@@ -184,14 +212,14 @@ int ListCars(const char* dataPath, const char* dataPath2, const char* selection,
     }
 
     if (!built || world->numData == 0) {
-        std::fprintf(out, "no car types found in %s or %s\n", dataPath, dataPath2);
+        std::fprintf(out, "no car types found in %s or %s\n", Printable(dataPath).c_str(), Printable(dataPath2).c_str());
     }
     for (int e = 0; built && e < world->numData; ++e) {
         const CARINFO& info = world->dataList[e];
         const std::string problem = LoadProblem(info);
-        std::fprintf(out, "%s\t%s\t%s\t%s%s%s\n", info.name, info.fileName, info.folder,
-                     info.selected ? "allowed" : "switched off", problem.empty() ? "" : "\tcannot be loaded: ",
-                     problem.c_str());
+        std::fprintf(out, "%s\t%s\t%s\t%s%s%s\n", Printable(info.name).c_str(), Printable(info.fileName).c_str(),
+                     Printable(info.folder).c_str(), info.selected ? "allowed" : "switched off",
+                     problem.empty() ? "" : "\tcannot be loaded: ", Printable(problem).c_str());
     }
     ReportLeftOut(*world, world->dataPath, out);
     if (std::strcmp(world->dataPath, world->dataPath2) != 0) ReportLeftOut(*world, world->dataPath2, out);

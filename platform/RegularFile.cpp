@@ -30,7 +30,8 @@ bool Refuse(std::string* why, const std::string& text)
 bool IsRegularFile(const char* path, std::string* why)
 {
     struct stat info = {};
-    if (path == nullptr || stat(path, &info) != 0) return Refuse(why, path == nullptr ? "no path" : std::strerror(errno));
+    if (path == nullptr) return Refuse(why, "cannot be opened: no path");
+    if (stat(path, &info) != 0) return Refuse(why, std::string("cannot be opened: ") + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return Refuse(why, KindText(info.st_mode));
     return true;
 }
@@ -40,7 +41,7 @@ int OpenRegularFile(const char* path, std::string* why)
     if (!IsRegularFile(path, why)) return -1;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Refuse(why, std::strerror(errno));
+        Refuse(why, std::string("cannot be opened: ") + std::strerror(errno));
         return -1;
     }
     struct stat info = {};

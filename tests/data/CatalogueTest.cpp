@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -281,3 +283,45 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
 }
 
 }  // namespace
+
+// What a user's car folder can hold besides car files: a FIFO and a folder
+// under car names, names with tabs and newlines, and a name holding the
+// selection's '#'. The catalogue never blocks on the FIFO, lists only what can
+// be switched off, and the listing keeps one line per car.
+TEST(ListCars, OddEntriesOfACarFolderAreSaidForWhatTheyAre)
+{
+    TempDir resources, user;
+    resources.Write("a.car", Car("Alpha"));
+    user.Write("tab\there.car", Car("Tab\tName"));
+    user.Write("new\nline.car", Car("Newline"));
+    user.Write("x#y.car", Car("Hash"));
+    user.Write("y.car", Car("Yankee"));
+    ASSERT_EQ(mkfifo(user.File("pipe.car").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(user.File("folder.car").c_str(), 0700), 0);
+
+    auto world = Catalogue(resources, &user);
+    // a FIFO opened for reading without a writer would wait here for ever
+    ASSERT_TRUE(world->BuildDataList());
+    std::vector<std::string> listed;
+    for (int e = 0; e < world->numData; ++e) listed.push_back(world->dataList[e].fileName);
+    std::sort(listed.begin(), listed.end());
+    // x#y.car is not listed: switched off in the settings window it would be
+    // stored as "x#y.car#", which switches off y.car instead
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.car", "new\nline.car", "tab\there.car", "y.car"}));
+
+    int status = -1;
+    const std::string listing = ListOf(resources.path() + "/", user.path() + "/", "", &status);
+    EXPECT_EQ(status, 0);
+    const std::string u = user.path() + "/";
+    for (const std::string& line : {
+             "Tab\\tName\ttab\\there.car\t" + u + "\tallowed",
+             "Newline\tnew\\nline.car\t" + u + "\tallowed",
+             "left out: " + u + "pipe.car: is not a regular file (a FIFO)",
+             "left out: " + u + "folder.car: is a folder",
+             "left out: " + u + "x#y.car: its name holds '#'",
+         })
+        EXPECT_NE(listing.find(line + (line.rfind("left", 0) == 0 ? "" : "\n")), std::string::npos) << line << "\n"
+                                                                                                      << listing;
+    // one line per car and per file left out: a, y, the two odd names, and three left out
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 7) << listing;
+}
