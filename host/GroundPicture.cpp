@@ -19,8 +19,16 @@ std::string FallbackGroundPicture(const std::string& resourceFolder)
 void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
 {
     const std::string fallback = FallbackGroundPicture(request.resourceFolder);
+    // a picture whose decode ran out of time or memory falls back as an
+    // undecodable one does, with one line saying which bound it hit
+    std::string boundHit;
+    const auto said = [&](bool loaded) {
+        if (!boundHit.empty()) std::fprintf(stderr, "tarvo: %s; the picture is not used\n", boundHit.c_str());
+        return loaded;
+    };
+    const auto load = [&](const char* path, int detail) { return said(loadPicFile(path, texture, detail, &boundHit)); };
     if (!request.overridePath.empty()) {
-        if (!loadPicFile(request.overridePath.c_str(), texture, request.detail))
+        if (!load(request.overridePath.c_str(), request.detail) && boundHit.empty())
             std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n",
                          request.overridePath.c_str());
         return;
@@ -30,12 +38,15 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
         if (request.desktopPicture != nullptr) path = request.desktopPicture(request.desktopUser, request.screenNumber);
         if (path.size() > static_cast<size_t>(kPathSize - 1)) path.resize(kPathSize - 1);
         if (path.size() <= 4) path = fallback;  // no usable desktop picture
-        loadPicFile(path.c_str(), texture, request.detail);  // a failed load leaves the ground plain
+        load(path.c_str(), request.detail);  // a failed load leaves the ground plain
         return;
     }
     if (request.bgType == 2) {
         char folder[kPathSize] = {};
         std::strncpy(folder, request.bgPath.c_str(), kPathSize - 1);
-        if (!LoadPicture(folder, texture, request.detail)) loadPicFile(fallback.c_str(), texture, 0);
+        if (!said(LoadPicture(folder, texture, request.detail, &boundHit))) {
+            boundHit.clear();
+            load(fallback.c_str(), 0);
+        }
     }
 }

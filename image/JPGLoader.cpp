@@ -3,6 +3,7 @@
 #include "image/JPGLoader.h"
 
 #include "image/Texture.h"
+#include "platform/BoundedDecode.h"
 #include "platform/PictureCodec.h"
 
 #include <GL/gl.h>
@@ -42,7 +43,7 @@ bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode)
 {
     DecodedPicture picture;
     if (bytes == nullptr || length <= 0 ||
-        !DecodePicture(bytes, static_cast<size_t>(length), nullptr, &picture, nullptr)) {
+        DecodePictureBounded(bytes, static_cast<size_t>(length), nullptr, &picture, nullptr) != DecodeEnd::Decoded) {
         return false;
     }
     unsigned char* pixels =

@@ -4,6 +4,7 @@
 
 #include "image/JPGLoader.h"
 #include "image/Texture.h"
+#include "platform/BoundedDecode.h"
 #include "platform/PictureCodec.h"
 
 #include <GL/gl.h>
@@ -86,7 +87,7 @@ bool ChooseRandomImageFile(const char* folder, char* nameOut)
     return true;
 }
 
-bool LoadPicture(const char* folder, Texture* t, int detail)
+bool LoadPicture(const char* folder, Texture* t, int detail, std::string* boundHit)
 {
     char name[kPathBytes] = {};
     if (!ChooseRandomImageFile(folder, name)) return false;
@@ -94,7 +95,7 @@ bool LoadPicture(const char* folder, Texture* t, int detail)
     if (path.size() > 2 && path.back() != '/') path += '/';
     path += name;
     if (path.size() >= kPathBytes) return false;
-    return loadPicFile(path.c_str(), t, detail);
+    return loadPicFile(path.c_str(), t, detail, boundHit);
 }
 
 uint32_t PictureTextureSide(uint32_t side, int detail, uint32_t maxSize)
@@ -106,7 +107,7 @@ uint32_t PictureTextureSide(uint32_t side, int detail, uint32_t maxSize)
     return size > maxSize ? maxSize : size;
 }
 
-bool loadPicFile(const char* path, Texture* t, int detail)
+bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -117,8 +118,15 @@ bool loadPicFile(const char* path, Texture* t, int detail)
     };
     // A JPEG much larger than its texture is decoded at a reduced scale that
     // still covers the texture, and resampled from there.
+    // in a child process with a deadline and a memory limit: no file can hang
+    // the start or take the machine's memory
     DecodedPicture picture;
-    if (!DecodePictureFile(path, textureSize, &picture, nullptr)) return false;
+    std::string why;
+    const DecodeEnd end = DecodePictureFileBounded(path, textureSize, &picture, &why);
+    if (end != DecodeEnd::Decoded) {
+        if (boundHit != nullptr && DecodeHitABound(end)) *boundHit = why;
+        return false;
+    }
     const PictureSize texture = textureSize(picture.own);
     const auto tw = static_cast<uint32_t>(texture.width);
     const auto th = static_cast<uint32_t>(texture.height);

@@ -26,10 +26,12 @@ int CountPictureFiles(const char* folder);
 // A random picture of the folder, every one equally likely (one draw of
 // rand()); its path relative to the folder goes to nameOut, which holds kPathSize bytes.
 bool ChooseRandomImageFile(const char* folder, char* nameOut);
-bool LoadPicture(const char* folder, Texture* t, int detail);
+bool LoadPicture(const char* folder, Texture* t, int detail, std::string* boundHit = nullptr);
 // Uploads the picture at path resampled to the texture size of detail; width
 // and height then hold the picture's own size.
-bool loadPicFile(const char* path, Texture* t, int detail);
+// The decode is bounded in time and memory; when a bound ended it (rather
+// than the data being no picture), *boundHit says so in a line naming the file.
+bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit = nullptr);
 
 // One side of the texture for a picture side: 512 for detail 0, 1024 for 1,
 // else the nearest power of two on a logarithmic scale, at most maxSize.

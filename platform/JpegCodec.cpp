@@ -4,6 +4,9 @@
 
 #include <turbojpeg.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 // Owns a TurboJPEG instance for one call.
 struct TjHandle {
@@ -19,6 +22,74 @@ struct TjHandle {
 
 // The reduction whose result is the smallest that is still at least the
 // wanted size in both directions; never an enlargement.
+// The bytes of DCT coefficients the decoder buffers for the whole picture
+// before it can give out a row: a progressive file, or one whose first scan
+// does not hold every component, keeps 64 two-byte coefficients per block of
+// every component, whatever the output scale. 0 for a file decoded row by row
+// (or one whose frame cannot be found, which the decoder then refuses).
+uint64_t WholeImageCoefficientBytes(const unsigned char* bytes, size_t length)
+{
+    struct Component {
+        int h = 1;
+        int v = 1;
+    };
+    Component components[4];
+    int count = 0;
+    int width = 0;
+    int height = 0;
+    bool progressive = false;
+    bool frame = false;
+    size_t i = 2;  // past SOI
+    while (i + 4 <= length) {
+        if (bytes[i] != 0xFF) return 0;
+        const unsigned char marker = bytes[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        const size_t segment = (static_cast<size_t>(bytes[i + 2]) << 8) | bytes[i + 3];
+        if (segment < 2 || i + 2 + segment > length) return 0;
+        const unsigned char* d = bytes + i + 4;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame && segment >= 8) {
+            height = (d[1] << 8) | d[2];
+            width = (d[3] << 8) | d[4];
+            count = d[5];
+            if (count < 1 || count > 4 || segment < 8 + 3u * count) return 0;
+            for (int c = 0; c < count; ++c) {
+                components[c].h = (d[7 + 3 * c] >> 4) & 15;
+                components[c].v = d[7 + 3 * c] & 15;
+                if (components[c].h < 1 || components[c].v < 1) return 0;
+            }
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            frame = true;
+        }
+        if (marker == 0xDA) {  // the first scan: what follows is entropy-coded data
+            if (!frame) return 0;
+            const bool everyComponent = segment >= 3 && d[0] >= count;
+            if (!progressive && everyComponent) return 0;
+            int hMax = 1;
+            int vMax = 1;
+            for (int c = 0; c < count; ++c) {
+                hMax = components[c].h > hMax ? components[c].h : hMax;
+                vMax = components[c].v > vMax ? components[c].v : vMax;
+            }
+            uint64_t total = 0;
+            for (int c = 0; c < count; ++c) {
+                // blocks across and down, rounded up to whole sampling units as the decoder does
+                const uint64_t across = (static_cast<uint64_t>(width) * components[c].h + hMax * 8 - 1) / (hMax * 8);
+                const uint64_t down = (static_cast<uint64_t>(height) * components[c].v + vMax * 8 - 1) / (vMax * 8);
+                const uint64_t h = components[c].h;
+                const uint64_t v = components[c].v;
+                total += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
+            }
+            return total;
+        }
+        i += 2 + segment;
+    }
+    return 0;
+}
+
 tjscalingfactor ChooseScale(int width, int height, PictureSize want)
 {
     tjscalingfactor best = {1, 1};
@@ -59,6 +130,14 @@ bool DecodeJpeg(const unsigned char* bytes, size_t length, const SizeWanted& wan
         return false;
     }
     if (!PictureSidesAllowed(width, height, error)) return false;
+    // a 563-byte progressive file can claim 65500 x 65500 and so ask for gigabytes
+    const uint64_t coefficients = WholeImageCoefficientBytes(bytes, length);
+    if (coefficients > kMaxDecoderBytes) {
+        *error = "JPEG: a " + std::to_string(width) + " x " + std::to_string(height) + " picture of this kind needs " +
+                 std::to_string(coefficients >> 20) + " MiB to decode, more than " +
+                 std::to_string(kMaxDecoderBytes >> 20) + " MiB";
+        return false;
+    }
     out->own = {width, height};
 
     const tjscalingfactor scale = ChooseScale(width, height, wanted ? wanted(out->own) : PictureSize{});

@@ -3,6 +3,7 @@
 #include "platform/PictureCodec.h"
 
 #include "platform/PictureFormats.h"
+#include "platform/RegularFile.h"
 
 #include <strings.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 // Picture files larger than this are not read at all.
-constexpr long long kMaxPictureFileBytes = 1LL << 30;
+constexpr size_t kMaxPictureFileBytes = size_t{1} << 30;
 
 bool StartsWith(const unsigned char* bytes, size_t length, const char* magic, size_t at = 0)
 {
@@ -95,30 +96,25 @@ bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, De
     return true;
 }
 
-bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error)
+bool ReadPictureFile(const char* path, std::vector<unsigned char>* bytes, std::string* error)
 {
     const std::string name = path == nullptr ? "" : path;
-    FILE* file = path == nullptr ? nullptr : std::fopen(path, "rb");
-    if (file == nullptr) {
-        if (error != nullptr) *error = name + ": cannot be opened";
+    std::string why;
+    // only a regular file: a FIFO under a picture's name would block for ever
+    if (path == nullptr || !ReadRegularFile(path, kMaxPictureFileBytes, bytes, &why)) {
+        if (error != nullptr) *error = name + ": " + (why.empty() ? "cannot be opened" : why);
         return false;
     }
+    return true;
+}
+
+bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error)
+{
     std::vector<unsigned char> bytes;
-    bool readOk = std::fseek(file, 0, SEEK_END) == 0;
-    const long long length = readOk ? static_cast<long long>(std::ftell(file)) : -1;
-    readOk = readOk && length >= 0 && length <= kMaxPictureFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (readOk) {
-        bytes.resize(static_cast<size_t>(length));
-        readOk = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!readOk) {
-        if (error != nullptr) *error = name + ": cannot be read";
-        return false;
-    }
+    if (!ReadPictureFile(path, &bytes, error)) return false;
     std::string reason;
     if (!DecodePicture(bytes.data(), bytes.size(), wanted, out, &reason)) {
-        if (error != nullptr) *error = name + ": " + reason;
+        if (error != nullptr) *error = std::string(path) + ": " + reason;
         return false;
     }
     return true;

@@ -32,6 +32,9 @@ using SizeWanted = std::function<PictureSize(PictureSize own)>;
 bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
                    std::string* error);
 bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error);
+// The whole of a picture file, a regular file only (of at most 1 GiB); *error
+// starts with the path.
+bool ReadPictureFile(const char* path, std::vector<unsigned char>* bytes, std::string* error);
 
 // True when the name ends, in any case, in an extension of a format the
 // decoder reads (".jpg", ".jpeg", ".png", ".gif", ".webp", ".svg", ...) and is

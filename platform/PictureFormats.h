@@ -4,11 +4,16 @@
 
 #include "platform/PictureCodec.h"
 
+#include <cstdint>
+
 // Decoded rows are refused beyond this many pixels (a damaged or hostile
 // header must not ask for gigabytes); 2^27 pixels is 16384 x 8192. A larger
 // JPEG still decodes when its reduced scale fits.
 constexpr long long kMaxPicturePixels = 1LL << 27;
 constexpr int kMaxPictureSide = 65535;
+// The memory a decoder may ask for beyond its output rows (a JPEG's buffered
+// coefficients); also what a bounded decode's child may add to its address space.
+constexpr uint64_t kMaxDecoderBytes = uint64_t{1} << 30;
 
 // True when a picture's own sides are positive and within kMaxPictureSide;
 // sets *error otherwise.

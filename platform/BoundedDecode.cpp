@@ -1,0 +1,215 @@
+// The decode runner: fork, limit the child's address space, decode there, and
+// stream the result back; the parent waits on the pipe in short slices so
+// that the deadline and a quit signal are both seen within a twentieth of a
+// second, and kills the child when either comes first.
+#include "platform/BoundedDecode.h"
+
+#include "platform/PictureFormats.h"
+#include "platform/Signals.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSliceMs = 50;
+
+// What the child sends before the pixels and its reason.
+struct ResultHeader {
+    int32_t end = 0;  // a DecodeEnd
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    int32_t bitsPerPixel = 0;
+    int32_t ownWidth = 0;
+    int32_t ownHeight = 0;
+    uint32_t reasonBytes = 0;
+};
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The address space the process maps now, from /proc/self/statm.
+size_t MappedBytes()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long pages = 0;
+    const int read = std::fscanf(statm, "%lu", &pages);
+    std::fclose(statm);
+    return read == 1 ? static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+std::string MemoryText(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+[[noreturn]] void RunChild(int fd, const void* bytes, size_t length, const SizeWanted& wanted, size_t memoryBytes)
+{
+    // the child dies with its parent, and by the quit signals' own action
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    const size_t mapped = MappedBytes();
+    if (mapped > 0) {
+        const rlimit limit = {mapped + memoryBytes, mapped + memoryBytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ResultHeader header;
+    DecodedPicture picture;
+    std::string reason;
+    try {
+        header.end = static_cast<int32_t>(DecodePicture(bytes, length, wanted, &picture, &reason) ? DecodeEnd::Decoded
+                                                                                               : DecodeEnd::Failed);
+    } catch (const std::bad_alloc&) {
+        header.end = static_cast<int32_t>(DecodeEnd::TooLarge);
+        reason.clear();
+    }
+    if (header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
+        header.width = picture.width;
+        header.height = picture.height;
+        header.stride = picture.stride;
+        header.bitsPerPixel = picture.bitsPerPixel;
+        header.ownWidth = picture.own.width;
+        header.ownHeight = picture.own.height;
+    }
+    header.reasonBytes = static_cast<uint32_t>(reason.size());
+    const bool sent = WriteAll(fd, &header, sizeof header) && WriteAll(fd, reason.data(), reason.size()) &&
+                      WriteAll(fd, picture.pixels.data(), picture.pixels.size());
+    _exit(sent ? 0 : 1);  // no destructors or exit handlers: they belong to the parent
+}
+
+// Reads exactly size bytes unless the deadline passes or a quit arrives first.
+DecodeEnd ReadWithin(int fd, void* data, size_t size, std::chrono::steady_clock::time_point deadline)
+{
+    auto* p = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        if (QuitRequested()) return DecodeEnd::Stopped;
+        if (std::chrono::steady_clock::now() >= deadline) return DecodeEnd::TooSlow;
+        pollfd ready = {fd, POLLIN, 0};
+        const int n = poll(&ready, 1, kSliceMs);
+        if (n < 0 && errno != EINTR) return DecodeEnd::Failed;
+        if (n <= 0) continue;
+        const ssize_t got = read(fd, p, size);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return DecodeEnd::Failed;  // the child ended without its whole answer
+        p += got;
+        size -= static_cast<size_t>(got);
+    }
+    return DecodeEnd::Decoded;
+}
+
+bool HeaderSane(const ResultHeader& h)
+{
+    std::string unused;
+    if (h.reasonBytes > 4096) return false;
+    if (h.end != static_cast<int32_t>(DecodeEnd::Decoded)) return true;
+    return (h.bitsPerPixel == 24 || h.bitsPerPixel == 32) && PictureSizeAllowed(h.width, h.height, &unused) &&
+           h.stride >= h.width * (h.bitsPerPixel / 8) && h.stride <= h.width * 4 + 64 && h.ownWidth > 0 &&
+           h.ownHeight > 0;
+}
+
+}  // namespace
+
+DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+                               std::string* error, const DecodeBounds& bounds)
+{
+    auto fail = [&](DecodeEnd end, const std::string& why) {
+        if (error != nullptr) *error = why;
+        return end;
+    };
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail(DecodeEnd::Failed, "cannot start the decoder: no pipe");
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(std::llround(bounds.seconds * 1e6));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return fail(DecodeEnd::Failed, "cannot start the decoder: no process");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        RunChild(fds[1], bytes, length, wanted, bounds.memoryBytes);
+    }
+    close(fds[1]);
+
+    ResultHeader header;
+    std::string reason;
+    DecodedPicture picture;
+    DecodeEnd end = ReadWithin(fds[0], &header, sizeof header, deadline);
+    if (end == DecodeEnd::Decoded && !HeaderSane(header)) end = DecodeEnd::Failed;
+    if (end == DecodeEnd::Decoded) {
+        reason.resize(header.reasonBytes);
+        end = ReadWithin(fds[0], reason.data(), reason.size(), deadline);
+    }
+    if (end == DecodeEnd::Decoded && header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
+        picture.width = header.width;
+        picture.height = header.height;
+        picture.stride = header.stride;
+        picture.bitsPerPixel = header.bitsPerPixel;
+        picture.own = {header.ownWidth, header.ownHeight};
+        picture.pixels.resize(static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
+        end = ReadWithin(fds[0], picture.pixels.data(), picture.pixels.size(), deadline);
+    }
+    const bool answered = end == DecodeEnd::Decoded;
+    if (!answered) kill(pid, SIGKILL);  // too slow, stopped, or its answer broke off
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    std::ostringstream seconds;
+    seconds << bounds.seconds;
+    if (end == DecodeEnd::TooSlow) return fail(end, "took longer than " + seconds.str() + " s to decode");
+    if (end == DecodeEnd::Stopped) return fail(end, "the decode was stopped by a quit signal");
+    if (!answered) {
+        // a child that died without its answer ran out of memory (an abort or a
+        // fault once its address space was used up)
+        if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+            return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds.memoryBytes) + " to decode");
+        return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
+    }
+    if (header.end == static_cast<int32_t>(DecodeEnd::TooLarge))
+        return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds.memoryBytes) + " to decode");
+    if (header.end != static_cast<int32_t>(DecodeEnd::Decoded)) return fail(DecodeEnd::Failed, reason);
+    *out = std::move(picture);
+    return DecodeEnd::Decoded;
+}
+
+DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
+                                   std::string* error, const DecodeBounds& bounds)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadPictureFile(path, &bytes, error)) return DecodeEnd::Failed;
+    std::string reason;
+    const DecodeEnd end = DecodePictureBounded(bytes.data(), bytes.size(), wanted, out, &reason, bounds);
+    if (end != DecodeEnd::Decoded && error != nullptr) *error = std::string(path) + ": " + reason;
+    return end;
+}

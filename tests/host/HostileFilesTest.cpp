@@ -1,0 +1,167 @@
+// The program against files that used to hang it or take its memory: a slow
+// SVG and a JPEG bomb as the ground fall back with one line, SIGTERM during
+// such a decode ends the run at once, and FIFOs under a car file's or the
+// settings file's name block nothing.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Tarvo()
+{
+    const char* bin = std::getenv("TARVO_BIN_DIR");
+    return std::string(bin != nullptr ? bin : ".") + "/tarvo";
+}
+
+struct Started {
+    pid_t pid = -1;
+    std::string stderrPath;
+};
+
+// Starts the program with its files in the temporary folder, standard error
+// into stderr.txt there.
+Started Start(const TempDir& dir, const std::vector<std::string>& arguments)
+{
+    Started run;
+    run.stderrPath = dir.File("stderr.txt");
+    run.pid = fork();
+    if (run.pid == 0) {
+        setenv("HOME", dir.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen(run.stderrPath.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        const std::string program = Tarvo();
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return run;
+}
+
+// Waits at most `seconds` for the run to end; kills it and returns -1 when it does not.
+int WaitAtMost(const Started& run, double seconds, double* took = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(run.pid, &status, WNOHANG) == 0) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > seconds) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (took != nullptr) *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status;
+}
+
+std::string Text(const std::string& path)
+{
+    const auto bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string SlowSvg()
+{
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>"
+                      "<filter id='f'><feTurbulence baseFrequency='0.01' numOctaves='1000'/></filter>";
+    for (int i = 0; i < 20; ++i) svg += "<rect width='2000' height='2000' filter='url(#f)'/>";
+    return svg + "</svg>";
+}
+
+// Markers of a progressive 65500 x 65500 4:2:0 JPEG up to its first scan.
+std::vector<unsigned char> JpegBomb()
+{
+    return {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x11, 0x08, 0xFF, 0xDC, 0xFF, 0xDC, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11,
+            0x00, 0x03, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00,
+            0x00, 0x00, 0x00, 0xFF, 0xD9};
+}
+
+std::vector<std::string> Render(const TempDir& dir, const std::string& background)
+{
+    return {"--render", dir.File("out.png"), "--size", "64x64", "--seconds", "0.2", "--background", background};
+}
+
+}  // namespace
+
+TEST(HostileFiles, ASlowSvgGroundFallsBackAfterItsDeadlineWithOneLine)
+{
+    TempDir dir;
+    const std::string svg = dir.Write("slow.svg", SlowSvg());
+    double took = 0.0;
+    const int status = WaitAtMost(Start(dir, Render(dir, svg)), 60.0, &took);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Text(dir.File("stderr.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.png")));
+    const std::string said = Text(dir.File("stderr.txt"));
+    EXPECT_EQ(said, "tarvo: " + svg + ": took longer than 5 s to decode; the picture is not used\n");
+    std::printf("the run with the slow SVG took %.1f s\n", took);
+}
+
+TEST(HostileFiles, AJpegBombGroundIsRefusedWithoutItsGigabytes)
+{
+    TempDir dir;
+    const std::string bomb = dir.Write("bomb.jpg", JpegBomb());
+    const int status = WaitAtMost(Start(dir, Render(dir, bomb)), 60.0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Text(dir.File("stderr.txt"));
+    EXPECT_EQ(Text(dir.File("stderr.txt")), "tarvo: " + bomb + " is not a picture Tarvo can read; the ground stays plain\n");
+}
+
+TEST(HostileFiles, SigtermDuringASlowDecodeEndsTheRunAtOnceAndLeavesNothingBehind)
+{
+    TempDir dir;
+    const std::string svg = dir.Write("slow.svg", SlowSvg());
+    std::vector<std::string> arguments = Render(dir, svg);
+    arguments[5] = "30";  // a long run, so only the signal can end it soon
+    const Started run = Start(dir, arguments);
+    // the first start's settings are written, and the decode is under way
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(run.pid, SIGTERM);
+    double took = 0.0;
+    const int status = WaitAtMost(run, 5.0, &took);
+    ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    std::printf("ended %.2f s after SIGTERM\n", took);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
+    std::vector<std::string> settings;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("config/tarvo")))
+        settings.push_back(entry.path().filename());
+    EXPECT_EQ(settings, std::vector<std::string>{"qmTarvoSS.toml"});
+}
+
+TEST(HostileFiles, FifosUnderACarFileAndTheSettingsNameBlockNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("data/tarvo/cars"));
+    std::filesystem::create_directories(dir.File("config/tarvo"));
+    ASSERT_EQ(mkfifo(dir.File("data/tarvo/cars/x.car").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("config/tarvo/qmTarvoSS.toml").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("ground.jpg").c_str(), 0600), 0);
+    const int status = WaitAtMost(Start(dir, Render(dir, dir.File("ground.jpg"))), 60.0);
+    ASSERT_NE(status, -1) << "blocked on a FIFO";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(dir.File("stderr.txt"));
+    const std::string said = Text(dir.File("stderr.txt"));
+    EXPECT_NE(said.find("qmTarvoSS.toml is not a regular file (a FIFO); the defaults are used and nothing is stored"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ground.jpg is not a picture Tarvo can read"), std::string::npos) << said;
+    struct stat info = {};
+    ASSERT_EQ(stat(dir.File("config/tarvo/qmTarvoSS.toml").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the settings' FIFO is left as it was";
+}

@@ -1,0 +1,206 @@
+// Picture decodes that must end: a JPEG whose buffered coefficients would
+// need gigabytes is refused before decoding; a decode in the child process
+// gives the same picture as in the process, and ends when it is too slow or
+// runs out of its memory; a FIFO under a picture's name is never read.
+#include "support/TestSupport.h"
+
+#include "platform/BoundedDecode.h"
+#include "platform/PictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+void Be16(Bytes& b, int v)
+{
+    b.push_back(static_cast<unsigned char>(v >> 8));
+    b.push_back(static_cast<unsigned char>(v));
+}
+
+struct JpegComponent {
+    int id;
+    int sampling;  // horizontal in the high nibble, vertical in the low
+};
+
+// The markers a decoder reads before any data: SOI, a frame of the given kind
+// (0xC0 baseline, 0xC2 progressive), the first scan's header over the first
+// scanComponents components, two bytes of data and EOI. Written from the
+// marker tables; no quantisation or Huffman tables are needed to read them.
+Bytes JpegHeaders(int frameMarker, int width, int height, const std::vector<JpegComponent>& components,
+                  size_t scanComponents)
+{
+    Bytes b = {0xFF, 0xD8, 0xFF, static_cast<unsigned char>(frameMarker)};
+    Be16(b, 8 + 3 * static_cast<int>(components.size()));
+    b.push_back(8);  // sample precision
+    Be16(b, height);
+    Be16(b, width);
+    b.push_back(static_cast<unsigned char>(components.size()));
+    for (const JpegComponent& c : components)
+        b.insert(b.end(), {static_cast<unsigned char>(c.id), static_cast<unsigned char>(c.sampling), 0});
+    b.insert(b.end(), {0xFF, 0xDA});
+    Be16(b, 6 + 2 * static_cast<int>(scanComponents));
+    b.push_back(static_cast<unsigned char>(scanComponents));
+    for (size_t i = 0; i < scanComponents; ++i) b.insert(b.end(), {static_cast<unsigned char>(components[i].id), 0});
+    const bool progressive = frameMarker == 0xC2;
+    b.insert(b.end(), {0, static_cast<unsigned char>(progressive ? 0 : 63), 0});  // Ss, Se, Ah/Al
+    b.insert(b.end(), {0x00, 0x00, 0xFF, 0xD9});
+    return b;
+}
+
+const std::vector<JpegComponent> k420 = {{1, 0x22}, {2, 0x11}, {3, 0x11}};
+
+// An SVG whose turbulence filter of a thousand octaves keeps the renderer busy
+// for minutes at any size: 1.4 KB.
+std::string SlowSvg()
+{
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>"
+                      "<filter id='f'><feTurbulence baseFrequency='0.01' numOctaves='1000'/></filter>";
+    for (int i = 0; i < 20; ++i) svg += "<rect width='2000' height='2000' filter='url(#f)'/>";
+    return svg + "</svg>";
+}
+
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+}  // namespace
+
+TEST(JpegCoefficients, WholeImageBuffersBeyondTheLimitAreRefusedBeforeDecoding)
+{
+    const struct {
+        const char* what;
+        Bytes file;
+        bool refused;
+    } cases[] = {
+        // the 563-byte kind of file that took 12.8 GB
+        {"progressive 65500 x 65500 4:2:0", JpegHeaders(0xC2, 65500, 65500, k420, 3), true},
+        {"progressive 65500 x 65500 4:4:4", JpegHeaders(0xC2, 65500, 65500, {{1, 0x11}, {2, 0x11}, {3, 0x11}}, 3), true},
+        {"progressive 30000 x 30000 grey", JpegHeaders(0xC2, 30000, 30000, {{1, 0x11}}, 1), true},
+        // a sequential file whose first scan holds one component of three also buffers the whole image
+        {"sequential, one component per scan", JpegHeaders(0xC0, 40000, 40000, k420, 1), true},
+        // decoded row by row: nothing is buffered, so only the pixel limits apply
+        {"baseline 65500 x 65500", JpegHeaders(0xC0, 65500, 65500, k420, 3), false},
+        // 6000 x 4000 progressive needs 69 MiB of coefficients: a camera's photo must still decode
+        {"progressive 6000 x 4000", JpegHeaders(0xC2, 6000, 4000, k420, 3), false},
+    };
+    for (const auto& c : cases) {
+        DecodedPicture picture;
+        std::string error;
+        // the work is bounded in case the check is missing: a hang or a crash of the child fails here too
+        const DecodeEnd end = DecodePictureBounded(c.file.data(), c.file.size(), nullptr, &picture, &error,
+                                                   DecodeBounds{10.0, size_t{3} << 30});
+        EXPECT_NE(end, DecodeEnd::Decoded) << c.what << ": the fixture holds no picture data";
+        const bool saidMemory = error.find("MiB to decode, more than 1024 MiB") != std::string::npos;
+        EXPECT_EQ(saidMemory, c.refused) << c.what << ": " << error;
+        if (!c.refused) continue;
+        EXPECT_EQ(end, DecodeEnd::Failed) << c.what;
+        // and in the process itself, where car paints are decoded, the refusal comes first
+        // too (tried only once the child showed it, since without it this takes gigabytes)
+        if (saidMemory) {
+            EXPECT_FALSE(DecodePicture(c.file.data(), c.file.size(), nullptr, &picture, &error));
+            EXPECT_NE(error.find("MiB to decode"), std::string::npos) << c.what << ": " << error;
+        }
+    }
+}
+
+TEST(BoundedDecode, GivesThePictureTheDecoderGivesInTheProcess)
+{
+    // 3 x 2 RGBA, with a transparent pixel and a row stride larger than the row
+    TempDir dir;
+    Bytes rows(32, 0);
+    for (int i = 0; i < 24; ++i) rows[(i / 12) * 16 + i % 12] = static_cast<unsigned char>(i * 10 + 5);
+    const std::string path = dir.File("p.png");
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, rows.data(), 3, 2, 16, 32, &error)) << error;
+    DecodedPicture inProcess;
+    DecodedPicture bounded;
+    ASSERT_TRUE(DecodePictureFile(path.c_str(), nullptr, &inProcess, &error)) << error;
+    ASSERT_EQ(DecodePictureFileBounded(path.c_str(), nullptr, &bounded, &error), DecodeEnd::Decoded) << error;
+    EXPECT_EQ(bounded.pixels, inProcess.pixels);
+    EXPECT_EQ(bounded.width, 3);
+    EXPECT_EQ(bounded.height, 2);
+    EXPECT_EQ(bounded.stride, inProcess.stride);
+    EXPECT_EQ(bounded.bitsPerPixel, 32);
+    EXPECT_EQ(bounded.own.width, 3);
+
+    // the wanted size reaches the child: an SVG is rasterised at it
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+                            "<rect width='40' height='20' fill='#ff0000'/></svg>";
+    ASSERT_EQ(DecodePictureBounded(svg.data(), svg.size(), [](PictureSize) { return PictureSize{8, 4}; }, &bounded,
+                                   &error),
+              DecodeEnd::Decoded)
+        << error;
+    EXPECT_EQ(bounded.width, 8);
+    EXPECT_EQ(bounded.own.width, 40);
+    EXPECT_EQ(bounded.pixels[0], 255);
+
+    // data that is no picture fails with the decoder's own reason
+    const std::string text = "not a picture";
+    EXPECT_EQ(DecodePictureBounded(text.data(), text.size(), nullptr, &bounded, &error), DecodeEnd::Failed);
+    EXPECT_NE(error.find("not a picture format"), std::string::npos) << error;
+}
+
+TEST(BoundedDecode, ASlowSvgEndsAtTheDeadline)
+{
+    const std::string svg = SlowSvg();
+    ASSERT_LT(svg.size(), 1500u);
+    DecodedPicture picture;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const DecodeEnd end = DecodePictureBounded(svg.data(), svg.size(), [](PictureSize) { return PictureSize{512, 512}; },
+                                               &picture, &error, DecodeBounds{0.5, size_t{1} << 30});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(end, DecodeEnd::TooSlow) << error;
+    EXPECT_NE(error.find("took longer than 0.5 s"), std::string::npos) << error;
+    EXPECT_TRUE(picture.pixels.empty());
+    std::printf("the slow SVG was stopped after %.2f s\n", took);
+}
+
+TEST(BoundedDecode, ADecodeBeyondItsMemoryEndsAsTooLarge)
+{
+    if (UnderAddressSanitizer()) GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer's shadow map";
+    // 16000 x 8000 RGBA is 488 MiB of rows, twice over while cairo draws it
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16000' height='8000'>"
+                            "<rect width='16000' height='8000' fill='#00ff00'/></svg>";
+    DecodedPicture picture;
+    std::string error;
+    const DecodeEnd end =
+        DecodePictureBounded(svg.data(), svg.size(), nullptr, &picture, &error, DecodeBounds{20.0, size_t{128} << 20});
+    EXPECT_EQ(end, DecodeEnd::TooLarge) << error;
+    EXPECT_NE(error.find("needs more than 128 MiB"), std::string::npos) << error;
+}
+
+TEST(BoundedDecode, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("x.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.png"));
+    for (const auto& [path, said] : {std::pair<std::string, std::string>{fifo, "FIFO"}, {dir.File("folder.png"), "is a folder"}}) {
+        DecodedPicture picture;
+        std::string error;
+        // a read of a FIFO without a writer waits for ever: bounded here so that a hang fails
+        auto decode = std::async(std::launch::async, [&] { return DecodePictureFileBounded(path.c_str(), nullptr, &picture, &error); });
+        ASSERT_EQ(decode.wait_for(std::chrono::seconds(5)), std::future_status::ready) << path << " blocked";
+        EXPECT_EQ(decode.get(), DecodeEnd::Failed);
+        EXPECT_NE(error.find(said), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(path, 0), 0u) << "the reason starts with the path: " << error;
+    }
+}
