@@ -4,7 +4,11 @@
 // beside it; models without wheels; and damaged files.
 #include "data/CarFile.h"
 #include "data/MilkshapeModel.h"
+#include "image/TGALoader.h"
+#include "image/Texture.h"
+#include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
+#include "tools/RunPack.h"
 #include "tools/packlib/GltfImport.h"
 #include "tools/packlib/GltfScene.h"
 
@@ -16,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -350,28 +356,104 @@ TEST(GltfImport, WheelsNamedOtherwiseAreFoundThroughTheOptions)
     EXPECT_NE(wrong.error.find("--wheel-fl names \"Disc9\""), std::string::npos) << wrong.error;
 }
 
-// tarvo-pack as a user runs it: a good model becomes a file Tarvo accepts; a
-// model without wheels is refused with its node names, and nothing is written.
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult RunPack(const std::string& args)
+std::vector<uint8_t> SolidPng(uint8_t r, uint8_t g, uint8_t b)
 {
-    const char* bin = std::getenv("TARVO_BIN_DIR");
-    const std::string command = std::string(bin != nullptr ? bin : "stage/bin") + "/tarvo-pack " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {r, g, b});
+    std::vector<unsigned char> png;
+    std::string error;
+    EXPECT_TRUE(EncodePng(rgb.data(), 4, 4, 12, 24, &png, &error)) << error;
+    return std::vector<uint8_t>(png.begin(), png.end());
 }
 
+// What each paint of a car file shows where the triangles of each joint
+// sample it: the colour of the texel under the first corner of the first
+// triangle on that joint.
+std::vector<std::map<int, std::array<int, 3>>> PaintColours(const TempDir& dir, const std::vector<uint8_t>& car)
+{
+    std::vector<std::map<int, std::array<int, 3>>> out;
+    const std::string path = dir.Write("paints.car", car);
+    DATAFILE file;
+    MS3D m;
+    if (!file.Open(path.c_str()) || !file.SeekLump(0) || !m.LoadFromFStream(&file.stream)) return out;
+    for (uint32_t lump = 1; lump < file.header.lumpCount; ++lump) {
+        Texture t;
+        if (!file.SeekLump(static_cast<int>(lump)) || !LoadTGA2(&t, &file.stream)) return out;
+        std::map<int, std::array<int, 3>> colours;
+        for (int i = 0; i < m.numTriangles; ++i) {
+            const int bone = m.vertices[m.triangles[i].vertexIndices[0]].boneId;
+            if (colours.count(bone) != 0) continue;
+            const int x = std::min<int>(t.width - 1, static_cast<int>(m.triangles[i].s[0] * t.width));
+            const int y = std::min<int>(t.height - 1, static_cast<int>((1.0f - m.triangles[i].t[0]) * t.height));
+            const unsigned char* texel = t.imageData + (static_cast<size_t>(y) * t.width + x) * (t.bpp / 8);
+            colours[bone] = {texel[0], texel[1], texel[2]};
+        }
+        out.push_back(colours);
+    }
+    return out;
+}
+
+// Several textures go into one atlas; each part keeps its own picture. Given
+// pictures become paints in place of the main texture, and variants mix
+// textured and plain looks, all on one layout.
+TEST(GltfImport, PaintsFromTexturesGivenPicturesAndVariantsShareOneAtlas)
+{
+    TempDir dir;
+    GltfScene base;
+    std::string error;
+    ASSERT_TRUE(ReadGltf(Glb(MakeDocument(kZUpMetres, kUnderscores)), "", &base, &error)) << error;
+    for (GltfPart& part : base.parts) {
+        part.uvs.clear();
+        for (size_t v = 0; v < part.positions.size() / 3; ++v) part.uvs.insert(part.uvs.end(), {(v % 3) / 2.0f, (v % 5) / 4.0f});
+    }
+    base.images = {SolidPng(250, 0, 0), SolidPng(0, 250, 0)};
+    // A texture is worn times its material's colour: white leaves it as it is.
+    for (float& c : base.materials[0].baseColour) c = 1.0f;
+    base.imageNames = {"red", "green"};
+    using Colour = std::array<int, 3>;
+    const Colour red = {250, 0, 0}, green = {0, 250, 0}, blue = {0, 0, 250}, yellow = {255, 255, 0};
+    const Colour tyre = {13, 13, 13};  // the wheels' base colour 0.05
+
+    GltfScene two = base;
+    two.materials[0].image = 0;
+    two.materials[1].image = 1;
+    two.materials[1].baseColour[0] = two.materials[1].baseColour[1] = two.materials[1].baseColour[2] = 1.0f;
+    Imported r = Import(two);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::map<int, Colour>> paints = PaintColours(dir, r.car);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0][11], red);
+    for (int j = 7; j <= 10; ++j) EXPECT_EQ(paints[0][j], green) << j;
+
+    GltfScene painted = base;
+    painted.materials[0].image = 0;
+    r = Import(painted, [](ImportOptions& o) { o.paintPictures = {SolidPng(0, 0, 250), SolidPng(255, 255, 0)}; });
+    ASSERT_TRUE(r.ok) << r.error;
+    paints = PaintColours(dir, r.car);
+    ASSERT_EQ(paints.size(), 2u);
+    EXPECT_EQ(paints[0][11], blue);
+    EXPECT_EQ(paints[1][11], yellow);
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(paints[p][9], tyre);
+    EXPECT_FALSE(Import(base, [](ImportOptions& o) { o.paintPictures = {SolidPng(0, 0, 250)}; }).ok);  // no texture to replace
+
+    GltfScene variants = painted;
+    GltfMaterial plain;
+    plain.baseColour[0] = plain.baseColour[1] = 1.0f;
+    plain.baseColour[2] = 0.0f;
+    variants.materials.push_back(plain);
+    variants.variants = {"red", "yellow"};
+    for (GltfPart& part : variants.parts) part.variantMaterials = {-2, part.material == 0 ? 2 : -2};
+    r = Import(variants);
+    ASSERT_TRUE(r.ok) << r.error;
+    paints = PaintColours(dir, r.car);
+    ASSERT_EQ(paints.size(), 2u);
+    EXPECT_EQ(paints[0][11], red);
+    EXPECT_EQ(paints[1][11], yellow);
+    EXPECT_EQ(paints[1][10], tyre);
+}
+
+// tarvo-pack as a user runs it: a good model becomes a file Tarvo accepts; a
+// model without wheels is refused with its node names, and nothing is written.
 TEST(GltfImportCommand, WritesACarTarvoAcceptsAndRefusesAModelWithoutWheelsListingItsNodes)
 {
     TempDir dir;

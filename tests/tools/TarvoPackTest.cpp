@@ -2,6 +2,7 @@
 // project's writers, its verdicts with their reasons, and its exit status.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
+#include "tools/RunPack.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
@@ -17,25 +18,6 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-RunResult RunPack(const std::string& args)
-{
-    const char* bin = std::getenv("TARVO_BIN_DIR");
-    const std::string command = std::string(bin != nullptr ? bin : "stage/bin") + "/tarvo-pack " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
 
 // A car body with the twelve joints a car moves, one triangle on joint 0.
 std::vector<uint8_t> CarModel(int jointCount)
