@@ -155,7 +155,10 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
     };
 
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return fail("cannot open the X display");
+    if (display == nullptr)
+        return fail("cannot open the X display (DISPLAY is " +
+                    std::string(std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "not set") +
+                    "); for pictures without a display use --render FILE.png");
     XSetErrorHandler(OnXError);
 
     // the window given by id; else xscreensaver's window (its virtual root:

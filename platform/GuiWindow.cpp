@@ -2,6 +2,8 @@
 // controls themselves are drawn by the host.
 #include "platform/GuiWindow.h"
 
+#include "platform/SdlVideo.h"
+
 #include "platform/PictureCodec.h"
 #include "platform/Signals.h"
 
@@ -82,10 +84,7 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
         setenv("SDL_VIDEO_X11_WMCLASS", request.windowClass, 1);
         setenv("SDL_VIDEO_WAYLAND_WMCLASS", request.windowClass, 1);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("no display for a window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!StartSdlVideo(error)) return nullptr;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     auto* w = new GuiWindow;

@@ -3,6 +3,7 @@
 // context. Poll turns SDL's events into Resized and Quit for each surface.
 #include "platform/Alert.h"
 #include "platform/Signals.h"
+#include "platform/SdlVideo.h"
 #include "platform/Surface.h"
 
 #include <SDL.h>
@@ -186,10 +187,7 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
     std::vector<HostSurface> surfaces;
     std::string why;
     // one reference while the windows are made; each surface holds its own
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = std::string("no display for a window: ") + SDL_GetError();
-        return surfaces;
-    }
+    if (!StartSdlVideo(error)) return surfaces;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

@@ -1,7 +1,8 @@
-// The program against files that used to hang it or take its memory: a slow
-// SVG and a JPEG bomb as the ground fall back with one line, SIGTERM during
-// such a decode ends the run at once, and FIFOs under a car file's or the
-// settings file's name block nothing.
+// The program against what a user's machine can hold that used to hang it or
+// take its memory: a slow SVG and a JPEG bomb as the ground fall back with one
+// line, SIGTERM during such a decode ends the run at once, FIFOs under a car
+// file's or the settings file's name block nothing, and with no display every
+// mode that needs one ends with status 1 and a word on --render.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct Started {
 
 // Starts the program with its files in the temporary folder, standard error
 // into stderr.txt there.
-Started Start(const TempDir& dir, const std::vector<std::string>& arguments)
+Started Start(const TempDir& dir, const std::vector<std::string>& arguments, bool noDisplay = false)
 {
     Started run;
     run.stderrPath = dir.File("stderr.txt");
@@ -41,6 +42,10 @@ Started Start(const TempDir& dir, const std::vector<std::string>& arguments)
         setenv("HOME", dir.path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        if (noDisplay) {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "SDL_VIDEODRIVER"})
+                unsetenv(name);
+        }
         std::freopen("/dev/null", "w", stdout);
         std::freopen(run.stderrPath.c_str(), "w", stderr);
         std::vector<char*> argv;
@@ -164,4 +169,18 @@ TEST(HostileFiles, FifosUnderACarFileAndTheSettingsNameBlockNothing)
     struct stat info = {};
     ASSERT_EQ(stat(dir.File("config/tarvo/qmTarvoSS.toml").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the settings' FIFO is left as it was";
+}
+
+TEST(HostileFiles, WithoutADisplayEveryWindowedModeEndsWithStatusOneAndNamesRender)
+{
+    for (const std::vector<std::string>& mode :
+         std::vector<std::vector<std::string>>{{}, {"--fullscreen"}, {"--configure"}, {"--root"}}) {
+        const std::string name = mode.empty() ? "(no option)" : mode[0];
+        TempDir dir;
+        const int status = WaitAtMost(Start(dir, mode, true), 10.0);
+        ASSERT_NE(status, -1) << name << " still running without a display";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << status;
+        const std::string said = Text(dir.File("stderr.txt"));
+        EXPECT_NE(said.find("use --render FILE.png"), std::string::npos) << name << ": " << said;
+    }
 }
