@@ -30,10 +30,12 @@ bool Convert(plist_t node, int depth, PlistValue* out, std::string* error)
     }
     switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
+        // by pointer and length: plist_get_string_val asserts (and aborts)
+        // on a string that holds a NUL, which a damaged list can
         out->kind = PlistValue::Kind::String;
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        out->text = TakeText(text, text != nullptr ? std::strlen(text) : 0);
+        uint64_t length = 0;
+        const char* const text = plist_get_string_ptr(node, &length);
+        if (text != nullptr) out->text.assign(text, static_cast<size_t>(length));
         return true;
     }
     case PLIST_DATA: {

@@ -12,7 +12,7 @@ public:
 
     bool ReadRoot(PlistValue* out, std::string* error)
     {
-        if (p_ + 3 <= end_ && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
+        if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
             static_cast<unsigned char>(p_[2]) == 0xBF)
             p_ += 3;  // a UTF-8 byte-order mark
         if (!SkipSpace()) return Fail(error);

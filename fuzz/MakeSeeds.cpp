@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seed corpora with the project's own writers:
 // archives, TGA images and MS3D models, small and valid, one file each.
 // Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d, FOLDER/cardata,
-// FOLDER/gltf).
+// FOLDER/gltf, FOLDER/plist, FOLDER/plisttext).
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
 #include "tools/packlib/ArchiveWriter.h"
@@ -131,6 +131,27 @@ bool GltfSeed(const std::filesystem::path& folder, const Bytes& paint)
 }
 }  // namespace
 
+// Download catalogues: the text form with comments, escapes, a dictionary and
+// data, XML, and a binary list of two strings laid out by hand.
+bool PlistSeeds(const std::filesystem::path& root)
+{
+    const std::string text = "// cars\n( \"Racer;https://h/r.car\", Bare, 'q\\\"\\U00e9\\101',\n"
+                             "  /* c */ { k = v; }, <0fbd>, ( () ) )\n";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                            "<string>Racer;r.car</string><integer>3</integer><dict><key>k</key><data>AAE=</data>"
+                            "</dict></array></plist>\n";
+    std::string bin = "bplist00";
+    bin += "\xA2\x01\x02";
+    bin += "\x5B" "Racer;r.car";
+    bin += "\x5B" "Truck;t.car";
+    bin += std::string("\x08\x0B\x17", 3);
+    bin += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" + std::string(8, '\0') +
+           std::string(7, '\0') + "\x23";
+    const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    return Put(root / "plisttext", "cars.plist", bytes(text)) && Put(root / "plist", "cars.xml", bytes(xml)) &&
+           Put(root / "plist", "cars.bplist", bytes(bin));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -165,5 +186,6 @@ int main(int argc, char** argv)
                   WriteCarFile(car, {{carModel, 0, 0}, {Bytes(jpeg.begin(), jpeg.end()), 3, 2}}));
     }
     ok &= GltfSeed(root / "gltf", Tga(2, 2, 24, true));
+    ok &= PlistSeeds(root);
     return ok ? 0 : 1;
 }

@@ -24,7 +24,7 @@ seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$bin/tarvo-fuzz-seeds" "$seeds"
 
-for target in archives tga ms3d cardata gltf; do
+for target in archives tga ms3d cardata gltf plist plisttext; do
   corpus="$build/fuzz-corpus/$target"
   findings="$build/fuzz-findings/$target"
   mkdir -p "$corpus" "$findings"

@@ -163,6 +163,13 @@ TEST(PropertyList, ReadsTheXmlForm)
     ASSERT_EQ(v.items[3].kind, Kind::Dictionary);
     EXPECT_EQ(v.items[3].keys[0], "k");
 
+    // a NUL inside a string made libplist's own accessor abort the program
+    const std::string nul = std::string("<?xml version=\"1.0\"?><plist><array><string>R\0\1ar</string></array></plist>", 73);
+    ASSERT_TRUE(ReadText(nul, &v, &error)) << error;
+    ASSERT_EQ(v.items.size(), 1u);
+    EXPECT_EQ(v.items[0].kind, Kind::String);
+    EXPECT_EQ(v.items[0].text.substr(0, 1), "R");
+
     const std::string broken = "<?xml version=\"1.0\"?><plist><array><string>a</array>";
     EXPECT_FALSE(ReadText(broken, &v, &error));
     EXPECT_NE(error.find("not a valid XML property list"), std::string::npos) << error;
