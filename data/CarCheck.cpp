@@ -11,6 +11,7 @@
 #include "image/TGALoader.h"
 #include "image/Texture.h"
 #include "platform/Alert.h"
+#include "platform/BoundedDecode.h"
 #include "platform/PictureCodec.h"
 #include "platform/RegularFile.h"
 
@@ -235,7 +236,9 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
     } else {
         DecodedPicture picture;
         std::string why;
-        if (lump.size == 0 || !DecodePicture(bytes + lump.offset, lump.size, nullptr, &picture, &why)) {
+        // bounded as every picture decode is: a paint must not hang the check
+        if (lump.size == 0 ||
+            DecodePictureBounded(bytes + lump.offset, lump.size, nullptr, &picture, &why) != DecodeEnd::Decoded) {
             return cannot + (why.empty() ? "the lump is empty" : why);
         }
         width = picture.own.width;

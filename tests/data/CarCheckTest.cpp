@@ -6,6 +6,7 @@
 
 #include "data/CarData.h"
 #include "support/CarFixture.h"
+#include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,7 @@ std::vector<uint8_t> HandTga(uint32_t bits)
 struct Header {
     uint32_t scale = 100;
     int32_t mass = 1500;
+    uint32_t paintType = 1;  // 1 TGA, 3 a picture decoded by its content
 };
 
 // The car file container: 100-byte header, the lumps, then the lump table.
@@ -130,10 +132,16 @@ std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vecto
     c.b.insert(c.b.end(), model.begin(), model.end());
     c.b.insert(c.b.end(), paint.begin(), paint.end());
     c.U32(static_cast<uint32_t>(model.size())), c.U32(100), c.U32(0), c.U32(0);
-    c.U32(static_cast<uint32_t>(paint.size())), c.U32(static_cast<uint32_t>(100 + model.size())), c.U32(1), c.U32(0);
+    c.U32(static_cast<uint32_t>(paint.size())), c.U32(static_cast<uint32_t>(100 + model.size())), c.U32(h.paintType), c.U32(0);
     const uint32_t sizeCheck = ~static_cast<uint32_t>(c.b.size());
     for (int i = 0; i < 4; i++) c.b[sizeCheckAt + i] = static_cast<uint8_t>(sizeCheck >> (8 * i));
     return c.b;
+}
+
+std::vector<uint8_t> SlowSvgPaint()
+{
+    const std::string svg = SlowSvg();
+    return std::vector<uint8_t>(svg.begin(), svg.end());
 }
 
 void PutFloat(std::vector<uint8_t>* bytes, size_t at, float f) { std::memcpy(bytes->data() + at, &f, sizeof f); }
@@ -170,6 +178,9 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
          "lump 1: TGA paint cannot be decoded: \"Invalid texture information\""},
         {"too few joints", HandCar(HandModel(11).bytes, HandTga(24), {}), "lump 0: the model has 11 joints; a car needs at least 12"},
         {"cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), "size check"},
+        // a paint that would keep the renderer busy for minutes: the check ends at the decode's deadline
+        {"slow SVG paint", HandCar(HandModel(12).bytes, SlowSvgPaint(), {100, 1500, 3}),
+         "lump 1: JPEG paint cannot be decoded: took longer than 5 s to decode"},
     };
     for (const Case& c : cases) {
         const CarCheck check = CheckCarBytes(c.bytes.data(), c.bytes.size(), "label.car");

@@ -3,6 +3,7 @@
 // line, SIGTERM during such a decode ends the run at once, FIFOs under a car
 // file's or the settings file's name block nothing, and with no display every
 // mode that needs one ends with status 1 and a word on --render.
+#include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,22 +82,6 @@ std::string Text(const std::string& path)
 {
     const auto bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string SlowSvg()
-{
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>"
-                      "<filter id='f'><feTurbulence baseFrequency='0.01' numOctaves='1000'/></filter>";
-    for (int i = 0; i < 20; ++i) svg += "<rect width='2000' height='2000' filter='url(#f)'/>";
-    return svg + "</svg>";
-}
-
-// Markers of a progressive 65500 x 65500 4:2:0 JPEG up to its first scan.
-std::vector<unsigned char> JpegBomb()
-{
-    return {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x11, 0x08, 0xFF, 0xDC, 0xFF, 0xDC, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11,
-            0x00, 0x03, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00,
-            0x00, 0x00, 0x00, 0xFF, 0xD9};
 }
 
 std::vector<std::string> Render(const TempDir& dir, const std::string& background)

@@ -2,6 +2,7 @@
 // need gigabytes is refused before decoding; a decode in the child process
 // gives the same picture as in the process, and ends when it is too slow or
 // runs out of its memory; a FIFO under a picture's name is never read.
+#include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
 #include "platform/BoundedDecode.h"
@@ -20,53 +21,7 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-void Be16(Bytes& b, int v)
-{
-    b.push_back(static_cast<unsigned char>(v >> 8));
-    b.push_back(static_cast<unsigned char>(v));
-}
-
-struct JpegComponent {
-    int id;
-    int sampling;  // horizontal in the high nibble, vertical in the low
-};
-
-// The markers a decoder reads before any data: SOI, a frame of the given kind
-// (0xC0 baseline, 0xC2 progressive), the first scan's header over the first
-// scanComponents components, two bytes of data and EOI. Written from the
-// marker tables; no quantisation or Huffman tables are needed to read them.
-Bytes JpegHeaders(int frameMarker, int width, int height, const std::vector<JpegComponent>& components,
-                  size_t scanComponents)
-{
-    Bytes b = {0xFF, 0xD8, 0xFF, static_cast<unsigned char>(frameMarker)};
-    Be16(b, 8 + 3 * static_cast<int>(components.size()));
-    b.push_back(8);  // sample precision
-    Be16(b, height);
-    Be16(b, width);
-    b.push_back(static_cast<unsigned char>(components.size()));
-    for (const JpegComponent& c : components)
-        b.insert(b.end(), {static_cast<unsigned char>(c.id), static_cast<unsigned char>(c.sampling), 0});
-    b.insert(b.end(), {0xFF, 0xDA});
-    Be16(b, 6 + 2 * static_cast<int>(scanComponents));
-    b.push_back(static_cast<unsigned char>(scanComponents));
-    for (size_t i = 0; i < scanComponents; ++i) b.insert(b.end(), {static_cast<unsigned char>(components[i].id), 0});
-    const bool progressive = frameMarker == 0xC2;
-    b.insert(b.end(), {0, static_cast<unsigned char>(progressive ? 0 : 63), 0});  // Ss, Se, Ah/Al
-    b.insert(b.end(), {0x00, 0x00, 0xFF, 0xD9});
-    return b;
-}
-
 const std::vector<JpegComponent> k420 = {{1, 0x22}, {2, 0x11}, {3, 0x11}};
-
-// An SVG whose turbulence filter of a thousand octaves keeps the renderer busy
-// for minutes at any size: 1.4 KB.
-std::string SlowSvg()
-{
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>"
-                      "<filter id='f'><feTurbulence baseFrequency='0.01' numOctaves='1000'/></filter>";
-    for (int i = 0; i < 20; ++i) svg += "<rect width='2000' height='2000' filter='url(#f)'/>";
-    return svg + "</svg>";
-}
 
 bool UnderAddressSanitizer()
 {
@@ -90,7 +45,7 @@ TEST(JpegCoefficients, WholeImageBuffersBeyondTheLimitAreRefusedBeforeDecoding)
         bool refused;
     } cases[] = {
         // the 563-byte kind of file that took 12.8 GB
-        {"progressive 65500 x 65500 4:2:0", JpegHeaders(0xC2, 65500, 65500, k420, 3), true},
+        {"progressive 65500 x 65500 4:2:0", JpegBomb(), true},
         {"progressive 65500 x 65500 4:4:4", JpegHeaders(0xC2, 65500, 65500, {{1, 0x11}, {2, 0x11}, {3, 0x11}}, 3), true},
         {"progressive 30000 x 30000 grey", JpegHeaders(0xC2, 30000, 30000, {{1, 0x11}}, 1), true},
         // a sequential file whose first scan holds one component of three also buffers the whole image
