@@ -712,7 +712,8 @@ std::string ManPage()
             Roff("the window to draw into; without options Tarvo then runs as with --root.") + "\n";
     page += ".SH FILES\n.TP\n.I ~/.config/tarvo/qmTarvoSS.toml\n" + Roff("the settings (under $XDG_CONFIG_HOME).") +
             "\n.TP\n.I ~/.local/share/tarvo/cars/\n" + Roff("your own car types (under $XDG_DATA_HOME).") + "\n";
-    page += ".SH \"EXIT STATUS\"\n0 on success, 2 for a bad command line, 1 for other failures.\n";
+    page += ".SH \"EXIT STATUS\"\n0 on success, 2 for a bad command line, 1 for other failures. "
+            "Asked to end by SIGTERM or SIGINT, Tarvo cleans up and then ends by that signal.\n";
     page += ".SH \"SEE ALSO\"\n.BR tarvo\\-pack (1),\n.BR xscreensaver (1),\n.BR xscreensaver\\-settings (1)\n";
     return page;
 }

@@ -2,8 +2,8 @@
 // from the build; read back with dpkg-deb it holds exactly what the install
 // rules put under /usr, control fields with run-time dependencies worked out
 // from the binaries, no maintainer scripts; its program runs from the
-// unpacked tree (also through the xscreensaver link); lintian finds no error
-// and no warning.
+// unpacked tree (also through the xscreensaver link); apt can install it on a
+// machine with nothing installed; lintian finds no error and no warning.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -164,6 +164,18 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         std::string error;
         EXPECT_TRUE(DecodePicture(bytes.data(), bytes.size(), nullptr, &decoded, &error)) << error;
         EXPECT_EQ(Shell(Quoted(root + "/usr/bin/tarvo-pack") + " --help >/dev/null").status, 0);
+    }
+
+    {
+        SCOPED_TRACE("apt on a machine with nothing installed");
+        // a simulation against an empty package database: every dependency
+        // resolves from the Debian archive, OpenGL's Mesa drivers included
+        const std::string status = dir.Write("empty-status", std::string());
+        const Output plan = Shell("apt-get install -s --no-install-recommends -o Dir::State::status=" +
+                                  Quoted(status) + " " + Quoted(deb) + " 2>&1");
+        EXPECT_EQ(plan.status, 0) << plan.text;
+        EXPECT_NE(plan.text.find("\nInst tarvo ("), std::string::npos) << plan.text;
+        EXPECT_NE(plan.text.find("\nInst libgl1-mesa-dri "), std::string::npos) << plan.text;
     }
 
     if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed: the package was not checked by it";

@@ -8,31 +8,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
-
-// The top-level window with the given title, or 0.
-Window WindowNamed(Display* display, const char* title)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, title) == 0) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 std::string FileText(const std::string& path)
 {
@@ -62,7 +42,7 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
                             {"DISPLAY=" + server->display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                              "XDG_DATA_HOME=" + home + "/data"}));
     Window window = 0;
-    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = WindowNamed(display, "Tarvo settings")) != 0; }))
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
         << child.output;
     EXPECT_TRUE(WaitUntil(10.0, [&] { return CountLitPixels(display, window) > 0; }));
     ASSERT_TRUE(child.Running());

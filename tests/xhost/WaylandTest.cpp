@@ -11,32 +11,12 @@
 #undef None
 
 #include <csignal>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
-
-// The top-level window of the given class, or 0.
-Window WindowOfClass(Display* display, const char* windowClass)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XClassHint hint = {};
-        if (XGetClassHint(display, children[i], &hint) != 0) {
-            if (hint.res_class != nullptr && std::strcmp(hint.res_class, windowClass) == 0) found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 // The window's pixels as 0xRRGGBB, row by row.
 std::vector<unsigned long> Pixels(Display* display, Window window)
@@ -73,7 +53,7 @@ protected:
         ASSERT_TRUE(weston.Start({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--width=640",
                                   "--height=480", "--idle-time=0", "--socket=tarvo-test"},
                                  {"DISPLAY=" + server->display, "XDG_RUNTIME_DIR=" + runtime.path()}));
-        if (!WaitUntil(10.0, [&] { return (output = WindowOfClass(display, "Weston Compositor")) != 0; }) ||
+        if (!WaitUntil(10.0, [&] { return (output = TopLevelNamed(display, "Weston Compositor")) != 0; }) ||
             !WaitUntil(5.0, [&] { return access(runtime.File("tarvo-test").c_str(), F_OK) == 0; })) {
             weston.Wait(0.0);
             GTEST_SKIP() << "weston did not start here: " << weston.output;

@@ -254,6 +254,30 @@ ChildProcess::~ChildProcess()
     if (logFd >= 0) close(logFd);
 }
 
+Window TopLevelNamed(Display* display, const char* nameOrClass)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, nameOrClass) == 0) found = children[i];
+            XFree(name);
+        }
+        XClassHint hint = {};
+        if (found == 0 && XGetClassHint(display, children[i], &hint) != 0) {
+            if (hint.res_class != nullptr && std::strcmp(hint.res_class, nameOrClass) == 0) found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
 std::string TarvoProgram()
 {
     const char* dir = std::getenv("TARVO_BIN_DIR");

@@ -24,6 +24,9 @@ struct XvfbServer {
     ~XvfbServer() { Stop(); }
 };
 
+// The first top-level window whose title (WM_NAME) or class (WM_CLASS) is
+// the given text, or 0.
+Window TopLevelNamed(Display* display, const char* nameOrClass);
 // A mapped top-level window with the screen's default visual.
 Window MakeWindow(Display* display, int x, int y, int width, int height);
 // Pixels of the window that are not black, after the server has drawn; in
