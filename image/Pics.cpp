@@ -124,7 +124,8 @@ bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit
     std::string why;
     const DecodeEnd end = DecodePictureFileBounded(path, textureSize, &picture, &why);
     if (end != DecodeEnd::Decoded) {
-        if (boundHit != nullptr && DecodeHitABound(end)) *boundHit = why;
+        // a quit signal ends the run anyway: nothing to tell
+        if (boundHit != nullptr && (end == DecodeEnd::TooSlow || end == DecodeEnd::TooLarge)) *boundHit = why;
         return false;
     }
     const PictureSize texture = textureSize(picture.own);

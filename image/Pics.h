@@ -30,7 +30,8 @@ bool LoadPicture(const char* folder, Texture* t, int detail, std::string* boundH
 // Uploads the picture at path resampled to the texture size of detail; width
 // and height then hold the picture's own size.
 // The decode is bounded in time and memory; when a bound ended it (rather
-// than the data being no picture), *boundHit says so in a line naming the file.
+// than the data being no picture or a quit signal), *boundHit says so in a
+// line naming the file.
 bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit = nullptr);
 
 // One side of the texture for a picture side: 512 for detail 0, 1024 for 1,

@@ -28,9 +28,3 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
 // with the path.
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
                                    std::string* error, const DecodeBounds& bounds = DecodeBounds{});
-
-// A bound was hit: the decode did not fail on the data itself.
-inline bool DecodeHitABound(DecodeEnd end)
-{
-    return end == DecodeEnd::TooSlow || end == DecodeEnd::TooLarge || end == DecodeEnd::Stopped;
-}
