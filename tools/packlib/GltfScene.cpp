@@ -426,6 +426,11 @@ private:
         part.node = node;
         std::vector<double> pos, nor, uv, idx;
         const size_t room = kMaxModelVertices - vertices_;
+        if (position->second >= 0 && static_cast<size_t>(position->second) < m_.accessors.size() &&
+            m_.accessors[position->second].count > room) {
+            return Fail(error, "the model has more than " + std::to_string(kMaxModelVertices) +
+                                   " vertices, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
+        }
         if (!ReadAccessor(m_, position->second, 3, room, "positions", &pos, error)) return false;
         const size_t count = pos.size() / 3;
         const auto normal = p.attributes.find("NORMAL");
