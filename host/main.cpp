@@ -47,6 +47,51 @@ std::string WebHost(const Options& options)
     return store.GetString("WebHost");
 }
 
+// The run the mode asks for; returns its exit status.
+int RunChosenMode(Options& options)
+{
+    switch (options.mode) {
+    case RunMode::Render:
+        return RunHeadless(options);
+    case RunMode::Showroom: {
+        std::string first, second, selection;
+        CarFolders(options, &first, &second, &selection);
+        if (!options.sizeGiven) {
+            options.width = 1600;
+            options.height = 1200;
+        }
+        std::string error;
+        if (!RenderShowroom({first, second}, options.outputPath, options.width, options.height, &error)) {
+            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("tarvo: wrote %s\n", options.outputPath.c_str());
+        return 0;
+    }
+    case RunMode::ListCars: {
+        std::string first, second, selection;
+        CarFolders(options, &first, &second, &selection);
+        return ListCars(first.c_str(), second.c_str(), selection.c_str(), stdout);
+    }
+    case RunMode::Configure:
+        return RunSettingsWindow(options);
+    case RunMode::Downloads:
+    case RunMode::Download: {
+        DownloadSource source = DefaultDownloadSource();
+        std::string selection;
+        CarFolders(options, &source.resourceFolder, &source.carFolder, &selection);
+        source.webHost = WebHost(options);
+        if (options.mode == RunMode::Downloads) return ListDownloads(source, stdout, stderr);
+        return DownloadCarType(source, options.downloadName, stdout, stderr);
+    }
+    case RunMode::Window:
+    case RunMode::Fullscreen:
+    case RunMode::XWindow:
+        break;
+    }
+    return RunInteractive(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,55 +118,10 @@ int main(int argc, char** argv)
         options.mode = RunMode::XWindow;
 
     // before anything is written: a quit signal then lets every write finish
-    // and the run leave through its teardown, in every mode
+    // and the run leave through its teardown, in every mode; after it, the
+    // process ends by that signal, as its parent expects
     InstallQuitSignals();
-    switch (options.mode) {
-    case RunMode::Render: {
-        const int status = RunHeadless(options);
-        EndByQuitSignal();
-        return status;
-    }
-    case RunMode::Showroom: {
-        std::string first, second, selection;
-        CarFolders(options, &first, &second, &selection);
-        if (!options.sizeGiven) {
-            options.width = 1600;
-            options.height = 1200;
-        }
-        std::string error;
-        if (!RenderShowroom({first, second}, options.outputPath, options.width, options.height, &error)) {
-            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("tarvo: wrote %s\n", options.outputPath.c_str());
-        return 0;
-    }
-    case RunMode::ListCars: {
-        std::string first, second, selection;
-        CarFolders(options, &first, &second, &selection);
-        return ListCars(first.c_str(), second.c_str(), selection.c_str(), stdout);
-    }
-    case RunMode::Configure: {
-        const int status = RunSettingsWindow(options);
-        EndByQuitSignal();
-        return status;
-    }
-    case RunMode::Downloads:
-    case RunMode::Download: {
-        DownloadSource source = DefaultDownloadSource();
-        std::string selection;
-        CarFolders(options, &source.resourceFolder, &source.carFolder, &selection);
-        source.webHost = WebHost(options);
-        if (options.mode == RunMode::Downloads) return ListDownloads(source, stdout, stderr);
-        return DownloadCarType(source, options.downloadName, stdout, stderr);
-    }
-    case RunMode::Window:
-    case RunMode::Fullscreen:
-    case RunMode::XWindow:
-        break;
-    }
-    const int status = RunInteractive(options);
-    // the teardown has run: a run ended by SIGTERM or SIGINT ends by it too
+    const int status = RunChosenMode(options);
     EndByQuitSignal();
     return status;
 }
