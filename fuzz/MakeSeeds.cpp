@@ -4,6 +4,7 @@
 // FOLDER/gltf, FOLDER/plist, FOLDER/plisttext).
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
+#include "support/PlistFixture.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/CarRig.h"
 #include "tools/packlib/GltfExport.h"
@@ -132,7 +133,7 @@ bool GltfSeed(const std::filesystem::path& folder, const Bytes& paint)
 }  // namespace
 
 // Download catalogues: the text form with comments, escapes, a dictionary and
-// data, XML, and a binary list of two strings laid out by hand.
+// data, XML, and a binary list of two strings.
 bool PlistSeeds(const std::filesystem::path& root)
 {
     const std::string text = "// cars\n( \"Racer;https://h/r.car\", Bare, 'q\\\"\\U00e9\\101',\n"
@@ -140,13 +141,7 @@ bool PlistSeeds(const std::filesystem::path& root)
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
                             "<string>Racer;r.car</string><integer>3</integer><dict><key>k</key><data>AAE=</data>"
                             "</dict></array></plist>\n";
-    std::string bin = "bplist00";
-    bin += "\xA2\x01\x02";
-    bin += "\x5B" "Racer;r.car";
-    bin += "\x5B" "Truck;t.car";
-    bin += std::string("\x08\x0B\x17", 3);
-    bin += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" + std::string(8, '\0') +
-           std::string(7, '\0') + "\x23";
+    const std::string bin = BinaryPlistOfStrings({"Racer;r.car", "Truck;t.car"});
     const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
     return Put(root / "plisttext", "cars.plist", bytes(text)) && Put(root / "plist", "cars.xml", bytes(xml)) &&
            Put(root / "plist", "cars.bplist", bytes(bin));

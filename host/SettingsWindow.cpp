@@ -592,7 +592,7 @@ int RunSettingsWindow(const Options& options)
     sheet.resourceFolder = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     sheet.defaultCarFolder = UserCarFolder(true);
     ReadSheet(&store, &sheet, &state->message);
-    state->webUrl = WebPageUrl(sheet.webHost);
+    state->webUrl = WebPageUrl(options.webHost ? *options.webHost : sheet.webHost);  // --web-host serves this run
 
     GuiWindowRequest request;
     request.title = kWindowTitle;

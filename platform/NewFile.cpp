@@ -1,6 +1,8 @@
-// mkstemp in the folder, write, fsync, then renameat2 with RENAME_NOREPLACE
+// A temporary file written whole (as AtomicFile writes), then renameat2 with RENAME_NOREPLACE
 // (or link and unlink where the file system lacks it) under free names.
 #include "platform/NewFile.h"
+
+#include "platform/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,25 +44,21 @@ bool WriteNewFile(const std::string& folder, const std::string& name, const void
         *error = "\"" + name + "\" is not a plain file name";
         return false;
     }
+    // a name of our own in the folder, then the bytes written beside it and
+    // renamed over it: the temporary file is whole before it gets a real name
     std::string temp = base + ".tarvo-new-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         *error = "cannot create a file in " + base + ": " + std::strerror(errno);
         return false;
     }
-    const char* failure = nullptr;
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    size_t written = 0;
-    while (failure == nullptr && written < size) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failure = "write";
-        else written += static_cast<size_t>(n);
+    close(fd);
+    if (!WriteFileAtomically(temp, bytes, size, error)) {
+        std::remove(temp.c_str());
+        return false;
     }
-    if (failure == nullptr && fchmod(fd, 0644) != 0) failure = "chmod";
-    if (failure == nullptr && fsync(fd) != 0) failure = "fsync";
-    if (close(fd) != 0 && failure == nullptr) failure = "close";
-    int cause = failure != nullptr ? errno : 0;
+    const char* failure = nullptr;
+    int cause = 0;
     for (int attempt = 1; failure == nullptr && attempt <= kMaxTries; ++attempt) {
         const std::string candidate = Candidate(name, attempt);
         cause = MoveWithoutReplacing(temp, base + candidate);

@@ -3,6 +3,8 @@
 // lists laid out byte by byte from the binary form's object and trailer tables.
 #include "data/PropertyList.h"
 
+#include "support/PlistFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,45 +24,6 @@ std::vector<std::string> Strings(const PlistValue& array)
     std::vector<std::string> out;
     for (const PlistValue& v : array.items) out.push_back(v.kind == Kind::String ? v.text : "<" + std::to_string(int(v.kind)) + ">");
     return out;
-}
-
-// A binary list whose root is an array of the given objects, each already
-// encoded (marker byte and payload); object 0 is the array, 1-byte references
-// and offsets, then the 32-byte trailer.
-std::vector<uint8_t> BinaryArray(const std::vector<std::vector<uint8_t>>& objects)
-{
-    std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    std::vector<uint8_t> offsets;
-    offsets.push_back(static_cast<uint8_t>(out.size()));
-    out.push_back(static_cast<uint8_t>(0xA0 | objects.size()));  // array, count in the low nibble
-    for (size_t i = 0; i < objects.size(); ++i) out.push_back(static_cast<uint8_t>(i + 1));
-    for (const std::vector<uint8_t>& o : objects) {
-        offsets.push_back(static_cast<uint8_t>(out.size()));
-        out.insert(out.end(), o.begin(), o.end());
-    }
-    const size_t table = out.size();
-    out.insert(out.end(), offsets.begin(), offsets.end());
-    const uint8_t trailer[32] = {0, 0, 0, 0, 0, 0,
-                                 1,  // offset size
-                                 1,  // reference size
-                                 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(objects.size() + 1),  // objects
-                                 0, 0, 0, 0, 0, 0, 0, 0,                                        // top object
-                                 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(table)};             // table offset
-    out.insert(out.end(), trailer, trailer + 32);
-    return out;
-}
-
-// An ASCII string object: 0x5n with n < 15, or 0x5F followed by an int object.
-std::vector<uint8_t> AsciiObject(const std::string& s)
-{
-    std::vector<uint8_t> o;
-    if (s.size() < 15) {
-        o.push_back(static_cast<uint8_t>(0x50 | s.size()));
-    } else {
-        o = {0x5F, 0x10, static_cast<uint8_t>(s.size())};
-    }
-    o.insert(o.end(), s.begin(), s.end());
-    return o;
 }
 
 TEST(PropertyList, ReadsTheTextForm)
@@ -184,7 +147,7 @@ TEST(PropertyList, ReadsTheBinaryForm)
         cafe.push_back(static_cast<uint8_t>(unit & 0xFF));
     }
     const std::vector<uint8_t> bytes =
-        BinaryArray({AsciiObject("Racer;http://a/r.car"), AsciiObject("Truck;t.car"), cafe, {0x10, 0x2A}});
+        BinaryPlistArray({AsciiPlistObject("Racer;http://a/r.car"), AsciiPlistObject("Truck;t.car"), cafe, {0x10, 0x2A}});
     PlistValue v;
     std::string error;
     ASSERT_TRUE(ReadPropertyList(bytes.data(), bytes.size(), &v, &error)) << error;

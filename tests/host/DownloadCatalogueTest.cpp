@@ -6,6 +6,7 @@
 #include "data/CarData.h"
 #include "platform/WebFetch.h"
 #include "support/CarFixture.h"
+#include "support/PlistFixture.h"
 #include "support/TestSupport.h"
 #include "world/MainClass.h"
 
@@ -172,14 +173,7 @@ TEST_F(DownloadCatalogueTest, TheThreeFormsGiveTheSameList)
                             "<string>Racer;r.car</string><string>Truck;t.car</string></array></plist>";
     Check(xml, World());
     EXPECT_EQ(d.menu.items, Names{"Truck"});
-    // binary: an array of two ASCII strings, references and offsets one byte each
-    std::string bin = "bplist00";
-    bin += "\xA2\x01\x02";
-    bin += "\x5B" "Racer;r.car";
-    bin += "\x5B" "Truck;t.car";
-    bin += std::string("\x08\x0B\x17", 3);
-    bin += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" + std::string(8, '\0') +
-           std::string(7, '\0') + "\x23";
+    const std::string bin = BinaryPlistOfStrings({"Racer;r.car", "Truck;t.car"});
     Check(bin, World());
     EXPECT_EQ(d.status, "") << d.detail;
     EXPECT_EQ(d.menu.items, Names{"Truck"});
