@@ -3,6 +3,7 @@
 // line, SIGTERM during such a decode ends the run at once, FIFOs under a car
 // file's or the settings file's name block nothing, and with no display every
 // mode that needs one ends with status 1 and a word on --render.
+#include "support/CarFixture.h"
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
@@ -168,4 +169,21 @@ TEST(HostileFiles, WithoutADisplayEveryWindowedModeEndsWithStatusOneAndNamesRend
         const std::string said = Text(dir.File("stderr.txt"));
         EXPECT_NE(said.find("use --render FILE.png"), std::string::npos) << name << ": " << said;
     }
+}
+
+TEST(HostileFiles, SigtermEndsAListingAtOnceEvenWhileAPaintDecodes)
+{
+    // one-shot modes keep the signal's own action: no teardown to wait for
+    TempDir dir;
+    const std::string svg = SlowSvg();
+    CarFileParams params;
+    params.name = "Slow Paint";
+    dir.Write("data/tarvo/cars/slow.car",
+              WriteCarFile(params, {{CarModelBytes(), 0, 0}, {std::vector<uint8_t>(svg.begin(), svg.end()), 3, 0}}));
+    const Started run = Start(dir, {"--list-cars"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    kill(run.pid, SIGTERM);
+    const int status = WaitAtMost(run, 3.0);
+    ASSERT_NE(status, -1) << "still listing 3 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
