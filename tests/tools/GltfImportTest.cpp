@@ -126,8 +126,9 @@ const Naming kDots = {"chassis", {"wheel.front.left", "wheel.front.right", "whee
 const Naming kCamelCase = {"CarBody", {"FrontLeftWheel.001", "FrontRightWheel", "RearLeftWheel", "RearRightWheel"}};
 const Naming kNoWheels = {"Body", {"Disc1", "Disc2", "Disc3", "Disc4"}};
 
-// Changes to the document, for the damaged files.
+// Changes to the document: damage, and a picture for the body.
 struct Damage {
+    std::string bodyPicture;           // the picture's uri: the body wears it, white
     std::string bodyPositionAccessor;  // replaces the body's position accessor object
     std::string rootChildren;          // replaces the root's children list
     uint64_t bufferViewOffset = 0;     // added to the first buffer view's byteOffset
@@ -164,6 +165,9 @@ Document MakeDocument(const Frame& f, const Naming& names, const Damage& damage 
     indices(body);
     points(wheel);
     indices(wheel);
+    // Body texture coordinates as normalised bytes: (x, z) of each corner.
+    offsets.push_back(d.bin.size());
+    for (size_t i = 0; i < body.points.size(); ++i) d.bin.insert(d.bin.end(), {uint8_t(i & 1 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)});
     offsets.push_back(d.bin.size());
 
     const auto view = [&](int i) {
@@ -189,17 +193,21 @@ Document MakeDocument(const Frame& f, const Naming& names, const Damage& damage 
         const P3 t = ToFile(f, places[w]);
         nodes += ",{\"name\":\"" + std::string(names.wheels[w]) + "\",\"mesh\":1,\"translation\":[" + Num(t.x) + "," + Num(t.y) + "," + Num(t.z) + "]}";
     }
+    const std::string bodyLook = damage.bodyPicture.empty() ? "{\"baseColorFactor\":[0.8,0.1,0.1,1]}" : "{\"baseColorTexture\":{\"index\":0}}";
+    const std::string pictures =
+        damage.bodyPicture.empty() ? "" : "\"images\":[{\"uri\":\"" + damage.bodyPicture + "\"}],\"textures\":[{\"source\":0}],";
     d.json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"written by hand\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
              "\"nodes\":[" + nodes + "],"
-             "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1,\"material\":0}]},"
+             "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"TEXCOORD_0\":4},\"indices\":1,\"material\":0}]},"
              "{\"primitives\":[{\"attributes\":{\"POSITION\":2},\"indices\":3,\"material\":1}]}],"
-             "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.8,0.1,0.1,1]}},"
+             "\"materials\":[{\"pbrMetallicRoughness\":" + bodyLook + "},"
              "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.05,0.05,0.05,1]}}],"
              "\"accessors\":[" + bodyPositions + ","
              "{\"bufferView\":1,\"componentType\":5123,\"count\":" + std::to_string(body.indices.size()) + ",\"type\":\"SCALAR\"},"
              "{\"bufferView\":2,\"componentType\":5126,\"count\":" + std::to_string(wheel.points.size()) + ",\"type\":\"VEC3\"" + bounds(wheel) + "},"
-             "{\"bufferView\":3,\"componentType\":5123,\"count\":" + std::to_string(wheel.indices.size()) + ",\"type\":\"SCALAR\"}],"
-             "\"bufferViews\":[" + view(0) + "," + view(1) + "," + view(2) + "," + view(3) + "],"
+             "{\"bufferView\":3,\"componentType\":5123,\"count\":" + std::to_string(wheel.indices.size()) + ",\"type\":\"SCALAR\"},"
+             "{\"bufferView\":4,\"componentType\":5121,\"normalized\":true,\"count\":" + std::to_string(body.points.size()) + ",\"type\":\"VEC2\"}],"
+             "\"bufferViews\":[" + view(0) + "," + view(1) + "," + view(2) + "," + view(3) + "," + view(4) + "]," + pictures +
              "\"buffers\":[{BUFFER\"byteLength\":" + std::to_string(d.bin.size()) + "}]}";
     return d;
 }
@@ -270,6 +278,43 @@ Extent ExtentOf(const MS3D& m, std::function<bool(int)> bone)
     return e;
 }
 
+std::vector<uint8_t> SolidPng(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {r, g, b});
+    std::vector<unsigned char> png;
+    std::string error;
+    EXPECT_TRUE(EncodePng(rgb.data(), 4, 4, 12, 24, &png, &error)) << error;
+    return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+// What each paint of a car file shows where the triangles of each joint
+// sample it: the colour of the texel under the first corner of the first
+// triangle on that joint.
+std::vector<std::map<int, std::array<int, 3>>> PaintColours(const TempDir& dir, const std::vector<uint8_t>& car)
+{
+    std::vector<std::map<int, std::array<int, 3>>> out;
+    const std::string path = dir.Write("paints.car", car);
+    DATAFILE file;
+    MS3D m;
+    if (!file.Open(path.c_str()) || !file.SeekLump(0) || !m.LoadFromFStream(&file.stream)) return out;
+    for (uint32_t lump = 1; lump < file.header.lumpCount; ++lump) {
+        Texture t;
+        if (!file.SeekLump(static_cast<int>(lump)) || !LoadTGA2(&t, &file.stream)) return out;
+        std::map<int, std::array<int, 3>> colours;
+        for (int i = 0; i < m.numTriangles; ++i) {
+            const int bone = m.vertices[m.triangles[i].vertexIndices[0]].boneId;
+            if (colours.count(bone) != 0) continue;
+            const int x = std::min<int>(t.width - 1, static_cast<int>(m.triangles[i].s[0] * t.width));
+            const int y = std::min<int>(t.height - 1, static_cast<int>((1.0f - m.triangles[i].t[0]) * t.height));
+            const unsigned char* texel = t.imageData + (static_cast<size_t>(y) * t.width + x) * (t.bpp / 8);
+            colours[bone] = {texel[0], texel[1], texel[2]};
+        }
+        out.push_back(colours);
+    }
+    return out;
+}
+
 TEST(GltfImport, BoxAndFourCylindersBecomeACarOfTheAskedLengthOnTheGroundFacingForward)
 {
     TempDir dir;
@@ -278,13 +323,18 @@ TEST(GltfImport, BoxAndFourCylindersBecomeACarOfTheAskedLengthOnTheGroundFacingF
     for (const Naming* naming : namings) {
         for (const Frame* frame : frames) {
             SCOPED_TRACE(std::string(naming->wheels[0]) + ", " + frame->what);
-            const Document doc = MakeDocument(*frame, *naming);
-            // Metres as .glb; centimetres as .gltf with its buffer in a file beside it.
+            // Metres as .glb; centimetres as .gltf with its buffer and the
+            // body's picture in files beside it.
+            const bool beside = frame == &kYUpCentimetres;
+            Damage picture;
+            if (beside) picture.bodyPicture = "paint.png";
+            const Document doc = MakeDocument(*frame, *naming, picture);
             std::string path;
-            if (frame == &kZUpMetres) {
+            if (!beside) {
                 path = dir.Write("car.glb", Glb(doc));
             } else {
                 dir.Write("car.bin", doc.bin);
+                dir.Write("paint.png", SolidPng(30, 60, 200));
                 path = dir.Write("car.gltf", WithBuffer(doc.json, "\"uri\":\"car.bin\","));
             }
             GltfScene scene;
@@ -321,6 +371,8 @@ TEST(GltfImport, BoxAndFourCylindersBecomeACarOfTheAskedLengthOnTheGroundFacingF
                     EXPECT_NEAR(m.joints[knuckleOrAxle].position.y, cy, 1e-4f);
                 }
                 EXPECT_EQ(r.report.paints, 1);
+                const std::array<int, 3> bodyColour = beside ? std::array<int, 3>{30, 60, 200} : std::array<int, 3>{204, 26, 26};
+                EXPECT_EQ(PaintColours(dir, r.car).at(0).at(11), bodyColour);
             }
         }
     }
@@ -354,43 +406,6 @@ TEST(GltfImport, WheelsNamedOtherwiseAreFoundThroughTheOptions)
     const Imported wrong = Import(scene, [](ImportOptions& o) { o.wheelNodes[kWheelFL] = "Disc9"; });
     EXPECT_FALSE(wrong.ok);
     EXPECT_NE(wrong.error.find("--wheel-fl names \"Disc9\""), std::string::npos) << wrong.error;
-}
-
-std::vector<uint8_t> SolidPng(uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<unsigned char> rgb;
-    for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {r, g, b});
-    std::vector<unsigned char> png;
-    std::string error;
-    EXPECT_TRUE(EncodePng(rgb.data(), 4, 4, 12, 24, &png, &error)) << error;
-    return std::vector<uint8_t>(png.begin(), png.end());
-}
-
-// What each paint of a car file shows where the triangles of each joint
-// sample it: the colour of the texel under the first corner of the first
-// triangle on that joint.
-std::vector<std::map<int, std::array<int, 3>>> PaintColours(const TempDir& dir, const std::vector<uint8_t>& car)
-{
-    std::vector<std::map<int, std::array<int, 3>>> out;
-    const std::string path = dir.Write("paints.car", car);
-    DATAFILE file;
-    MS3D m;
-    if (!file.Open(path.c_str()) || !file.SeekLump(0) || !m.LoadFromFStream(&file.stream)) return out;
-    for (uint32_t lump = 1; lump < file.header.lumpCount; ++lump) {
-        Texture t;
-        if (!file.SeekLump(static_cast<int>(lump)) || !LoadTGA2(&t, &file.stream)) return out;
-        std::map<int, std::array<int, 3>> colours;
-        for (int i = 0; i < m.numTriangles; ++i) {
-            const int bone = m.vertices[m.triangles[i].vertexIndices[0]].boneId;
-            if (colours.count(bone) != 0) continue;
-            const int x = std::min<int>(t.width - 1, static_cast<int>(m.triangles[i].s[0] * t.width));
-            const int y = std::min<int>(t.height - 1, static_cast<int>((1.0f - m.triangles[i].t[0]) * t.height));
-            const unsigned char* texel = t.imageData + (static_cast<size_t>(y) * t.width + x) * (t.bpp / 8);
-            colours[bone] = {texel[0], texel[1], texel[2]};
-        }
-        out.push_back(colours);
-    }
-    return out;
 }
 
 // Several textures go into one atlas; each part keeps its own picture. Given
