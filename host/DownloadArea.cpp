@@ -143,10 +143,11 @@ bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet)
     return area->installedNow;
 }
 
-bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store)
+bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, bool visible)
 {
     if (!area->started) StartDownloadArea(area, *sheet);
     const bool installed = DeliverDownloads(area, sheet);
+    if (!visible) return installed;
     DownloadCatalogue& d = area->catalogue;
     const bool busy = area->transfer != DownloadArea::Transfer::None;
 

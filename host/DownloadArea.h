@@ -57,7 +57,8 @@ void CancelDownloadTransfer(DownloadArea* area);
 // type was installed. Allocates nothing when nothing has finished.
 bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet);
 
-// The area with Dear ImGui, inside the caller's window, once per frame; store
+// The area with Dear ImGui, inside the caller's window, once per frame, and
+// drawn only when visible (finished transfers are applied either way); store
 // receives an edited "WebHost" (written by the window's Save). True when a car
 // type was installed this frame.
-bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store);
+bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, bool visible = true);

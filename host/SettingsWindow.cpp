@@ -473,8 +473,9 @@ void DrawScreensSection(WindowState* s)
 // The download area of more car types draws itself in this section.
 void DrawMoreCarTypes(WindowState* s)
 {
-    if (!ImGui::CollapsingHeader("More car types")) return;
-    DrawDownloadArea(&s->downloads, &s->sheet, s->store);
+    // called folded too: a transfer that ends meanwhile is applied at once
+    const bool open = ImGui::CollapsingHeader("More car types");
+    DrawDownloadArea(&s->downloads, &s->sheet, s->store, open);
 }
 
 Outcome DrawButtons(WindowState* s)
