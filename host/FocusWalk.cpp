@@ -18,7 +18,10 @@ void FocusWalk::BeginFrame(int tab, bool modal)
     target_ = -1;
     if (tab == 0 || last_.empty()) return;
     const int n = static_cast<int>(last_.size());
-    const auto found = std::find(last_.begin(), last_.end(), GImGui->NavId);
+    // a focus that is not shown (ImGui's own first pick, or after the mouse)
+    // is no place to walk on from: the first Tab shows the first control
+    const ImGuiID from = GImGui->NavDisableHighlight ? 0 : GImGui->NavId;
+    const auto found = std::find(last_.begin(), last_.end(), from);
     if (found == last_.end()) target_ = tab > 0 ? 0 : n - 1;
     else target_ = (static_cast<int>(found - last_.begin()) + tab + n) % n;
     if (GImGui->ActiveId != 0) ImGui::ClearActiveID();  // leaves a text field being typed in

@@ -29,6 +29,10 @@ struct GuiWindow {
     Uint64 frameStart = 0;
     float scale = 1.0f;
     int tab = 0;
+    // A key released in the frame it was pressed in: its release is handed
+    // over a frame later, as ImGui sees keys only as held or not once a frame.
+    std::vector<SDL_Event> deferred;
+    int holdFrames = 0;
 };
 
 namespace {
@@ -132,25 +136,77 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
     return w;
 }
 
-bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
+namespace {
+
+void PumpEvents(GuiWindow* w, int waitMs)
 {
+    // Events held back from the last frame come first, then SDL's queue.
+    std::vector<SDL_Event> held;
+    held.swap(w->deferred);
+    size_t next = 0;
     SDL_Event event;
     // sleeping in the wait keeps an idle window from spinning; the timeout
     // bounds how late a SIGTERM is noticed
     // ImGui settles a click or a key over the next frames, so those follow at once
-    bool have = w->busyFrames > 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, waitMs) != 0;
+    bool have = false;
+    if (!held.empty()) event = held[next++], have = true;
+    else have = w->busyFrames > 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, waitMs) != 0;
     if (w->busyFrames > 0) --w->busyFrames;
     if (have) w->busyFrames = 3;
-    w->tab = 0;
+    std::vector<SDL_Scancode> pressed;
+    bool typed = false;
+    const auto advance = [&] {
+        if (next < held.size()) event = held[next++];
+        else return SDL_PollEvent(&event) != 0;
+        return true;
+    };
     while (have) {
-        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_TAB)
-            w->tab = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
+        const bool tab = event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_TAB;
+        const bool releasedNow = event.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(),
+                                                                      event.key.keysym.scancode) != pressed.end();
+        if (releasedNow || (tab && typed)) {
+            // ImGui sees a key only as held or not once a frame, and what was
+            // typed before a Tab belongs to the control the Tab leaves
+            w->deferred.push_back(event);
+            w->busyFrames = 3;
+            if (tab) break;
+            have = advance();
+            continue;
+        }
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) w->quit = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(w->window))
             w->quit = true;
-        have = SDL_PollEvent(&event) != 0;
+        if (event.type == SDL_TEXTINPUT) typed = true;
+        if (event.type == SDL_KEYDOWN) {
+            pressed.push_back(event.key.keysym.scancode);
+            typed = true;
+        }
+        if (tab) {
+            // one Tab a frame; the focus it moves settles over two frames
+            w->tab = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
+            w->holdFrames = 2;
+            break;
+        }
+        have = advance();
+    }
+    // what was not looked at yet keeps its place, before SDL's queue
+    while (next < held.size()) w->deferred.push_back(held[next++]);
+}
+
+}  // namespace
+
+bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
+{
+    w->tab = 0;
+    if (w->holdFrames > 0) {
+        // a Tab is moving the focus: what was typed after it waits in SDL's
+        // queue until the control reached is ready for it
+        --w->holdFrames;
+        w->busyFrames = std::max(w->busyFrames, 1);
+    } else {
+        PumpEvents(w, waitMs);
     }
     if (w->quit || QuitRequested()) return false;
     const Uint64 frequency = SDL_GetPerformanceFrequency();

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
 
 #include <csignal>
@@ -13,6 +14,15 @@
 #include <unistd.h>
 
 namespace {
+
+// xdotool with its input through XTEST on the test's server.
+bool Xdotool(const std::string& display, const std::vector<std::string>& args)
+{
+    ChildProcess tool;
+    std::vector<std::string> command = {"/usr/bin/xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    return tool.Start(command, {"DISPLAY=" + display}) && tool.Wait(10.0) == 0;
+}
 
 std::string FileText(const std::string& path)
 {
@@ -56,4 +66,66 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(10.0), 128 + SIGTERM) << child.output;
     EXPECT_EQ(FileText(settings), before);
+}
+
+// The Tab walk's order at the top of the panel: the fold button, the preview's
+// Animate box, then each number as its slider and its field, then the first
+// car type's check box.
+constexpr int kTabsToCarCountField = 4;
+constexpr int kTabsOnToFirstCarType = 5;
+
+TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
+{
+    const std::string stats = home + "/preview.json";
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({TarvoProgram(), "--configure", "--stats", stats},
+                            {"DISPLAY=" + server->display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                             "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                             "TARVO_SCALE=1"}));
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
+        << child.output;
+    // the class the desktop entry's StartupWMClass names
+    XClassHint hint = {};
+    ASSERT_NE(XGetClassHint(display, window, &hint), 0);
+    EXPECT_STREQ(hint.res_class, "tarvo-settings");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    // the preview's first world, five cars
+    ASSERT_TRUE(WaitUntil(20.0, [&] { return FileText(stats).find("\"cars\"") != std::string::npos; }))
+        << child.output;
+    const std::string settings = home + "/config/tarvo/qmTarvoSS.toml";
+    const std::string before = FileText(settings);
+
+    const std::string id = std::to_string(window);
+    ASSERT_TRUE(Xdotool(server->display, {"windowfocus", "--sync", id}));
+    std::vector<std::string> keys = {"key", "--delay", "150"};
+    for (int i = 0; i < kTabsToCarCountField; ++i) keys.push_back("Tab");
+    keys.push_back("2");
+    for (int i = 0; i < kTabsOnToFirstCarType; ++i) keys.push_back("Tab");
+    keys.push_back("space");
+    ASSERT_TRUE(Xdotool(server->display, keys));
+
+    // the preview follows before anything is stored
+    const auto carsInPreview = [&] {
+        const std::string text = FileText(stats);
+        size_t count = 0;
+        for (size_t at = text.find("\"rotationY\""); at != std::string::npos; at = text.find("\"rotationY\"", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(WaitUntil(10.0, [&] { return carsInPreview() == 2; })) << FileText(stats);
+    EXPECT_EQ(FileText(settings), before);
+
+    ASSERT_TRUE(Xdotool(server->display, {"key", "Return"}));
+    ASSERT_EQ(child.Wait(10.0), 0) << child.output;
+    const std::string saved = FileText(settings);
+    EXPECT_NE(saved.find("NumCars = 2"), std::string::npos) << saved;
+    // the first car type, off: its file name, then the two marks that end the list
+    const size_t selection = saved.find("CarSelection = '");
+    ASSERT_NE(selection, std::string::npos) << saved;
+    const std::string stored = saved.substr(selection + 16, saved.find('\'', selection + 16) - selection - 16);
+    EXPECT_EQ(stored.find("#"), stored.size() - 3) << stored;
+    EXPECT_NE(stored.find(".car###"), std::string::npos) << stored;
+    EXPECT_EQ(carsInPreview(), 2u);
 }

@@ -24,6 +24,12 @@ bool EncodeJpegBytes(const Canvas& canvas, int quality, std::vector<uint8_t>* ou
     return true;
 }
 
+bool WriteRgbaPng(const std::string& path, const Canvas& canvas, std::string* error)
+{
+    const std::vector<uint8_t> pixels = ToBytes(canvas, true, false);
+    return WritePngFile(path, pixels.data(), canvas.width, canvas.height, canvas.width * 4, 32, error);
+}
+
 bool WritePreviewPng(const std::string& path, const Canvas& canvas, bool withAlpha, std::string* error)
 {
     Canvas shown = canvas;

@@ -23,3 +23,5 @@ bool EncodeJpegBytes(const Canvas& canvas, int quality, std::vector<uint8_t>* ou
 // with alpha is shown over bands of white, sky blue, grey and black, the way
 // it will be seen over a desktop.
 bool WritePreviewPng(const std::string& path, const Canvas& canvas, bool withAlpha, std::string* error);
+// The canvas as it is, alpha kept (an icon).
+bool WriteRgbaPng(const std::string& path, const Canvas& canvas, std::string* error);

@@ -3,9 +3,10 @@
 // manifest), the sky archive "b1.qui" (sky model and its textures) and the
 // default ground picture. Same inputs, same bytes.
 //
-//   tarvo-resgen --manifest resources/pictures.txt --fonts DIR --out DIR [--preview DIR]
+//   tarvo-resgen --manifest resources/pictures.txt --fonts DIR --out DIR [--preview DIR] [--icons DIR]
 //
-// The out folder gets quillmoor.works, b1.qui and backgrounds/default.jpg.
+// The out folder gets quillmoor.works, b1.qui and backgrounds/default.jpg; the
+// icons folder gets the program's icon as a hicolor theme holds it.
 #include "tools/resgen/Encode.h"
 #include "tools/resgen/Manifest.h"
 #include "tools/resgen/Pictures.h"
@@ -27,6 +28,7 @@ struct Arguments {
     std::string fonts;
     std::string out;
     std::string preview;  // empty: no PNG copies
+    std::string icons;    // empty: no icons
 };
 
 bool ParseArguments(int argc, char** argv, Arguments* args)
@@ -38,6 +40,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args)
         else if (key == "--fonts") args->fonts = value;
         else if (key == "--out") args->out = value;
         else if (key == "--preview") args->preview = value;
+        else if (key == "--icons") args->icons = value;
         else return false;
     }
     return argc % 2 == 1 && !args->manifest.empty() && !args->fonts.empty() && !args->out.empty();
@@ -159,13 +162,34 @@ bool BuildBackground(const Arguments& args)
     return Save(folder + "/default.jpg", bytes) && Preview(args, "background", canvas, false);
 }
 
+// The emblem at each size a hicolor theme looks for: icons/hicolor/NxN/apps/tarvo.png.
+bool BuildIcons(const Arguments& args, const FontSet& fonts)
+{
+    if (args.icons.empty()) return true;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string side = std::to_string(size);
+        const std::string folder = args.icons + "/hicolor/" + side + "x" + side + "/apps";
+        std::error_code code;
+        std::filesystem::create_directories(folder, code);
+        std::string error;
+        if (code) error = code.message();
+        else WriteRgbaPng(folder + "/tarvo.png", PaintEmblem(fonts, "T", size, size), &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", folder.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Arguments args;
     if (!ParseArguments(argc, argv, &args)) {
-        std::fprintf(stderr, "usage: tarvo-resgen --manifest FILE --fonts DIR --out DIR [--preview DIR]\n");
+        std::fprintf(stderr,
+                     "usage: tarvo-resgen --manifest FILE --fonts DIR --out DIR [--preview DIR] [--icons DIR]\n");
         return 2;
     }
     FontSet fonts;
@@ -177,5 +201,6 @@ int main(int argc, char** argv)
     if (!BuildResourceArchive(args, fonts)) return 1;
     if (!BuildSkyArchive(args)) return 1;
     if (!BuildBackground(args)) return 1;
+    if (!BuildIcons(args, fonts)) return 1;
     return 0;
 }
