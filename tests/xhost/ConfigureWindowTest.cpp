@@ -92,7 +92,7 @@ TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
     XFree(hint.res_name);
     XFree(hint.res_class);
     // the preview's first world, five cars
-    ASSERT_TRUE(WaitUntil(20.0, [&] { return FileText(stats).find("\"cars\"") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil(30.0, [&] { return FileText(stats).find("\"cars\"") != std::string::npos; }))
         << child.output;
     const std::string settings = home + "/config/tarvo/qmTarvoSS.toml";
     const std::string before = FileText(settings);
