@@ -4,6 +4,7 @@
 #include "platform/WebFetch.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <memory>
@@ -96,6 +97,18 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     if (scheme != "http" && scheme != "https" && scheme != "file") {
         result.error = "not an http, https or file address: " + url;
         return result;
+    }
+    // a FIFO or a device behind a file address would block the read past every bound
+    if (scheme == "file") {
+        UrlHandle u;
+        char* path = nullptr;
+        struct stat info = {};
+        const bool parsed = u.h != nullptr && curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                            curl_url_get(u.h, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+        const bool regular = parsed && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+        if (parsed && !regular) result.error = std::string(path) + " is not a readable file";
+        curl_free(path);
+        if (parsed && !regular) return result;
     }
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -133,6 +135,12 @@ TEST(WebFetch, ReadsLocalFilesWithTheSameSizeCap)
     EXPECT_FALSE(big.ok);
     EXPECT_NE(big.error.find("larger than 4 KiB"), std::string::npos) << big.error;
     EXPECT_FALSE(FetchUrl("file://" + dir.File("absent"), QuickLimits(), nullptr, nullptr).ok);
+    // a FIFO nobody writes to would block the read for ever
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const FetchResult fifo = FetchUrl("file://" + dir.File("fifo"), QuickLimits(), nullptr, nullptr);
+    EXPECT_FALSE(fifo.ok);
+    EXPECT_NE(fifo.error.find("is not a readable file"), std::string::npos) << fifo.error;
+    EXPECT_FALSE(FetchUrl("file://" + dir.path(), QuickLimits(), nullptr, nullptr).ok);
 }
 
 TEST(WebFetch, CancellingEndsAStalledFetchAtOnce)
