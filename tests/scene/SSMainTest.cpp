@@ -188,6 +188,28 @@ TEST_F(SceneTest, PreviewDrawsNoOverlay)
     }
 }
 
+// With the messages switched off the overlay is not drawn at all, so its
+// timers stand still; switched on, it runs as it always does.
+TEST_F(SceneTest, MessagesSwitchedOffDrawNoOverlay)
+{
+    const std::string folder = WriteResourceFolder(dir, "res");
+    size_t drawn[2] = {0, 0};
+    for (bool shown : {true, false}) {
+        settings.SHOWMESSAGES = shown;
+        SSMAIN scene;
+        ASSERT_TRUE(scene.Setup(false, 256, 256, &settings, folder.c_str()));
+        scene.messageTimer = -1.0f;
+        scene.messageAlpha = 0.5f;
+        scene.Update(0.02);
+        const auto primitives = CaptureFeedback([&] { scene.Draw(); });
+        EXPECT_EQ(scene.messageTimer, shown ? -1.02f : -1.0f) << shown;
+        EXPECT_EQ(scene.bannerTimer, shown ? 130.0f - 0.02f : 130.0f) << shown;
+        drawn[shown ? 1 : 0] = primitives.size();
+    }
+    // the overlay's four quads: the banner's two strips, the darkening and the message strip
+    EXPECT_EQ(drawn[1], drawn[0] + 4);
+}
+
 TEST_F(SceneTest, WorldIsMeasuredOnFrameOneAndSetUpAndMovedOnFrameTwo)
 {
     const std::string folder = WriteResourceFolder(dir, "res");

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Makes docs/settings-window.png, the settings window at 1280 x 800 as a new
+# user first sees it: the build's own tarvo --configure on a private Xvfb,
+# with a fresh home folder so that only the defaults and the bundled car types
+# show, at interface scale 1. The window writes its own frame (--snapshot)
+# once the thumbnails are in and the cars have driven a little, then closes
+# storing nothing.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build"}
+out=${2:-"$here/docs/settings-window.png"}
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
+TARVO_SCALE=1 xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$build/stage/bin/tarvo" --configure --snapshot "$out"
+echo "wrote $out"
