@@ -43,7 +43,7 @@ struct OptionSpec {
     const char* help;
     const char* section;
     ApplyFn apply;
-    bool hidden;        // generator modes for the build, not for users
+    bool hidden;        // generator modes for the build and measuring aids, not for users
     Widget widget;
     const char* label;  // what the settings dialog calls it
     long low;
@@ -251,6 +251,42 @@ bool ApplyDelay(ParseState* s, const char* n, const char* v)
     long long micros = 0;
     if (!WholeIn(s, n, v, 0, 10000000, &micros)) return false;
     s->options->delayMicros = micros;
+    return true;
+}
+
+bool ApplyFastForward(ParseState* s, const char* n, const char* v)
+{
+    long long seconds = 0;
+    if (!WholeIn(s, n, v, 0, 86400, &seconds)) return false;
+    s->options->fastForward = static_cast<double>(seconds);
+    return true;
+}
+
+bool ApplyShot(ParseState* s, const char* n, const char* v)
+{
+    long long shot = 0;
+    if (!WholeIn(s, n, v, 0, 5, &shot)) return false;
+    s->options->shot = static_cast<int>(shot);
+    return true;
+}
+
+bool ApplyMessageAlpha(ParseState* s, const char* n, const char* v)
+{
+    long long percent = 0;
+    if (!WholeIn(s, n, v, 0, 100, &percent)) return false;
+    s->options->messageAlpha = static_cast<double>(percent) / 100.0;
+    return true;
+}
+
+bool ApplyReferenceDraw(ParseState* s, const char*, const char*)
+{
+    s->options->referenceDraw = true;
+    return true;
+}
+
+bool ApplyFrameReport(ParseState* s, const char*, const char*)
+{
+    s->options->frameReport = true;
     return true;
 }
 
@@ -473,6 +509,16 @@ const OptionSpec kOptions[] = {
      nullptr},
     {"print-xml", nullptr, "", kGeneral, ApplyPrintXml, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
      nullptr},
+    // measuring and checking the drawing (bench/frame-cost.py, the picture tests)
+    {"fast-forward", "S", "", kGeneral, ApplyFastForward, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
+     nullptr},
+    {"shot", "N", "", kGeneral, ApplyShot, true, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"message-alpha", "PERCENT", "", kGeneral, ApplyMessageAlpha, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"reference-draw", nullptr, "", kGeneral, ApplyReferenceDraw, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"frame-report", nullptr, "", kGeneral, ApplyFrameReport, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
 };
 
 // Short names, as other programs take them: -h for --help.

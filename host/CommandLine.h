@@ -51,6 +51,12 @@ struct Options {
     int64_t delayMicros = 28571;      // --delay N: microseconds between frames (1/35 s)
     std::string downloadName;         // --download NAME
     std::optional<std::string> webHost;  // --web-host URL replaces "WebHost" for this run
+    // Hidden options for measuring and checking the drawing.
+    double fastForward = 0.0;         // --fast-forward S: the scene steps S seconds before its first frame
+    int shot = -1;                    // --shot N: camera shot 0-5 held from the first frame
+    double messageAlpha = -1.0;       // --message-alpha A: the message held at opacity A
+    bool referenceDraw = false;       // --reference-draw: every layer drawn in full, the plain way
+    bool frameReport = false;         // --frame-report: frames and CPU time on stderr every second
     SettingOverrides overrides;
 };
 

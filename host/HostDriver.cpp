@@ -30,6 +30,33 @@
 
 namespace {
 
+// --frame-report: once the moment the first frame with cars was shown, then
+// every second the frames shown and the CPU time used so far, for a
+// benchmark that compares frame costs.
+struct FrameReport {
+    double nextLine = 0.0;
+    bool carsShown = false;
+
+    void Tick(const std::vector<std::unique_ptr<TarvoView>>& views)
+    {
+        int64_t frames = 0;
+        bool cars = false;
+        for (const auto& view : views) {
+            frames += view->framesPresented;
+            cars = cars || (view->framesPresented > 0 && view->ssMain != nullptr && view->ssMain->worldReady);
+        }
+        if (cars && !carsShown) {
+            carsShown = true;
+            std::fprintf(stderr, "frame-report first-cars-at=%.6f\n", WallClockExact());
+        }
+        const double now = MonotonicSeconds();
+        if (now < nextLine) return;
+        nextLine = now + 1.0;
+        std::fprintf(stderr, "frame-report t=%.4f frames=%lld cpu=%.4f\n", now, static_cast<long long>(frames),
+                     ProcessCpuSeconds());
+    }
+};
+
 struct SimulatedClock {
     double now = 0.0;
 };
@@ -143,6 +170,10 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     services.backgroundPath = options.backgroundPath;
     services.showFps = options.fps;
     if (options.seed) services.seed = &*options.seed;
+    services.fastForward = options.fastForward;
+    services.heldShot = options.shot;
+    services.heldMessageAlpha = static_cast<float>(options.messageAlpha);
+    services.referenceDraw = options.referenceDraw;
     return services;
 }
 
@@ -202,6 +233,7 @@ int RunInteractive(const Options& options)
 
     root = CapturedScreen{};  // every view has taken its part
 
+    FrameReport report;
     const auto interval = std::chrono::microseconds(options.delayMicros > 0 ? options.delayMicros : 0);
     auto next = std::chrono::steady_clock::now();
     bool running = !views.empty();
@@ -219,6 +251,7 @@ int RunInteractive(const Options& options)
         if (!running || QuitRequested()) break;
         for (auto& view : views)
             if (view->animating) view->animateOneFrame();
+        if (options.frameReport) report.Tick(views);
         next += interval;
         const auto now = std::chrono::steady_clock::now();
         if (next < now) next = now;  // never try to catch up after a stall

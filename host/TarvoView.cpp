@@ -10,10 +10,12 @@
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
+#include "world/MainClass.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,6 +87,7 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
         if (services_.captureScreen != nullptr && glView->MakeCurrent())
             DeskTex.texID = services_.captureScreen(services_.captureUser, isPreview ? 0 : mySettings.BGRES);
         if (DeskTex.texID == 0) mySettings.BGTYPE = 1;  // for this run only; the stored value stays
+        DeskTex.opaque = DeskTex.texID != 0;            // a screen has nothing translucent
     }
     return true;
 }
@@ -178,6 +181,14 @@ void TarvoView::animateOneFrame()
         initialized = true;  // whatever mainSetup returned
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (!fastForwarded_) {
+        fastForwarded_ = true;
+        if (services_.fastForward > 0.0 && ssMain != nullptr) {
+            FastForward();
+            animtime = Now();
+            return;
+        }
+    }
 
     const double now = Now();
     const double dt = now - animtime;
@@ -192,9 +203,38 @@ void TarvoView::animateOneFrame()
         if (ssMain != nullptr) ssMain->Update(dt);
         glReshape();
         if (ssMain != nullptr) ssMain->Draw();
+        HoldShotOnceReady();
         if (services_.showFps) DrawFpsCorner(now, dt, static_cast<int>(Scrn.width), static_cast<int>(Scrn.height));
         glView->Present();
+        ++framesPresented;
     }
+}
+
+void TarvoView::FastForward()
+{
+    // Frames of the fixed interval, each a whole step of the scene with
+    // nothing drawn; the held shot comes in 3 s before the end, so that the
+    // camera has eased into it by the first shown frame.
+    const long frames = std::lround(services_.fastForward / kAnimationInterval);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    ssMain->simulating = true;
+    for (long i = 0; i < frames; ++i) {
+        ssMain->Update(kAnimationInterval);
+        glReshape();
+        ssMain->Draw();
+        if (frames - i <= 105) HoldShotOnceReady();
+        if (i % 256 == 255) glFlush();
+    }
+    ssMain->simulating = false;
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void TarvoView::HoldShotOnceReady()
+{
+    if (services_.heldShot < 0 || shotHeld_ || ssMain == nullptr || !ssMain->worldReady) return;
+    ssMain->world->camera.HoldShot(ssMain->world, services_.heldShot);
+    shotHeld_ = true;
 }
 
 void TarvoView::setFrameSize(double width, double height)
@@ -245,6 +285,8 @@ bool TarvoView::mainSetup()
         delete ssMain;
     }
     ssMain = new SSMAIN;
+    ssMain->referenceDraw = services_.referenceDraw;
+    ssMain->heldMessageAlpha = services_.heldMessageAlpha;
 
     std::string folder = services_.resourceFolder.substr(0, kPathSize - 1);
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -254,6 +296,7 @@ bool TarvoView::mainSetup()
 
     ObtainGroundPicture();
     ssMain->groundTexture = DeskTex.texID;
+    ssMain->groundOpaque = DeskTex.texID == 0 || DeskTex.opaque;  // no picture: plain white
     animtime = Now();
     return true;
 }

@@ -33,6 +33,11 @@ struct ViewServices {
     // The desktop's own picture for a screen (ground source 1), or "" for none.
     std::string (*desktopPicture)(void* user, int screenNumber) = nullptr;
     void* desktopUser = nullptr;
+    // Measuring and checking the drawing.
+    double fastForward = 0.0;        // seconds the scene steps, undrawn, before its first frame
+    int heldShot = -1;               // camera shot held from the first frame with cars, -1 = none
+    float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity
+    bool referenceDraw = false;      // every layer drawn in full, the plain way
 };
 
 struct VIEW_RECT {
@@ -58,6 +63,7 @@ public:
 
     bool isPreview = false;
     bool animating = false;  // between startAnimation and stopAnimation
+    int64_t framesPresented = 0;
 
     explicit TarvoView(ViewServices services);
     ~TarvoView();  // the teardown: scene cleaned up and deleted, DeskTex destroyed
@@ -82,6 +88,10 @@ private:
     void ResetSettings();
     void ApplyOverrides();
     void ObtainGroundPicture();
+    void FastForward();
+    void HoldShotOnceReady();
+    bool fastForwarded_ = false;
+    bool shotHeld_ = false;
 };
 
 // The stored defaults, written under these keys whenever "version" is not "1.0.1a".

@@ -54,6 +54,7 @@ bool BuildTexture(Texture* t, int mode)
     unsigned char* staging = new (std::nothrow) unsigned char[count * 4];
     if (staging == nullptr) return false;
 
+    unsigned char leastAlpha = 255;
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* s = src + i * pixelSize;
         unsigned char* d = staging + i * 4;
@@ -71,7 +72,10 @@ bool BuildTexture(Texture* t, int mode)
         } else {
             d[3] = 255;
         }
+        if (d[3] < leastAlpha) leastAlpha = d[3];
     }
+    // an opaque picture may be drawn without blending: it covers what lies beneath
+    t->opaque = leastAlpha == 255;
     UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGBA, staging);
     SetTextureParameters();
 
@@ -86,6 +90,7 @@ bool BuildTextureNoTran(Texture* t)
     glBindTexture(GL_TEXTURE_2D, t->texID);
     UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), t->type, t->imageData);
     SetTextureParameters();
+    t->opaque = t->type == GL_RGB;
     ReleasePixels(t);
     return true;
 }

@@ -11,6 +11,7 @@ struct Texture {
     uint32_t height = 0;
     uint32_t texID = 0;                  // 0 = none
     uint32_t type = 0;                   // GL_RGB or GL_RGBA
+    bool opaque = false;                 // known at upload: every texel's alpha is 255
 
     Texture() = default;
     ~Texture();

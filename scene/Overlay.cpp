@@ -68,40 +68,37 @@ void SSMAIN::DoOverlay()
     auto bind = [&](uint32_t index) {
         glBindTexture(GL_TEXTURE_2D, static_cast<int32_t>(index) < textureCount ? textures[index].texID : 0);
     };
-    bind(kBannerTexture);
-    Strip(bannerPos.x, bannerPos.y, 256.0f, 32.0f);
-    bind(messageIndex);
-    Strip(static_cast<float>(width) * 0.5f - 256.0f, bannerPos.y, 512.0f, 32.0f);
+    if (!sceneCovered) {  // else the opaque darkening below hides the strips
+        bind(kBannerTexture);
+        Strip(bannerPos.x, bannerPos.y, 256.0f, 32.0f);
+        bind(messageIndex);
+        Strip(static_cast<float>(width) * 0.5f - 256.0f, bannerPos.y, 512.0f, 32.0f);
+    }
     glDisable(GL_BLEND);
 
     // from here on a virtual canvas of 1024 x 768 whatever the screen's size
     glScalef(static_cast<float>(width) * (1.0f / 1024.0f), static_cast<float>(height) / 768.0f, 1.0f);
 
-    messageTimer = static_cast<float>(messageTimer - dt);
-    bool drawMessage = true;
-    if (messageTimer < 0.0f) {
-        if (messageAlpha < 1.0f) messageAlpha = static_cast<float>(messageAlpha + 0.5 * dt);
-        else messageAlpha = 1.0f;
-        if (messageTimer < -20.0f) messageTimer = 60.0f;
-    } else if (messageAlpha > 0.0f) {
-        messageAlpha = static_cast<float>(messageAlpha - 0.5 * dt);
-    } else {
-        messageAlpha = 0.0f;
-        drawMessage = false;
-    }
+    const MessageStep message = NextMessage(dt);
+    messageTimer = message.timer;
+    messageAlpha = message.alpha;
 
-    if (drawMessage && messageAlpha > 0.0f) {
+    if (message.drawn) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(0.0f, 0.0f, 0.0f, messageAlpha);
-        glDisable(GL_TEXTURE_2D);
-        glBegin(GL_QUADS);
-        glVertex2f(0.0f, 0.0f);
-        glVertex2f(1024.0f, 0.0f);
-        glVertex2f(1024.0f, 768.0f);
-        glVertex2f(0.0f, 768.0f);
-        glEnd();
-        glEnable(GL_TEXTURE_2D);
+        // An opaque darkening over the frame the scene cleared to opaque black
+        // would change no pixel.
+        if (!sceneCovered) {
+            glColor4f(0.0f, 0.0f, 0.0f, messageAlpha);
+            glDisable(GL_TEXTURE_2D);
+            glBegin(GL_QUADS);
+            glVertex2f(0.0f, 0.0f);
+            glVertex2f(1024.0f, 0.0f);
+            glVertex2f(1024.0f, 768.0f);
+            glVertex2f(0.0f, 768.0f);
+            glEnd();
+            glEnable(GL_TEXTURE_2D);
+        }
         glColor4f(1.0f, 1.0f, 1.0f, messageAlpha);
         bind(messageIndex);
         Strip(0.0f, 352.0f, 1024.0f, 64.0f);
@@ -111,4 +108,25 @@ void SSMAIN::DoOverlay()
 
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
+}
+
+SSMAIN::MessageStep SSMAIN::NextMessage(double dt) const
+{
+    MessageStep next;
+    next.timer = static_cast<float>(messageTimer - dt);
+    next.alpha = messageAlpha;
+    next.drawn = true;
+    if (next.timer < 0.0f) {
+        if (next.alpha < 1.0f) next.alpha = static_cast<float>(next.alpha + 0.5 * dt);
+        else next.alpha = 1.0f;
+        if (next.timer < -20.0f) next.timer = 60.0f;
+    } else if (next.alpha > 0.0f) {
+        next.alpha = static_cast<float>(next.alpha - 0.5 * dt);
+    } else {
+        next.alpha = 0.0f;
+        next.drawn = false;
+    }
+    if (heldMessageAlpha >= 0.0f) next.alpha = heldMessageAlpha;
+    next.drawn = next.drawn && next.alpha > 0.0f;
+    return next;
 }

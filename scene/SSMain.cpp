@@ -26,8 +26,6 @@ void AppendSlash(char* path)
     }
 }
 
-void GroundVertex(float s, float t, float x, float z) { glTexCoord2f(s, t), glVertex3f(x, 0.0f, z); }
-
 }  // namespace
 
 void InitLights()
@@ -118,6 +116,17 @@ void SSMAIN::Draw()
     // A scene whose set-up failed has no size, lights or textures to draw
     // with: it shows the black frame the host cleared.
     if (!ready) return;
+    // The message darkening at full opacity hides the whole scene: the world
+    // still steps, but its frame is the opaque black the darkening would leave.
+    const bool overlay = !preview && (settings == nullptr || settings->SHOWMESSAGES);
+    sceneCovered = simulating || (overlay && !referenceDraw && NextMessage(frameTime).alpha >= 1.0f);
+    if (sceneCovered) {
+        GLfloat clear[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    }
     glEnable(GL_TEXTURE_2D);
     ReshapeAndZoom(1.0f, farPlane);
 
@@ -132,9 +141,14 @@ void SSMAIN::Draw()
         world->camera.Move(world, frameTime);
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();
-        if (worldReady && settings->WANTSKY) glCallList(world->skyList);
-        DrawGround();
-        if (worldReady) {
+        const bool sky = worldReady && settings->WANTSKY;
+        if (!sceneCovered && (referenceDraw || !groundOpaque)) {
+            if (sky) glCallList(world->skyList);
+            DrawGround();
+        } else if (!sceneCovered) {
+            DrawSkyAndGround(sky);
+        }
+        if (worldReady && !sceneCovered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
@@ -143,50 +157,9 @@ void SSMAIN::Draw()
             glDisable(GL_CULL_FACE);
         }
     }
-    if (!preview && (settings == nullptr || settings->SHOWMESSAGES)) DoOverlay();
+    if (overlay) DoOverlay();
+    sceneCovered = false;
     glDisable(GL_TEXTURE_2D);
-}
-
-void SSMAIN::DrawGround() const
-{
-    const float bx = world->bounds.x;
-    const float bz = world->bounds.z;
-    glDisable(GL_DEPTH_TEST);
-    glNormal3f(0.0f, 1.0f, 0.0f);
-    glBindTexture(GL_TEXTURE_2D, groundTexture);
-    if (!settings->TILEBG) {
-        glBegin(GL_QUADS);
-        GroundVertex(0.0f, 0.0f, -bx, bz);
-        GroundVertex(1.0f, 0.0f, bx, bz);
-        GroundVertex(1.0f, 1.0f, bx, -bz);
-        GroundVertex(0.0f, 1.0f, -bx, -bz);
-        glEnd();
-    } else {
-        // 7 x 7 copies edge to edge; the vertices on the block's outer border
-        // are transparent, so the outer ring of tiles fades out. The border is
-        // told by the tile's place, not by comparing summed floats with 7 * bx,
-        // which rounding makes differ for many sizes.
-        auto vertex = [](float s, float t, float x, float z, bool border) {
-            glColor4f(1.0f, 1.0f, 1.0f, border ? 0.0f : 1.0f);
-            GroundVertex(s, t, x, z);
-        };
-        glEnable(GL_BLEND);
-        glBegin(GL_QUADS);
-        for (int i = -3; i <= 3; ++i) {
-            for (int j = -3; j <= 3; ++j) {
-                const float ox = 2.0f * bx * static_cast<float>(i);
-                const float oz = 2.0f * bz * static_cast<float>(j);
-                const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
-                vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
-                vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
-                vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
-                vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
-            }
-        }
-        glEnd();
-        glDisable(GL_BLEND);
-    }
-    glEnable(GL_DEPTH_TEST);
 }
 
 void SSMAIN::Cleanup()

@@ -49,7 +49,15 @@ struct SSMAIN {
     float farPlane = 0.0f;
     SETTINGS* settings = nullptr;  // borrowed from the host
     uint32_t groundTexture = 0;    // the host's ground picture
+    bool groundOpaque = false;     // no texel of the ground picture is translucent
     bool ready = false;            // Setup succeeded: the scene has its size, lights and textures
+    // Every layer drawn in full and in the plain way (sky under the whole
+    // ground, the whole ground blended, the scene under an opaque message):
+    // the picture the economical draws are checked against.
+    bool referenceDraw = false;
+    float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity (benchmarks)
+    bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
+    bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
 
     SSMAIN() = default;
     ~SSMAIN();
@@ -64,6 +72,16 @@ struct SSMAIN {
     void ReshapeAndZoom(float zoom, float farPlane);
     void DoOverlay();
     void DrawGround() const;
+    // The sky and the ground with no fill that the picture does not need.
+    void DrawSkyAndGround(bool sky) const;
+
+    // The message's timer and opacity after a frame of dt, and whether it is drawn.
+    struct MessageStep {
+        float timer = 0.0f;
+        float alpha = 0.0f;
+        bool drawn = false;
+    };
+    MessageStep NextMessage(double dt) const;
 };
 
 void InitLights();

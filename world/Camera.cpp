@@ -223,6 +223,15 @@ void UpdateTargets(CAMERA& c, const MAINCLASS* world, double dt)
 
 CAMERA::CAMERA() = default;
 
+void CAMERA::HoldShot(MAINCLASS* world, int shot)
+{
+    mode = shot < 0 ? 0 : shot > 5 ? 5 : shot;
+    modeTime = 1.0e9f;  // frame times of a run are far below one step of a float this large
+    rate = 0.0f;
+    rateTarget = 2.0f;
+    EnterMode(*this, world);
+}
+
 void CAMERA::Move(MAINCLASS* world, double dt)
 {
     modeTime = static_cast<float>(modeTime - dt);

@@ -35,4 +35,7 @@ struct CAMERA {
     // Advances the shot clock by dt seconds, updates and eases the targets
     // and sets the view with gluLookAt on the current matrix.
     void Move(MAINCLASS* world, double dt);
+    // Enters shot 0 to 5 as a change of mode would, and keeps it for good
+    // (benchmarks and picture tests of one shot).
+    void HoldShot(MAINCLASS* world, int shot);
 };
