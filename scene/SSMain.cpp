@@ -152,6 +152,7 @@ void SSMAIN::Draw()
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
+            world->plainSkids = referenceDraw;
             world->Draw(frameTime);
             glPopMatrix();
             glDisable(GL_CULL_FACE);

@@ -107,6 +107,7 @@ bool MAINCLASS::Setup(SETTINGS* s)
     numSkids = std::max(TruncateCount(slots), 0);
     skids = numSkids > 0 ? new (std::nothrow) SKIDMARK[numSkids] : nullptr;
     if (skids == nullptr) numSkids = 0;
+    skidBatch = numSkids > 0 ? new (std::nothrow) float[kSkidBatchVertices * 7] : nullptr;
     return true;
 }
 
@@ -256,6 +257,8 @@ void MAINCLASS::Cleanup()
     cars = nullptr;
     delete[] skids;
     skids = nullptr;
+    delete[] skidBatch;
+    skidBatch = nullptr;
     delete[] skyTextures;
     skyTextures = nullptr;
     if (skyList != 0) glDeleteLists(skyList, 1);

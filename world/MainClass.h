@@ -17,6 +17,8 @@ struct CARINFO;
 struct Texture;
 
 constexpr int kSkidPairs = 100;  // vertex pairs one skid mark can hold
+// Vertices drawn in one call: many whole marks joined into one strip.
+constexpr int kSkidBatchVertices = 16384;
 
 struct SKIDPAIR {
     VECTOR3D left;
@@ -42,6 +44,8 @@ struct MAINCLASS {
     int32_t numSkids = 0;
     int32_t nextSkid = 0;          // slot the next NewSkid hands out
     int32_t fadeSkid = 0;          // slot that starts fading at the next NewSkid
+    float* skidBatch = nullptr;    // kSkidBatchVertices vertices of colour and position for drawing, owned
+    bool plainSkids = false;       // marks drawn one strip each, the plain way (reference pictures)
     Texture* skyTextures = nullptr;  // owned
     uint32_t skyList = 0;            // display list of the sky, 0 = none
     uint32_t shadowTexture = 0;      // set by the scene before Setup

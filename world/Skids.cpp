@@ -71,6 +71,48 @@ void MAINCLASS::FadeSkids(float frameTime)
     }
 }
 
+namespace {
+// The marks as one triangle strip: each mark's pairs in order, and between
+// two marks the last vertex of the one and the first of the next repeated.
+// The joining triangles have no area and so no pixels; every mark starts at
+// an even place, so each of its triangles has its corners in the order of a
+// strip of its own and comes out pixel for pixel the same.
+struct SkidStrip {
+    float* data = nullptr;
+    int count = 0;
+
+    void Put(float alpha, const VECTOR3D& p)
+    {
+        float* v = data + count * 7;
+        v[0] = 0.0f, v[1] = 0.0f, v[2] = 0.0f, v[3] = alpha;
+        v[4] = p.x, v[5] = p.y, v[6] = p.z;
+        ++count;
+    }
+    void Repeat()
+    {
+        const float* last = data + (count - 1) * 7;
+        for (int i = 0; i < 7; ++i) data[count * 7 + i] = last[i];
+        ++count;
+    }
+    void Flush()
+    {
+        if (count > 2) glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        count = 0;
+    }
+};
+
+void DrawMarkPlain(const SKIDMARK& mark)
+{
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int j = 0; j <= mark.count; ++j) {
+        glColor4f(0.0f, 0.0f, 0.0f, mark.alpha[j]);
+        glVertex3f(mark.points[j].left.x, mark.points[j].left.y, mark.points[j].left.z);
+        glVertex3f(mark.points[j].right.x, mark.points[j].right.y, mark.points[j].right.z);
+    }
+    glEnd();
+}
+}  // namespace
+
 void MAINCLASS::DrawSkids(float frameTime)
 {
     // Depth-tested against the scene, but writing no depth.
@@ -78,18 +120,40 @@ void MAINCLASS::DrawSkids(float frameTime)
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    if (skids != nullptr) {
+    if (skids != nullptr && (plainSkids || skidBatch == nullptr)) {
+        for (int i = 0; i < numSkids; ++i)
+            if (skids[i].active) DrawMarkPlain(skids[i]);
+    } else if (skids != nullptr) {
+        // A thousand marks of a few dozen pairs each cost more per vertex
+        // than in pixels. Lit, a black vertex stays black with its own alpha
+        // (the materials have no emission or specular colour), so lighting is
+        // left out; and they go to OpenGL in a few long strips.
+        const GLboolean lit = glIsEnabled(GL_LIGHTING);
+        glDisable(GL_LIGHTING);
+        SkidStrip strip;
+        strip.data = skidBatch;
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
+        glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
         for (int i = 0; i < numSkids; ++i) {
             const SKIDMARK& mark = skids[i];
-            if (!mark.active) continue;
-            glBegin(GL_TRIANGLE_STRIP);
-            for (int j = 0; j <= mark.count; ++j) {
-                glColor4f(0.0f, 0.0f, 0.0f, mark.alpha[j]);
-                glVertex3f(mark.points[j].left.x, mark.points[j].left.y, mark.points[j].left.z);
-                glVertex3f(mark.points[j].right.x, mark.points[j].right.y, mark.points[j].right.z);
+            if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
+            const int vertices = 2 * (mark.count + 1);
+            if (strip.count + vertices + 2 > kSkidBatchVertices) strip.Flush();
+            if (strip.count > 0) {
+                strip.Repeat();
+                strip.Put(mark.alpha[0], mark.points[0].left);
             }
-            glEnd();
+            for (int j = 0; j <= mark.count; ++j) {
+                strip.Put(mark.alpha[j], mark.points[j].left);
+                strip.Put(mark.alpha[j], mark.points[j].right);
+            }
         }
+        strip.Flush();
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        if (lit) glEnable(GL_LIGHTING);
     }
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

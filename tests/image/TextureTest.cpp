@@ -149,3 +149,34 @@ TEST_F(TextureUpload, DestructionDeletesExactlyItsName)
     EXPECT_TRUE(glIsTexture(kept));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// A picture is opaque, and so drawn without blending, only when no texel of
+// the uploaded texture has an alpha below 255.
+TEST_F(TextureUpload, OpaqueOnlyWhenEveryTexelIsFullyOpaque)
+{
+    struct Case {
+        const char* what;
+        GLenum type;
+        int mode;
+        std::vector<unsigned char> bytes;  // 2 x 1 pixels
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"RGB, opaque mode", GL_RGB, 0, {10, 20, 30, 40, 50, 60}, true},
+        {"RGBA, all 255", GL_RGBA, 0, {10, 20, 30, 255, 40, 50, 60, 255}, true},
+        {"RGBA, one 254", GL_RGBA, 0, {10, 20, 30, 255, 40, 50, 60, 254}, false},
+        {"RGB, colour key", GL_RGB, 1, {10, 20, 30, 40, 50, 60}, false},
+        {"RGB, alpha from brightness", GL_RGB, 2, {255, 0, 0, 0, 255, 0}, true},
+        {"RGB, alpha from brightness, dark", GL_RGB, 2, {255, 0, 0, 0, 20, 0}, false},
+    };
+    for (const Case& c : cases) {
+        Texture t;
+        Fill(&t, 2, 1, c.type, c.bytes);
+        ASSERT_TRUE(BuildTexture(&t, c.mode)) << c.what;
+        EXPECT_EQ(t.opaque, c.opaque) << c.what;
+    }
+    Texture plain;
+    Fill(&plain, 2, 1, GL_RGB, {1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(BuildTextureNoTran(&plain));
+    EXPECT_TRUE(plain.opaque);
+}

@@ -1,0 +1,110 @@
+// The economical draws change no pixel: a headless run of a seed, camera shot
+// and moment gives the same picture as the same run with --reference-draw,
+// which draws every layer in full the plain way (sky under the whole ground,
+// the whole tiled ground blended, every skid mark a strip of its own with
+// lighting on, the scene under an opaque message). The pictures must match
+// bit for bit.
+#include "platform/PictureCodec.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct PictureCase {
+    const char* name;
+    const char* options;  // besides --render, --size and --seed
+    int seed;
+};
+
+// Moments chosen so that each part is drawn: the early overview (ground
+// filling the view, no sky), every other shot with the sky showing between
+// tiles, a skid ring gone round (about 400 s on), the message over the scene,
+// one stretched picture, and no sky.
+const PictureCase kCases[] = {
+    {"EarlyOverview", "--seconds 8", 3},
+    {"TiltedOrbit", "--seconds 0.5 --fast-forward 60 --shot 1", 3},
+    {"Tumble", "--seconds 0.5 --fast-forward 60 --shot 2", 7},
+    {"CarOrbit", "--seconds 0.5 --fast-forward 60 --shot 3", 11},
+    {"Mounted", "--seconds 0.5 --fast-forward 60 --shot 4", 3},
+    {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7},
+    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7},
+    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11},
+    {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3},
+    {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3},
+    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11},
+    {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7},
+    {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7},
+    {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11},
+};
+
+std::string Tarvo()
+{
+    const char* bin = std::getenv("TARVO_BIN_DIR");
+    return std::string(bin != nullptr ? bin : ".") + "/tarvo";
+}
+
+int RunTarvo(const TempDir& dir, const std::string& arguments)
+{
+    const std::string command = "env HOME=" + dir.path() + " XDG_CONFIG_HOME=" + dir.path() + "/config " +
+                                "XDG_DATA_HOME=" + dir.path() + "/data " + Tarvo() + " " + arguments +
+                                " >/dev/null 2>>" + dir.path() + "/stderr.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+DecodedPicture Decode(const std::string& path)
+{
+    DecodedPicture picture;
+    std::string error;
+    EXPECT_TRUE(DecodePictureFile(path.c_str(), nullptr, &picture, &error)) << path << ": " << error;
+    return picture;
+}
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name << " (" << c.options << ")"; }
+
+class SameSeedPictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(SameSeedPictures, MatchTheReferenceDrawBitForBit)
+{
+    const PictureCase& c = GetParam();
+    TempDir dir;
+    const std::string run = std::string(" --size 320x180 --seed ") + std::to_string(c.seed) + " " + c.options;
+    ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("drawn.png") + run), 0);
+    ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("reference.png") + run + " --reference-draw"), 0);
+
+    const DecodedPicture drawn = Decode(dir.File("drawn.png"));
+    const DecodedPicture reference = Decode(dir.File("reference.png"));
+    ASSERT_EQ(drawn.width, reference.width);
+    ASSERT_EQ(drawn.height, reference.height);
+    ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < drawn.pixels.size(); ++i) {
+        const int d = std::abs(static_cast<int>(drawn.pixels[i]) - static_cast<int>(reference.pixels[i]));
+        if (d != 0) ++differing;
+        if (d > largest) largest = d;
+    }
+    EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+
+    // a picture of something: the scene drew more than a few colours
+    std::vector<bool> seen(1 << 15, false);
+    int colours = 0;
+    for (size_t i = 0; i + 2 < reference.pixels.size(); i += 3) {
+        const int key = (reference.pixels[i] >> 3) << 10 | (reference.pixels[i + 1] >> 3) << 5 |
+                        (reference.pixels[i + 2] >> 3);
+        if (!seen[key]) ++colours;
+        seen[key] = true;
+    }
+    EXPECT_GT(colours, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, SameSeedPictures, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+
+}  // namespace
