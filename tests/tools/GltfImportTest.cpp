@@ -3,6 +3,8 @@
 // Z up and in centimetres with Y up, as .glb and as .gltf with its buffer
 // beside it; models without wheels; and damaged files.
 #include "data/CarFile.h"
+#include "support/CarFixture.h"
+#include "tools/packlib/GltfExport.h"
 #include "data/MilkshapeModel.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
@@ -560,6 +562,25 @@ TEST(GltfImport, IndicesNamingMissingVerticesAreRefused)
     std::string error;
     EXPECT_FALSE(ReadGltf(Glb(doc), "", &scene, &error));
     EXPECT_NE(error.find("indices name vertices"), std::string::npos) << error;
+}
+
+// A car type's name need not be UTF-8 (the header is 40 bytes of anything):
+// the export still writes a document the reader takes, name and all.
+TEST(GltfExport, ANameThatIsNotUtf8IsWrittenAsAReplacementCharacter)
+{
+    TempDir dir;
+    CarFileParams params;
+    params.name = "Citro\xebn";
+    const std::string car = dir.Write("latin1.car", CarFileBytes(params, 2));
+    std::vector<uint8_t> glb;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(ExportCar(car, &glb, &notes, &error)) << error;
+    GltfScene scene;
+    ASSERT_TRUE(ReadGltf(glb, "", &scene, &error)) << error;
+    EXPECT_EQ(scene.carName, "Citro\xef\xbf\xbdn");
+    EXPECT_EQ(scene.variants.size(), 2u);
+    EXPECT_EQ(scene.carNumbers.at("carFrame"), 1.0);
 }
 
 }  // namespace

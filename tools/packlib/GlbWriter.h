@@ -47,7 +47,9 @@ public:
     {
         while (bin_.size() % 4 != 0) bin_.push_back(0);
         doc["buffers"] = nlohmann::json::array({{{"byteLength", bin_.size()}}});
-        std::string text = doc.dump();
+        // Names come from files that need not be UTF-8: bytes that are not
+        // become U+FFFD rather than stopping the write.
+        std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         while (text.size() % 4 != 0) text += ' ';
         std::vector<uint8_t> out;
         const auto u32 = [&out](uint32_t v) {
