@@ -243,7 +243,7 @@ bool BuildPaints(const GltfScene& scene, const ImportOptions& options, PaintAtla
             if (Pack(order, size)) break;
         }
         if (slots.size() > 1 && std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.textured; })) {
-            atlas->notes.push_back("textures packed into one atlas; texture coordinates outside 0 to 1 are held at the edge");
+            atlas->notes.push_back("the looks of the parts packed into one texture atlas (texture coordinates outside 0 to 1 are held at its edge)");
         }
     }
     atlas->size = size;
