@@ -121,6 +121,7 @@ struct WindowState {
     int browserPid = -1;
     CarThumbnails* thumbnails = nullptr;
     DownloadArea downloads;
+    bool popupOpen = false;  // a drop-down list was open at the end of the previous frame
 };
 
 // A tooltip in plain words, after a short hover or when the keyboard reaches it.
@@ -508,7 +509,11 @@ Outcome DrawButtons(WindowState* s)
 Outcome Keys(WindowState* s, bool typing)
 {
     const ImGuiIO& io = ImGui::GetIO();
-    if (s->chooser.open) return Outcome::Open;
+    // a drop-down list or the chooser takes Escape and Enter for itself; as
+    // the previous frame left it, since ImGui closes a list on Escape first
+    const bool popup = s->popupOpen;
+    s->popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    if (s->chooser.open || popup) return Outcome::Open;
     if (io.KeyCtrl && GuiKeyPressed(GuiKey::Q)) return Outcome::Cancelled;
     if (typing) return Outcome::Open;
     if (GuiKeyPressed(GuiKey::Escape)) return Outcome::Cancelled;
