@@ -164,6 +164,15 @@ bool Button(WindowState* s, const char* label, const char* tip, bool inModal = f
     return pressed;
 }
 
+// A section's header folds it; Space does so from the keyboard.
+bool Section(WindowState* s, const char* title, bool open)
+{
+    s->walk.Before(false);
+    const bool shown = ImGui::CollapsingHeader(title, open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    s->walk.After();
+    return shown;
+}
+
 bool Combo(WindowState* s, const char* label, int* value, const char* items, const char* tip)
 {
     s->walk.Before(false);
@@ -405,7 +414,7 @@ void FolderField(WindowState* s, const char* id, char* path, size_t size, Folder
 
 void DrawCarsSection(WindowState* s)
 {
-    if (!ImGui::CollapsingHeader("Cars", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!Section(s, "Cars", true)) return;
     RangedSlider(s, "Number of cars", Ranged::NumCars, "%d", false, "How many cars drive at once (none to five)");
     RangedSlider(s, "Car size", Ranged::CarSize, "%d %%", false,
                  "How large the cars are, in percent of their own size: 50 is the usual size");
@@ -434,7 +443,7 @@ void CountPictures(PictureCount* count, const char* folder)
 
 void DrawGroundSection(WindowState* s)
 {
-    if (!ImGui::CollapsingHeader("Ground and sky", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!Section(s, "Ground and sky", true)) return;
     SheetControls& c = s->sheet.controls;
     Label(*s, "Ground picture");
     Combo(s, "##ground", &c.bgType, "the screen\0the desktop's picture\0a picture from a folder\0",
@@ -462,7 +471,7 @@ void DrawGroundSection(WindowState* s)
 
 void DrawScreensSection(WindowState* s)
 {
-    if (!ImGui::CollapsingHeader("Screens and messages", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!Section(s, "Screens and messages", true)) return;
     SheetControls& c = s->sheet.controls;
     Checkbox(s, "Main monitor only", &c.mainMonitorOnly,
              "Cars drive on the main monitor only; the other monitors stay black");
@@ -475,7 +484,7 @@ void DrawScreensSection(WindowState* s)
 void DrawMoreCarTypes(WindowState* s)
 {
     // called folded too: a transfer that ends meanwhile is applied at once
-    const bool open = ImGui::CollapsingHeader("More car types");
+    const bool open = Section(s, "More car types", false);
     DrawDownloadArea(&s->downloads, &s->sheet, s->store, open);
 }
 

@@ -69,9 +69,9 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
 }
 
 // The Tab walk's order at the top of the panel: the fold button, the preview's
-// Animate box, then each number as its slider and its field, then the first
-// car type's check box.
-constexpr int kTabsToCarCountField = 4;
+// Animate box, the Cars section's header, then each number as its slider and
+// its field, then the first car type's check box.
+constexpr int kTabsToCarCountField = 5;
 constexpr int kTabsOnToFirstCarType = 5;
 
 TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
