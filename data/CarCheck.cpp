@@ -76,15 +76,7 @@ std::string ContainerProblem(const uint8_t* b, size_t size, CARFILE_HEADER* h)
     if (size < static_cast<size_t>(kCarFileHeaderSize)) return "shorter than the 100-byte header";
     if (std::memcmp(b + 40, "CARS", 4) != 0) return "wrong magic (not \"CARS\" at offset 40): not a car data file";
     if (size > UINT32_MAX) return kTooLarge;
-    h->flags = ReadLeU32(b + 48);
-    h->lumpCount = ReadLeU32(b + 52);
-    h->sizeCheck = ReadLeU32(b + 56);
-    h->lumpTableOffset = ReadLeU32(b + 60);
-    h->scale = ReadLeU32(b + 64);
-    h->maxThrottle = ReadLeI32(b + 68);
-    h->steerSpeed = b[72];
-    h->maxSteer = b[73];
-    h->mass = ReadLeI32(b + 76);
+    DecodeCarFileHeader(b, h);
     const uint32_t length = static_cast<uint32_t>(size);
     if (h->sizeCheck != ~length) {
         return "size check " + Hex(h->sizeCheck) + " does not match the file's length of " + std::to_string(size) +
@@ -100,12 +92,8 @@ std::string ContainerProblem(const uint8_t* b, size_t size, CARFILE_HEADER* h)
 
 CARFILE_LUMP LumpAt(const uint8_t* b, const CARFILE_HEADER& h, uint32_t index)
 {
-    const uint8_t* e = b + h.lumpTableOffset + static_cast<size_t>(index) * kCarFileLumpSize;
     CARFILE_LUMP lump{};
-    lump.size = ReadLeU32(e);
-    lump.offset = ReadLeU32(e + 4);
-    lump.type = ReadLeU32(e + 8);
-    lump.alphaMode = ReadLeU32(e + 12);
+    DecodeCarFileLump(b + h.lumpTableOffset + static_cast<size_t>(index) * kCarFileLumpSize, &lump);
     return lump;
 }
 
@@ -116,13 +104,22 @@ std::string RangeProblem(const CARFILE_LUMP& lump, uint32_t index, size_t size)
            std::to_string(lump.offset) + ") runs past the end of the file";
 }
 
-// Header values the dynamics divide by or scale with.
+// Header values the dynamics divide by or scale with, and those that leave
+// the autopilot nothing to drive with: such a car never reaches the ground or
+// leaves it for good.
 std::string HeaderProblem(const CARFILE_HEADER& h)
 {
     if (h.mass <= 0) {
         return "mass is " + std::to_string(h.mass) +
                ": it must be positive (a car's mass and its inertia both take it, and the dynamics divide by them)";
     }
+    if (h.maxThrottle <= 0) {
+        return "maxThrottle is " + std::to_string(h.maxThrottle) +
+               ": it must be positive (with none a car never drives onto the ground; a negative one backs it away "
+               "from every destination)";
+    }
+    if (h.maxSteer == 0) return "maxSteer is 0: a car that cannot steer drives straight off the ground";
+    if (h.steerSpeed == 0) return "steerSpeed is 0: the steering would never follow its target";
     if (h.scale == 0) return "scale is 0: the model would shrink to a point";
     // Read unsigned, a negative percentage written by mistake becomes a scale
     // of millions: a car larger than any ground.

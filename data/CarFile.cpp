@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-namespace {
-void DecodeHeader(const unsigned char* b, CARFILE_HEADER* h)
+void DecodeCarFileHeader(const unsigned char* b, CARFILE_HEADER* h)
 {
     std::memcpy(h->name, b, sizeof h->name);
     std::memcpy(h->magic, b + 40, sizeof h->magic);
@@ -25,7 +24,7 @@ void DecodeHeader(const unsigned char* b, CARFILE_HEADER* h)
     std::memcpy(h->reserved2, b + 80, sizeof h->reserved2);
 }
 
-void DecodeLump(const unsigned char* b, CARFILE_LUMP* l)
+void DecodeCarFileLump(const unsigned char* b, CARFILE_LUMP* l)
 {
     l->size = ReadLeU32(b);
     l->offset = ReadLeU32(b + 4);
@@ -33,13 +32,14 @@ void DecodeLump(const unsigned char* b, CARFILE_LUMP* l)
     l->alphaMode = ReadLeU32(b + 12);
 }
 
+namespace {
 bool Accept(const CARFILE_HEADER& h, uint32_t fileSize)
 {
     return std::memcmp(h.magic, "CARS", 4) == 0 && h.sizeCheck == ~fileSize && (h.flags & 1u) == 0;
 }
 
 static_assert(kCarFileHeaderSize <= kMaxArchiveHeaderBytes && kCarFileLumpSize <= kMaxArchiveLumpBytes, "record sizes");
-const LumpFormat<DATAFILE, CARFILE_HEADER, CARFILE_LUMP> kFormat = {kCarFileHeaderSize, kCarFileLumpSize, DecodeHeader, DecodeLump,
+const LumpFormat<DATAFILE, CARFILE_HEADER, CARFILE_LUMP> kFormat = {kCarFileHeaderSize, kCarFileLumpSize, DecodeCarFileHeader, DecodeCarFileLump,
                                                           Accept};
 }  // namespace
 

@@ -32,6 +32,10 @@ struct CARFILE_LUMP {
     uint32_t alphaMode;
 };
 
+// The 100-byte header and one 16-byte lump entry, from their bytes.
+void DecodeCarFileHeader(const unsigned char* bytes, CARFILE_HEADER* header);
+void DecodeCarFileLump(const unsigned char* bytes, CARFILE_LUMP* lump);
+
 struct DATAFILE {
     uint32_t fileSize = 0;
     std::ifstream stream;

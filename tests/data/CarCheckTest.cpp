@@ -108,6 +108,9 @@ struct Header {
     uint32_t scale = 100;
     int32_t mass = 1500;
     uint32_t paintType = 1;  // 1 TGA, 3 a picture decoded by its content
+    int32_t maxThrottle = 80;
+    uint8_t steerSpeed = 10;
+    uint8_t maxSteer = 200;
 };
 
 // The car file container: 100-byte header, the lumps, then the lump table.
@@ -124,8 +127,8 @@ std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vecto
     const uint32_t tableOffset = static_cast<uint32_t>(100 + model.size() + paint.size());
     c.U32(tableOffset);
     c.U32(h.scale);
-    c.U32(80);          // maxThrottle
-    c.U8(10), c.U8(200);  // steerSpeed, maxSteer
+    c.U32(static_cast<uint32_t>(h.maxThrottle));
+    c.U8(h.steerSpeed), c.U8(h.maxSteer);
     c.U16(0);
     c.U32(static_cast<uint32_t>(h.mass));
     c.Chars("", 20);
@@ -173,6 +176,11 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         {"mass 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 0}), "mass is 0: it must be positive"},
         {"negative mass", HandCar(HandModel(12).bytes, HandTga(24), {100, -1500}), "mass is -1500"},
         {"scale 0", HandCar(HandModel(12).bytes, HandTga(24), {0, 1500}), "scale is 0"},
+        {"negative maxThrottle", HandCar(HandModel(12).bytes, HandTga(24), {100, 1500, 1, -100}), "maxThrottle is -100"},
+        {"maxThrottle 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 1500, 1, 0}), "maxThrottle is 0"},
+        {"steerSpeed 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 1500, 1, 80, 0, 200}), "steerSpeed is 0"},
+        {"maxSteer 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 1500, 1, 80, 10, 0}), "maxSteer is 0"},
+        {"smallest usable values", HandCar(HandModel(12).bytes, HandTga(24), {1, 1, 1, 1, 1, 1}), ""},
         {"negative scale", HandCar(HandModel(12).bytes, HandTga(24), {static_cast<uint32_t>(-100), 1500}), "scale is -100"},
         {"undecodable paint", HandCar(HandModel(12).bytes, HandTga(16), {}),
          "lump 1: TGA paint cannot be decoded: \"Invalid texture information\""},

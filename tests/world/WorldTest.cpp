@@ -44,6 +44,14 @@ void Drive(MAINCLASS* world, int frames)
     for (int frame = 0; frame < frames; ++frame) world->Move(1.0 / 35.0, frame / 35.0);
 }
 
+// One frame as the scene runs it: the world's step, then the camera.
+void Frame(MAINCLASS* world)
+{
+    world->Move(1.0 / 35.0, 0.0);
+    glLoadIdentity();
+    world->camera.Move(world, 1.0 / 35.0);
+}
+
 class WorldTest : public GlTest {
 protected:
     TempDir resources;
@@ -60,6 +68,17 @@ protected:
         settings->WANTSKY = false;
         std::snprintf(settings->dataPath, sizeof settings->dataPath, "%s/", resources.path().c_str());
         std::snprintf(settings->dataPath2, sizeof settings->dataPath2, "%s/", user.path().c_str());
+    }
+
+    // A world of one car type, seeded and driven frame by frame with its
+    // camera as the scene drives it.
+    void DriveOneType(unsigned seed, int seconds)
+    {
+        resources.Write("a.car", CarFileBytes("Alpha"));
+        srand(seed);
+        Measure();
+        ASSERT_TRUE(world->Setup(settings.get()));
+        for (int f = 0; f < 35 * seconds; ++f) Frame(world.get());
     }
 
     // The settings record is plain: an unconsumed selection string is the host's to free.
@@ -390,21 +409,9 @@ bool CameraFinite(const CAMERA& c)
     return true;
 }
 
-// One frame as the scene runs it: the world's step, then the camera.
-void Frame(MAINCLASS* world)
-{
-    world->Move(1.0 / 35.0, 0.0);
-    glLoadIdentity();
-    world->camera.Move(world, 1.0 / 35.0);
-}
-
 TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
 {
-    resources.Write("a.car", CarFileBytes("Alpha"));
-    srand(99);
-    Measure();
-    ASSERT_TRUE(world->Setup(settings.get()));
-    for (int f = 0; f < 35 * 8; ++f) Frame(world.get());
+    DriveOneType(99, 8);
     const int victim = 2;
     ASSERT_EQ(world->cars[victim].state, 0);
     // The camera orbits the car that is about to break.
@@ -441,11 +448,7 @@ TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
 
 TEST_F(WorldTest, TheCameraNeverKeepsATargetThatIsNotANumber)
 {
-    resources.Write("a.car", CarFileBytes("Alpha"));
-    srand(5);
-    Measure();
-    ASSERT_TRUE(world->Setup(settings.get()));
-    for (int f = 0; f < 35 * 3; ++f) Frame(world.get());
+    DriveOneType(5, 3);
     world->camera.mode = 1;
     world->camera.modeTime = 100.0f;
     world->camera.lookTarget.y = std::numeric_limits<float>::infinity();
