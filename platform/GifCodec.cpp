@@ -119,12 +119,16 @@ bool DecodeGif(const unsigned char* bytes, size_t length, DecodedPicture* out, s
         if (!AllocatePicture(screenWidth, screenHeight, hasAlpha ? 32 : 24, out, error)) return false;
         out->own = {screenWidth, screenHeight};
         if (!hasAlpha && gif->SColorMap != nullptr && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
+            // one row painted, then copied: a large screen behind a small frame fills quickly
             const GifColorType bg = gif->SColorMap->Colors[gif->SBackGroundColor];
-            for (size_t i = 0; i < out->pixels.size(); i += 3) {
-                out->pixels[i] = bg.Red;
-                out->pixels[i + 1] = bg.Green;
-                out->pixels[i + 2] = bg.Blue;
+            unsigned char* const first = out->pixels.data();
+            for (int x = 0; x < out->width; ++x) {
+                first[x * 3] = bg.Red;
+                first[x * 3 + 1] = bg.Green;
+                first[x * 3 + 2] = bg.Blue;
             }
+            for (int y = 1; y < out->height; ++y)
+                std::memcpy(first + static_cast<size_t>(y) * out->stride, first, static_cast<size_t>(out->stride));
         }
 
         std::vector<GifByteType> row(static_cast<size_t>(desc.Width));
