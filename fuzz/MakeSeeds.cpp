@@ -1,9 +1,11 @@
 // Writes the fuzz targets' seed corpora with the project's own writers:
-// archives, TGA images and MS3D models, small and valid, one file each.
-// Usage: tarvo-fuzz-seeds FOLDER (makes FOLDER/archives, FOLDER/tga, FOLDER/ms3d, FOLDER/cardata,
-// FOLDER/gltf, FOLDER/plist, FOLDER/plisttext).
+// archives, TGA images, MS3D models, glTF files and property lists, small and
+// valid, one file each; and small pictures of each format, settings files,
+// selection strings, desktop settings and command lines.
+// Usage: tarvo-fuzz-seeds FOLDER (makes one folder per target: FOLDER/archives, FOLDER/tga, ...).
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
+#include "support/PictureBytes.h"
 #include "support/PlistFixture.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/CarRig.h"
@@ -12,6 +14,7 @@
 #include "tools/packlib/TgaWriter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +39,67 @@ Bytes Tga(int width, int height, int bpp, bool runLength)
         for (int c = 0; c < bpp / 8; ++c) pixels.push_back(static_cast<uint8_t>(v + c * 50));
     }
     return WriteTga(pixels.data(), width, height, bpp, runLength);
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Seeds of the targets that read pictures in other formats and text.
+bool PutPictureAndTextSeeds(const std::filesystem::path& root)
+{
+    bool ok = true;
+    const unsigned char rgba[3 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                           9, 9, 9, 255, 200, 100, 50, 255, 1, 2, 3, 4};
+    std::string error;
+    std::filesystem::create_directories(root / "png");
+    ok &= WritePngFile((root / "png" / "rgba.png").string(), rgba, 3, 2, 12, 32, &error);
+    ok &= WritePngFile((root / "png" / "rgb.png").string(), rgba, 4, 2, 12, 24, &error);
+    ok &= Put(root / "gif", "frame.gif", Gif(4, 3, 1, 1, 2, 2, {0, 1, 2, 3}, -1));
+    ok &= Put(root / "gif", "transparent.gif", Gif(3, 1, 0, 0, 3, 1, {0, 1, 2}, 1, true));
+    ok &= Put(root / "webp", "solid.webp", SolidWebp(3, 2, 10, 200, 30, 128));
+    ok &= Put(root / "svg", "shapes.svg",
+              Text("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+                   "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                   "<stop offset=\"1\" stop-color=\"#00f\"/></linearGradient></defs>"
+                   "<rect width=\"20\" height=\"20\" fill=\"url(#g)\"/>"
+                   "<path d=\"M20 0 L40 20 Q30 0 20 20 Z\" fill=\"#0f0\" opacity=\"0.5\"/>"
+                   "<circle cx=\"30\" cy=\"10\" r=\"5\" stroke=\"black\"/><text x=\"2\" y=\"18\">T</text></svg>"));
+    ok &= Put(root / "svg", "viewbox.svg", Text("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 10\"/>"));
+
+    ok &= Put(root / "settings", "full.toml",
+              Text("# Tarvo's settings\nBGPath = '/usr/share/backgrounds/'\nBGRes = 1\nBGType = 2\n"
+                   "CarSelection = 'a.car#b.car###'\nCarSize = 50\nMainMonitorOnly = false\nNumCars = 5\n"
+                   "NumSkids = 1000\nTileBG = true\nWantSky = true\nversion = '1.0.1a'\n"
+                   "CarFolder = \"/home/u/cars\\u00e9\"\nWebHost = \"\"\"https://example.invalid\"\"\"\n"));
+    ok &= Put(root / "settings", "kinds.toml", Text("NumCars = 'five'\nCarSize = true\nNumSkids = 3e6\n[table]\nx = 1\n"));
+
+    ok &= Put(root / "selection", "three.txt", Text("a.car\nb.car\nc d.car\n\na.car#c d.car###"));
+    ok &= Put(root / "selection", "odd.txt", Text("x#y.car\nb.car\n\n#b.car##x#y.car#"));
+
+    ok &= Put(root / "desktop", "gsettings.txt", Text("'file:///usr/share/backgrounds/a%20b.jpg'\n"));
+    ok &= Put(root / "desktop", "gnome.xml",
+              Text("<background><static><file><size width=\"1024\" height=\"768\">/bg/small.jpg</size>"
+                   "<size width=\"1920\" height=\"1080\">/bg/hd.jpg</size></file></static></background>"));
+    ok &= Put(root / "desktop", "appletsrc",
+              Text("[Containments][2]\nlastScreen=1\n[Containments][2][Wallpaper][org.kde.image][General]\n"
+                   "Image=file:///pics/right.png\n[Containments][9]\nlastScreen=0\n"));
+    ok &= Put(root / "desktop", "fehbg", Text("#!/bin/sh\nfeh --no-fehbg --bg-fill '/pics/one.jpg' \"/pics/t\\\"wo.png\"\n"));
+    ok &= Put(root / "desktop", "nitrogen.cfg", Text("[xin_0]\nfile=/pics/a.jpg\nmode=5\n[:0.0]\nfile=/pics/all.jpg\n"));
+    ok &= Put(root / "desktop", "xfconf.txt", Text("/usr/share/backgrounds/xfce/xfce-blue.jpg\n"));
+
+    const auto words = [](std::initializer_list<const char*> list) {
+        Bytes b;
+        for (const char* w : list) {
+            b.insert(b.end(), w, w + std::strlen(w));
+            b.push_back(0);
+        }
+        return b;
+    };
+    ok &= Put(root / "cmdline", "render", words({"--render", "out.png", "--size", "320x200", "--seconds=2", "--seed", "7"}));
+    ok &= Put(root / "cmdline", "saver", words({"-root", "-delay", "20000", "-fps", "--cars=3", "--car-size", "400"}));
+    ok &= Put(root / "cmdline", "window", words({"--window-id", "0x1a00007", "--ground-folder", "/pics", "--detail", "2"}));
+    ok &= Put(root / "cmdline", "help", words({"--help"}));
+    if (!ok) std::fprintf(stderr, "tarvo-fuzz-seeds: %s\n", error.c_str());
+    return ok;
 }
 
 Bytes Model()
@@ -182,5 +246,6 @@ int main(int argc, char** argv)
     }
     ok &= GltfSeed(root / "gltf", Tga(2, 2, 24, true));
     ok &= PlistSeeds(root);
+    ok &= PutPictureAndTextSeeds(root);
     return ok ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 # sanitizers, the core instrumented for coverage) in build-fuzz, writes their
 # seed corpora, and runs each target for a bounded time. Fails on a finding.
 # TARVO_FUZZ_SECONDS sets the time per target (default 25), TARVO_FUZZ_JOBS the
-# parallel compile jobs (default: one per core).
+# parallel compile jobs (default: one per core), TARVO_FUZZ_PARALLEL the
+# targets run at once (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${TARVO_FUZZ_SECONDS:-25}"
@@ -24,19 +25,44 @@ seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$bin/tarvo-fuzz-seeds" "$seeds"
 
-for target in archives tga ms3d cardata gltf plist plisttext; do
-  corpus="$build/fuzz-corpus/$target"
-  findings="$build/fuzz-findings/$target"
+# fuzz TARGET [MALLOC_LIMIT_MB]: starts one target for the bounded time, as
+# many at once as TARVO_FUZZ_PARALLEL says (default 2: CI has two cores); a
+# single allocation above the limit (256 MB unless given) from inputs of a few
+# kilobytes is a finding too. finish waits for the last ones.
+parallel="${TARVO_FUZZ_PARALLEL:-2}"
+failed=0
+run_one() {
+  local target="$1" malloc="$2"
+  local corpus="$build/fuzz-corpus/$target" findings="$build/fuzz-findings/$target" log="$build/fuzz-$target.log"
   mkdir -p "$corpus" "$findings"
-  log="$build/fuzz-$target.log"
-  # a single allocation above 256 MB from inputs of a few kilobytes is a finding too
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$bin/tarvo-fuzz-$target" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=2048 \
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+    "$bin/tarvo-fuzz-$target" -max_total_time="$seconds" -malloc_limit_mb="$malloc" -rss_limit_mb=2048 \
     -timeout=10 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" "$seeds/$target" >"$log" 2>&1; then
     echo "fuzz $target: $(grep -Eo '#[0-9]+' "$log" | tail -1 | tr -d '#') runs in ${seconds}s, no finding"
   else
     tail -60 "$log"
     echo "fuzz $target: FINDING (reproducer in $findings/, log in $log)"
-    exit 1
+    return 1
   fi
+}
+fuzz() {
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || failed=1; done
+  run_one "$1" "${2:-256}" &
+}
+finish() {
+  while [ -n "$(jobs -rp)" ]; do wait -n || failed=1; done
+  exit "$failed"
+}
+
+for target in archives tga ms3d cardata gltf plist plisttext; do
+  fuzz "$target"
 done
+# the readers of outside text
+for target in settings selection desktop cmdline; do
+  fuzz "$target"
+done
+# the picture decoder may allocate rows of up to 2^27 RGBA pixels (512 MiB) and no more
+for target in png gif webp svg; do
+  fuzz "$target" 600
+done
+finish

@@ -1,0 +1,58 @@
+// Fuzz target: the settings file. The input is written as the file and read;
+// a file that reads is saved over itself and read back: every setting must
+// come back as it was (a save must never write what the reader then refuses).
+#include "platform/SettingsStore.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+std::string g_folder;
+
+const char* const kKeys[] = {"version", "MainMonitorOnly", "CarSelection", "BGType", "BGRes",     "BGPath", "TileBG",
+                             "WantSky", "NumCars",         "NumSkids",     "CarSize", "CarFolder", "WebHost"};
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char folder[] = "/tmp/tarvo-fuzz-settings-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    g_folder = folder;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = g_folder + "/qmTarvoSS.toml";
+    WriteWhole(path, data, size);
+    SettingsStore store(path);
+    std::string warning;
+    const bool loaded = store.Load(&warning);
+    if (!loaded) {
+        std::remove((path + ".bad").c_str());
+        if (warning.empty()) std::abort();  // a damaged file is always reported
+        return 0;
+    }
+    // saved over itself, every key it kept (Tarvo's or not) must read back the same
+    std::string error;
+    if (!store.Synchronize(&error)) std::abort();
+    SettingsStore reread(path);
+    if (!reread.Load(&warning)) std::abort();
+    for (const char* key : kKeys) {
+        if (reread.Has(key) != store.Has(key) || reread.GetString(key) != store.GetString(key) ||
+            reread.GetInteger(key) != store.GetInteger(key) || reread.GetBool(key) != store.GetBool(key))
+            std::abort();
+    }
+    std::remove(path.c_str());
+    return 0;
+}
