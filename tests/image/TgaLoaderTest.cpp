@@ -213,6 +213,7 @@ static void DecodeUnderMemoryLimit(const std::string& bytes)
 // allocation.
 TEST(TgaLoaderDeathTest, SizesBeyondTheStreamAllocateNothingLarge)
 {
+    if (kAddressSanitizer) GTEST_SKIP() << kAddressLimitSkip;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         uint8_t imageType;

@@ -40,3 +40,19 @@ private:
 };
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
+
+// True in a build with AddressSanitizer, which reserves terabytes of address
+// space for its shadow memory: a test that limits the address space cannot run there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+constexpr const char* kAddressLimitSkip =
+    "AddressSanitizer reserves terabytes of address space, so an address-space limit leaves it none";

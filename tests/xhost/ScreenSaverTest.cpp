@@ -224,8 +224,9 @@ TEST_F(ScreenSaver, DebiansXscreensaverRunsOnePerMonitorAndEndsThem)
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
         windows.emplace_back(window, x >= 512);
     }
-    for (const auto& [window, primary] : windows) {
-        if (!primary) continue;
+    for (const auto& entry : windows) {
+        if (!entry.second) continue;
+        const Window window = entry.first;  // a plain variable: a lambda may not capture a structured binding in C++17
         XWindowAttributes attrs = {};
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attrs));
         EXPECT_TRUE(WaitUntil(10.0, [&] { return CountLitPixels(display, window) > attrs.width * attrs.height / 4; }))
