@@ -1,6 +1,10 @@
-// Fuzz target: the settings file. The input is written as the file and read;
-// a file that reads is saved over itself and read back: every setting must
-// come back as it was (a save must never write what the reader then refuses).
+// Fuzz target: the settings file. The input is written as the file and read
+// as the screen saver reads it: every number within its range. A file that
+// reads is saved over itself and read back: every setting of a kind Tarvo
+// stores must come back as it was (a save must never write what the reader
+// then refuses).
+#include "host/SettingRanges.h"
+#include "host/StoredSettings.h"
 #include "platform/SettingsStore.h"
 
 #include <unistd.h>
@@ -13,8 +17,9 @@
 namespace {
 std::string g_folder;
 
-const char* const kKeys[] = {"version", "MainMonitorOnly", "CarSelection", "BGType", "BGRes",     "BGPath", "TileBG",
-                             "WantSky", "NumCars",         "NumSkids",     "CarSize", "CarFolder", "WebHost"};
+const char* const kKeys[] = {"version",  "MainMonitorOnly", "CarSelection", "BGType",  "BGRes",
+                             "BGPath",   "TileBG",          "WantSky",      "NumCars", "NumSkids",
+                             "CarSize",  "CarFolder",       "WebHost",      "ShowMessages"};
 
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
 {
@@ -43,13 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (warning.empty()) std::abort();  // a damaged file is always reported
         return 0;
     }
+    for (Ranged which : {Ranged::NumCars, Ranged::CarSize, Ranged::NumSkids, Ranged::BGType, Ranged::BGRes}) {
+        if (!InRange(RangeOf(which), StoredInteger(store, which))) std::abort();
+    }
+    for (const std::string& problem : StoredSettingProblems(store)) {
+        if (problem.empty()) std::abort();
+    }
+
     // saved over itself, every key it kept (Tarvo's or not) must read back the same
     std::string error;
     if (!store.Synchronize(&error)) std::abort();
     SettingsStore reread(path);
     if (!reread.Load(&warning)) std::abort();
     for (const char* key : kKeys) {
-        if (reread.Has(key) != store.Has(key) || reread.GetString(key) != store.GetString(key) ||
+        const std::string kind = store.KindOf(key);
+        if (kind != "string" && kind != "boolean" && kind != "integer") continue;  // other kinds are not written
+        if (reread.KindOf(key) != kind || reread.GetString(key) != store.GetString(key) ||
             reread.GetInteger(key) != store.GetInteger(key) || reread.GetBool(key) != store.GetBool(key))
             std::abort();
     }

@@ -71,6 +71,9 @@ std::set<std::string> TreePaths(const std::string& root)
 TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
 {
     if (!OnPath("dpkg-deb") || !OnPath("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "a sanitizer build's programs link the sanitizer runtime and more libraries than the package "
+                        "Tarvo ships; the ordinary build checks the package";
     TempDir dir;
     const std::string build = TARVO_TEST_BUILD_DIR;
     const std::string cmakeDir = std::filesystem::path(TARVO_TEST_CMAKE).parent_path().string();

@@ -65,9 +65,14 @@ protected:
     // tarvo with no X display, only the compositor's socket
     bool StartTarvo(ChildProcess* tarvo)
     {
-        return tarvo->Start({"/usr/bin/env", "-u", "DISPLAY", TarvoProgram(), "--fullscreen", "--fps"},
-                            {"XDG_RUNTIME_DIR=" + runtime.path(), "WAYLAND_DISPLAY=tarvo-test", "HOME=" + home.path(),
-                             "XDG_CONFIG_HOME=" + home.File("config"), "XDG_DATA_HOME=" + home.File("data")});
+        std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.path(), "WAYLAND_DISPLAY=tarvo-test",
+                                                "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.File("config"),
+                                                "XDG_DATA_HOME=" + home.File("data")};
+        // Under AddressSanitizer memory errors still count, leaks do not: the
+        // Wayland libraries SDL loads and unloads leave records at exit that
+        // no suppression can name, their module being gone.
+        if (kAddressSanitizer) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return tarvo->Start({"/usr/bin/env", "-u", "DISPLAY", TarvoProgram(), "--fullscreen", "--fps"}, environment);
     }
 
     // Tarvo covers the output and its picture moves.
