@@ -26,6 +26,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL opens libGL.so.1 itself when it makes a window (the settings window, a
+# window of Tarvo's own, full screen), which dpkg-shlibdeps cannot see in the
+# binaries; the worked-out list is added to this one
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+# downloads over https check the host against the system's certificates
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 # xscreensaver runs it as a hack; xdg-open shows the product's web page
 set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, xscreensaver-gl, xdg-utils")

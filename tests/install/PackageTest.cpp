@@ -103,10 +103,21 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         EXPECT_NE(description.find("\n Up to five little cars"), std::string::npos) << description;
         // worked out from what the binaries link: the run-time libraries, never a -dev package
         const std::string depends = field("Depends");
-        for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libx11-6", "libxrandr2", "libegl1",
-                                    "libglx0", "libpng16-16", "libturbojpeg0", "libgif7", "libwebp7", "librsvg2-2"})
-            EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
         EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+        std::set<std::string> needed;  // the first alternative of each entry, without its version
+        std::istringstream entries(depends);
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            std::istringstream words(entry);
+            std::string name;
+            if (words >> name) needed.insert(name);
+        }
+        // (libgl1 too, which no binary links: SDL opens libGL.so.1 for its windows)
+        for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libx11-6", "libxrandr2", "libegl1",
+                                    "libglx0", "libgl1", "libpng16-16", "libturbojpeg0", "libgif7", "libwebp7",
+                                    "librsvg2-2"})
+            EXPECT_TRUE(needed.count(library)) << library << " missing from: " << depends;
+        // https downloads need the certificates, which libcurl4 only recommends
+        EXPECT_EQ(field("Recommends"), "ca-certificates");
         // the README says which packages Tarvo needs to run: the same list
         std::string readme = __FILE__;
         readme = readme.substr(0, readme.rfind("/tests/")) + "/README.md";
@@ -115,11 +126,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         const size_t section = readmeText.find("## Packages needed to run");
         ASSERT_NE(section, std::string::npos);
         const std::string listed = readmeText.substr(section, readmeText.find("\n## ", section + 1) - section);
-        std::istringstream entries(depends);
-        for (std::string entry; std::getline(entries, entry, ',');) {
-            std::istringstream words(entry);
-            std::string name;
-            words >> name;  // the first alternative, without its version
+        for (const std::string& name : needed) {
             const bool named =
                 listed.find(" " + name + " ") != std::string::npos || listed.find(" " + name + "\n") != std::string::npos;
             EXPECT_TRUE(named) << name << " is needed to run: add it to the README's \"Packages needed to run\"";
@@ -179,6 +186,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         EXPECT_EQ(plan.status, 0) << plan.text;
         EXPECT_NE(plan.text.find("\nInst tarvo ("), std::string::npos) << plan.text;
         EXPECT_NE(plan.text.find("\nInst libgl1-mesa-dri "), std::string::npos) << plan.text;
+        EXPECT_NE(plan.text.find("\nInst libgl1 "), std::string::npos) << plan.text;
     }
 
     if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed: the package was not checked by it";
