@@ -135,8 +135,13 @@ void SSMAIN::Draw()
         if (worldReady && world->SetupDue()) worldReady = false;
         if (!worldReady && world->boundsValid) {
             world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
+            // The sky is hidden under the overview's ground until the first
+            // cut at 15 s: it is loaded after the first frames with cars.
+            world->deferSky = true;
             worldReady = world->Setup(settings);
+            skyDue = worldReady && settings->WANTSKY ? 2 : -1;
         }
+        if (worldReady && skyDue >= 0 && skyDue-- == 0 && !world->SetupSky()) settings->WANTSKY = false;
         if (worldReady) world->Move(frameTime, elapsed);
         world->camera.Move(world, frameTime);
         world->frustum.ExtractFrustumFaster();

@@ -58,6 +58,7 @@ struct SSMAIN {
     float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity (benchmarks)
     bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
     bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
+    int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
 
     SSMAIN() = default;
     ~SSMAIN();

@@ -97,7 +97,7 @@ bool MAINCLASS::Setup(SETTINGS* s)
         numCars = 0;
         WaitForCarTypes();
     }
-    if (!SetupSky()) s->WANTSKY = false;
+    if (!deferSky && !SetupSky()) s->WANTSKY = false;
 
     // Skid ring, in single precision: fadeSkid slots ahead of nextSkid.
     nextSkid = 0;

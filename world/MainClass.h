@@ -46,6 +46,7 @@ struct MAINCLASS {
     int32_t fadeSkid = 0;          // slot that starts fading at the next NewSkid
     float* skidBatch = nullptr;    // kSkidBatchVertices vertices of colour and position for drawing, owned
     bool plainSkids = false;       // marks drawn one strip each, the plain way (reference pictures)
+    bool deferSky = false;         // Setup leaves the sky to a later SetupSky, after the first frames
     Texture* skyTextures = nullptr;  // owned
     uint32_t skyList = 0;            // display list of the sky, 0 = none
     uint32_t shadowTexture = 0;      // set by the scene before Setup
