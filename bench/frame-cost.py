@@ -177,8 +177,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=5.0, help="seconds measured per run")
     parser.add_argument("--seed", type=int, default=5)
     parser.add_argument("--ready-timeout", type=float, default=600.0)
-    parser.add_argument("--skids", default="",
-                        help="also measure --skids N with the ring as full as S seconds fill it, as N:S")
+    parser.add_argument("--skids", default="1800:800",
+                        help="also measure --skids N (the largest allowed) with its ring full after S seconds, "
+                             "as N:S; '' leaves it out")
     parser.add_argument("--only", default="", help="comma-separated state names to run (the floor always runs)")
     parser.add_argument("--no-startup", action="store_true")
     args = parser.parse_args()

@@ -391,7 +391,7 @@ const Choice kCarSizeChoices[] = {
 };
 const Choice kSkidsChoices[] = {
     {"--skids 0", "No skid marks"},       {"--skids 250", "250 skid marks"}, {"--skids 1000", "1000 skid marks"},
-    {"--skids 5000", "5000 skid marks"}, {nullptr, nullptr},
+    {"--skids 1800", "1800 skid marks"}, {nullptr, nullptr},
 };
 const Choice kGroundChoices[] = {
     {"--ground capture", "Ground: the screen as it was"},
@@ -449,7 +449,7 @@ const OptionSpec kOptions[] = {
      0, 0, nullptr, nullptr, kCarsChoices},
     {"car-size", "PERCENT", "car size in percent, 10 to 400 (default 50)", kSettings, ApplyCarSize, false,
      Widget::Select, "Car size", 0, 0, 0, nullptr, nullptr, kCarSizeChoices},
-    {"skids", "N", "number of skid marks, 0 to 100000 (default 1000)", kSettings, ApplySkids, false,
+    {"skids", "N", "number of skid marks, 0 to 1800 (default 1000)", kSettings, ApplySkids, false,
      Widget::Select, "Skid marks", 0, 0, 0, nullptr, nullptr, kSkidsChoices},
     {"ground", "SOURCE", "ground picture: capture (the screen), desktop or folder", kSettings,
      ApplyGround, false, Widget::Select, "Ground", 0, 0, 0, nullptr, nullptr, kGroundChoices},

@@ -7,7 +7,7 @@ namespace {
 const SettingRange kRanges[] = {
     {"NumCars", "cars", 0, 5, 5},
     {"CarSize", "car-size", 10, 400, 50},
-    {"NumSkids", "skids", 0, 100000, 1000},
+    {"NumSkids", "skids", 0, 1800, 1000},  // more marks than 1800 cost over twice a plain frame
     {"BGType", "ground", 0, 2, 0},
     {"BGRes", "detail", 0, 2, 1},
 };

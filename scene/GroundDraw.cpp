@@ -116,15 +116,21 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, void (*draw
     glBindTexture(GL_TEXTURE_2D, ground);
 }
 
+// The ground is drawn without depth testing, facing up, with its picture.
+void BeginGround(GLuint ground)
+{
+    glDisable(GL_DEPTH_TEST);
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, ground);
+}
+
 }  // namespace
 
 void SSMAIN::DrawGround() const
 {
     const float bx = world->bounds.x;
     const float bz = world->bounds.z;
-    glDisable(GL_DEPTH_TEST);
-    glNormal3f(0.0f, 1.0f, 0.0f);
-    glBindTexture(GL_TEXTURE_2D, groundTexture);
+    BeginGround(groundTexture);
     if (!settings->TILEBG) {
         SingleQuad(bx, bz);
     } else {
@@ -139,9 +145,7 @@ void SSMAIN::DrawSkyAndGround(bool sky) const
 {
     const float bx = world->bounds.x;
     const float bz = world->bounds.z;
-    glDisable(GL_DEPTH_TEST);
-    glNormal3f(0.0f, 1.0f, 0.0f);
-    glBindTexture(GL_TEXTURE_2D, groundTexture);
+    BeginGround(groundTexture);
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
         OpaqueUnderSky(sky && !RectangleFillsView(bx, bz), *world, groundTexture, SingleQuad);

@@ -94,7 +94,7 @@ const Shown kShown[] = {
     {"No skid marks", Skids, 0},
     {"250 skid marks", Skids, 250},
     {"1000 skid marks", Skids, 1000},
-    {"5000 skid marks", Skids, 5000},
+    {"1800 skid marks", Skids, 1800},
     {"Ground: as in Tarvo's settings", Ground, kStored[Ground]},
     {"Ground: the screen as it was", Ground, 0},
     {"Ground: the desktop picture", Ground, 1},

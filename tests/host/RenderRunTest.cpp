@@ -16,22 +16,6 @@
 
 namespace {
 
-std::string Tarvo()
-{
-    const char* bin = std::getenv("TARVO_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/tarvo";
-}
-
-// Runs the program with its settings in the temporary folder; returns the exit status.
-int RunTarvo(const TempDir& dir, const std::string& arguments)
-{
-    const std::string command = "env HOME=" + dir.path() + " XDG_CONFIG_HOME=" + dir.path() + "/config " +
-                                "XDG_DATA_HOME=" + dir.path() + "/data " + Tarvo() + " " + arguments +
-                                " >/dev/null 2>" + dir.path() + "/stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void PngSize(const std::vector<unsigned char>& png, unsigned* w, unsigned* h)
 {
     ASSERT_GE(png.size(), 24u);

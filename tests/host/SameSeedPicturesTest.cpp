@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -42,21 +41,6 @@ const PictureCase kCases[] = {
     {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7},
     {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11},
 };
-
-std::string Tarvo()
-{
-    const char* bin = std::getenv("TARVO_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/tarvo";
-}
-
-int RunTarvo(const TempDir& dir, const std::string& arguments)
-{
-    const std::string command = "env HOME=" + dir.path() + " XDG_CONFIG_HOME=" + dir.path() + "/config " +
-                                "XDG_DATA_HOME=" + dir.path() + "/data " + Tarvo() + " " + arguments +
-                                " >/dev/null 2>>" + dir.path() + "/stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 DecodedPicture Decode(const std::string& path)
 {

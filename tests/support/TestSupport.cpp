@@ -1,4 +1,4 @@
-// Alert recorder and temporary folders for tests.
+// Alert recorder, temporary folders and a runner of the tarvo program for tests.
 #include "support/TestSupport.h"
 
 #include "platform/Alert.h"
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
 #include <stdexcept>
 
 namespace {
@@ -57,4 +58,15 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunTarvo(const TempDir& dir, const std::string& arguments)
+{
+    const char* bin = std::getenv("TARVO_BIN_DIR");
+    const std::string tarvo = std::string(bin != nullptr ? bin : ".") + "/tarvo";
+    const std::string command = "env HOME=" + dir.path() + " XDG_CONFIG_HOME=" + dir.path() + "/config " +
+                                "XDG_DATA_HOME=" + dir.path() + "/data " + tarvo + " " + arguments +
+                                " >/dev/null 2>" + dir.path() + "/stderr.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -56,3 +56,8 @@ constexpr bool kAddressSanitizer = false;
 #endif
 constexpr const char* kAddressLimitSkip =
     "AddressSanitizer reserves terabytes of address space, so an address-space limit leaves it none";
+
+// Runs $TARVO_BIN_DIR/tarvo with its home, settings and data in dir, stdout
+// dropped and stderr in dir/stderr.txt; returns the exit status (-1 when it
+// did not exit).
+int RunTarvo(const TempDir& dir, const std::string& arguments);
