@@ -59,15 +59,20 @@ std::string CutText(const std::string& text, size_t maxBytes)
 }
 
 bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::string>* strings, int* notStrings,
-                          std::string* error)
+                          size_t* beyond, std::string* error)
 {
     strings->clear();
     *notStrings = 0;
+    *beyond = 0;
     PlistValue root;
     if (!ReadPropertyList(bytes, size, &root, error)) return false;
     if (root.kind != PlistValue::Kind::Array) {
         *error = std::string("the catalogue is ") + PlistKindName(root.kind) + ", not an array of car types";
         return false;
+    }
+    if (root.items.size() > kMaxCatalogueItems) {
+        *beyond = root.items.size() - kMaxCatalogueItems;
+        root.items.erase(root.items.begin() + kMaxCatalogueItems, root.items.end());
     }
     for (PlistValue& item : root.items) {
         if (item.kind == PlistValue::Kind::String) strings->push_back(std::move(item.text));
@@ -96,8 +101,9 @@ void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetc
     // 2. the property list; a catalogue that cannot be read keeps the previous list too
     std::vector<std::string> strings;
     int notStrings = 0;
+    size_t beyond = 0;
     std::string why;
-    if (!ReadCatalogueStrings(fetched.body.data(), fetched.body.size(), &strings, &notStrings, &why)) {
+    if (!ReadCatalogueStrings(fetched.body.data(), fetched.body.size(), &strings, &notStrings, &beyond, &why)) {
         d->status = "Error! The catalogue cannot be read.";
         d->detail = why;
         return;
@@ -140,6 +146,11 @@ void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetc
             left += (left.empty() ? "" : "; ") + Plural(notStrings, "entry is", "entries are") + " not text";
         d->status = "Some catalogue entries were left out.";
         d->detail = left;
+    }
+    if (beyond > 0) {
+        d->status = "The catalogue was cut to its first " + std::to_string(kMaxCatalogueItems) + " entries.";
+        const std::string more = std::to_string(beyond) + " more were not read";
+        d->detail = d->detail.empty() ? more : more + "; " + d->detail;
     }
 }
 

@@ -4,6 +4,7 @@
 // entries, the pop-up menu's items and the status line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ struct MAINCLASS;
 extern const char* const kCataloguePath;        // "/mac/zips/tarvo/carTypes.plist"
 extern const char* const kNoConnectionText;     // "Error! Could not connect to the server!"
 extern const char* const kNoDownloadsText;      // "None"
+
+// At most this many catalogue items are read: each entry takes 552 bytes, and
+// a 1 MiB catalogue of tiny items would otherwise hold some 200000 of them.
+constexpr size_t kMaxCatalogueItems = 10000;
 
 // One catalogue entry.
 struct DOWNLOADDATA {
@@ -48,11 +53,12 @@ struct DownloadCatalogue {
 // "file:///srv/share"), or "" for an empty host.
 std::string CatalogueUrl(const std::string& webHost);
 
-// The strings of a catalogue: the root must be an array; its items that are
-// not strings are left out and counted in *notStrings. False with a reason
-// when the bytes are no property list or the root is not an array.
+// The strings of a catalogue: the root must be an array; of its first
+// kMaxCatalogueItems items those that are not strings are left out and counted
+// in *notStrings, and the items past them are counted in *beyond. False with a
+// reason when the bytes are no property list or the root is not an array.
 bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::string>* strings, int* notStrings,
-                          std::string* error);
+                          size_t* beyond, std::string* error);
 
 // The check once the catalogue has been fetched (or not), step by step:
 //  1. a failed fetch shows kNoConnectionText (the reason in detail); the
@@ -63,7 +69,8 @@ bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::st
 //  3. each string is split at its first ";": the name (cut to 39 characters)
 //     and the address (the rest, cut to 511). Strings without ";", with an
 //     empty name or address, and items that are not strings are left out and
-//     counted in the status line. With a world whose catalogue is not empty,
+//     counted in the status line, as is a catalogue cut to its first
+//     kMaxCatalogueItems items. With a world whose catalogue is not empty,
 //     a name that world->DataFileExists finds is left out: it is installed;
 //  4. the menu is emptied and refilled in catalogue order, or holds the single
 //     disabled item "None".

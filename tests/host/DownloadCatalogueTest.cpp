@@ -167,6 +167,35 @@ TEST_F(DownloadCatalogueTest, EntriesWithoutANameAndAnAddressAreLeftOutAndCounte
     EXPECT_EQ(d.detail, "4 entries have no \"name;address\"; 1 entry is not text");
 }
 
+TEST_F(DownloadCatalogueTest, ACatalogueIsCutToItsFirstTenThousandItems)
+{
+    // tiny items, one without an address among the first and one past the cut
+    const auto catalogue = [](size_t items) {
+        std::string text = "(\"NoAddress\"";
+        for (size_t k = 1; k < items - 1; ++k) text += ", \"C" + std::to_string(k) + ";c.car\"";
+        return text + ", \"Last\")";
+    };
+    struct Case {
+        size_t items;
+        uint32_t entries;
+        const char* status;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {10000, 9998, "Some catalogue entries were left out.", "2 entries have no \"name;address\""},
+        {10003, 9999, "The catalogue was cut to its first 10000 entries.",
+         "3 more were not read; 1 entry has no \"name;address\""},
+    };
+    for (const Case& c : cases) {
+        Check(catalogue(c.items), nullptr);
+        EXPECT_EQ(d.numDownloads, c.entries) << c.items;
+        EXPECT_EQ(d.menu.items.size(), c.entries);
+        EXPECT_EQ(d.menu.items.back(), "C" + std::to_string(c.entries));
+        EXPECT_EQ(d.status, c.status);
+        EXPECT_EQ(d.detail, c.detail);
+    }
+}
+
 TEST_F(DownloadCatalogueTest, TheThreeFormsGiveTheSameList)
 {
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
