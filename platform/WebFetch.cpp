@@ -65,6 +65,8 @@ std::string FailureText(CURLcode code, const Transfer& t, const FetchLimits& lim
     case CURLE_WRITE_ERROR:
         if (t.tooLarge) return "the answer is larger than " + SizeText(limits.maxBytes);
         break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return std::string("the server's certificate could not be verified: ") + detail;
     case CURLE_TOO_MANY_REDIRECTS:
         return "more than " + std::to_string(limits.maxRedirects) + " redirects";
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -135,6 +137,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM: this runs on a worker thread
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");

@@ -17,6 +17,7 @@ struct FetchLimits {
     uint64_t maxBytes = 1u << 20;   // a longer body is refused, not cut
     int maxRedirects = 5;
     std::string userAgent;          // empty: "Tarvo"
+    std::string caFile;             // empty: the system's trusted authorities; tests name their own
 };
 
 // Read by the frame thread while the fetch runs on another.

@@ -25,6 +25,9 @@ PACKAGES=(
   libtinygltf-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fetch's certificate check: a self-signed certificate and a TLS server
+  # on loopback for its test
+  openssl
   # windowed and screen-saver tests
   xvfb x11-utils x11-xserver-utils xscreensaver xscreensaver-gl xdotool
   # the Debian package: CPack's DEB generator asks dpkg-shlibdeps for the
