@@ -4,6 +4,8 @@
 #include "host/DownloadArea.h"
 
 #include "host/CarInstaller.h"
+#include "host/ControlTip.h"
+#include "host/FocusWalk.h"
 #include "host/SettingsSheet.h"
 #include "platform/SettingsStore.h"
 #include "world/MainClass.h"
@@ -75,9 +77,30 @@ void PostFetch(DownloadArea* area, DownloadArea::Transfer kind, const std::strin
     });
 }
 
-void Tooltip(const char* text)
+// The window's Tab walk around one control, when there is a window.
+class Walked {
+public:
+    Walked(FocusWalk* walk, bool textField) : walk_(walk)
+    {
+        if (walk_ != nullptr) walk_->Before(textField);
+    }
+    void Done()
+    {
+        if (walk_ != nullptr) walk_->After();
+        walk_ = nullptr;
+    }
+    ~Walked() { Done(); }
+    Walked(const Walked&) = delete;
+    Walked& operator=(const Walked&) = delete;
+
+private:
+    FocusWalk* walk_;
+};
+
+bool WalkedButton(FocusWalk* walk, const char* label)
 {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+    Walked walked(walk, false);
+    return ImGui::Button(label);
 }
 
 }  // namespace
@@ -143,7 +166,7 @@ bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet)
     return area->installedNow;
 }
 
-bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, bool visible)
+bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, FocusWalk* walk, bool visible)
 {
     if (!area->started) StartDownloadArea(area, *sheet);
     const bool installed = DeliverDownloads(area, sheet);
@@ -156,18 +179,22 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
     ImGui::BeginDisabled(busy);
-    ImGui::InputTextWithHint("##webhost", "https://... or file:///...", area->webHost, sizeof area->webHost);
+    {
+        Walked walked(walk, true);
+        ImGui::InputTextWithHint("##webhost", "https://... or file:///...", area->webHost, sizeof area->webHost,
+                                 ImGuiInputTextFlags_AutoSelectAll);
+    }
     // kept in the store with the other settings; written by Save
     if (ImGui::IsItemDeactivatedAfterEdit() && store != nullptr) store->SetString("WebHost", area->webHost);
     ImGui::EndDisabled();
-    Tooltip("The address under which the catalogue of further car types is served: https://, http:// or file:// "
+    Tip("The address under which the catalogue of further car types is served: https://, http:// or file:// "
             "(a shared folder). Tarvo reads its mac/zips/tarvo/carTypes.plist");
 
     const bool noHost = CatalogueUrl(area->webHost).empty();
     ImGui::BeginDisabled(busy || noHost);
-    if (ImGui::Button("Check for downloads")) configureSheet_checkdownloads(area);
+    if (WalkedButton(walk, "Check for downloads")) configureSheet_checkdownloads(area);
     ImGui::EndDisabled();
-    Tooltip(noHost ? "Set a web host first: Tarvo has no server of its own"
+    Tip(noHost ? "Set a web host first: Tarvo has no server of its own"
                    : "Fetch the catalogue and list the car types you do not have yet");
 
     ImGui::SameLine();
@@ -175,16 +202,19 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
     ImGui::BeginDisabled(!d.menu.enabled || busy);
     const int count = static_cast<int>(d.menu.items.size());
     const char* const shown = count > 0 ? d.menu.items[static_cast<size_t>(d.menu.selected)].c_str() : "";
-    if (ImGui::BeginCombo("##available", shown)) {
+    Walked walkedCombo(walk, false);
+    const bool listOpen = ImGui::BeginCombo("##available", shown);
+    walkedCombo.Done();  // the walk takes the combo, not the items of its open list
+    if (listOpen) {
         for (int i = 0; i < count; ++i) {
             if (ImGui::Selectable(d.menu.items[static_cast<size_t>(i)].c_str(), i == d.menu.selected)) d.menu.selected = i;
         }
         ImGui::EndCombo();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Download")) configureSheet_download(area, d.menu.selected);
+    if (WalkedButton(walk, "Download")) configureSheet_download(area, d.menu.selected);
     ImGui::EndDisabled();
-    Tooltip("Fetch the chosen car type, check it and install it into your car folder");
+    Tip("Fetch the chosen car type, check it and install it into your car folder");
 
     if (busy) {
         const uint64_t got = area->progress->received.load();
@@ -193,7 +223,7 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
         const std::string text = SizeText(got) + (expected > 0 ? " of " + SizeText(expected) : std::string());
         ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x * 0.7f, 0.0f), text.c_str());
         ImGui::SameLine();
-        if (ImGui::Button("Cancel##download")) CancelDownloadTransfer(area);
+        if (WalkedButton(walk, "Cancel##download")) CancelDownloadTransfer(area);
     }
     if (!d.status.empty()) ImGui::TextWrapped("%s", d.status.c_str());
     if (!d.detail.empty()) ImGui::TextDisabled("%s", d.detail.c_str());

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class FocusWalk;
 class SettingsStore;
 struct SettingsSheet;
 
@@ -59,6 +60,8 @@ bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet);
 
 // The area with Dear ImGui, inside the caller's window, once per frame, and
 // drawn only when visible (finished transfers are applied either way); store
-// receives an edited "WebHost" (written by the window's Save). True when a car
-// type was installed this frame.
-bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, bool visible = true);
+// receives an edited "WebHost" (written by the window's Save); its controls
+// take part in the window's Tab walk (walk may be null). True when a car type
+// was installed this frame.
+bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* store, FocusWalk* walk,
+                      bool visible = true);

@@ -9,6 +9,7 @@
 
 #include "data/CarData.h"
 #include "host/CarThumbnails.h"
+#include "host/ControlTip.h"
 #include "host/DesktopPicture.h"
 #include "host/DownloadArea.h"
 #include "host/FocusWalk.h"
@@ -44,7 +45,6 @@ constexpr int kPreviewFrameMs = 28;  // the screen saver's own 1/35 s
 constexpr float kPanelWidth = 440.0f;  // at scale 1
 constexpr float kFoldedWidth = 34.0f;
 constexpr int kSnapshotFrames = 150;  // about four seconds of preview
-constexpr float kTooltipDelay = 0.45f;  // seconds a control is hovered before its tooltip shows
 const char* const kWindowTitle = "Tarvo settings";
 const char* const kWindowClass = "tarvo-settings";  // the desktop entry's StartupWMClass
 const char* const kPictureChooserTitle = "Select Folder To Load Random Background Images From";
@@ -123,20 +123,6 @@ struct WindowState {
     DownloadArea downloads;
     bool popupOpen = false;  // a drop-down list was open at the end of the previous frame
 };
-
-// A tooltip in plain words, after a short hover or when the keyboard reaches it.
-void Tip(const char* text)
-{
-    const ImGuiContext& g = *GImGui;
-    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && g.HoveredIdTimer > kTooltipDelay;
-    const bool focused = !g.NavDisableHighlight && g.NavId != 0 && g.NavId == g.LastItemData.ID;
-    if (!hovered && !focused) return;
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);
-    ImGui::TextUnformatted(text);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-}
 
 // Controls are laid out as a label on the left and the control on the right.
 void Label(const WindowState& s, const char* text)
@@ -485,7 +471,7 @@ void DrawMoreCarTypes(WindowState* s)
 {
     // called folded too: a transfer that ends meanwhile is applied at once
     const bool open = Section(s, "More car types", false);
-    DrawDownloadArea(&s->downloads, &s->sheet, s->store, open);
+    DrawDownloadArea(&s->downloads, &s->sheet, s->store, &s->walk, open);
 }
 
 Outcome DrawButtons(WindowState* s)
