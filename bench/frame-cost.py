@@ -124,7 +124,7 @@ def frame_costs(args, size, states, home):
                     command = pin + [os.path.join(args.bin, "bench_FrameFloor")]
                 else:
                     command = pin + [os.path.join(args.bin, "tarvo"), "--root", "--frame-report", "--seed",
-                                     str(args.seed), "--ground", "desktop"] + options
+                                     str(args.seed), "--ground", "desktop"] + options + args.extra
                 lines, _ = run_once(command, env, args.warmup, args.seconds, os.path.join(home, "run.log"),
                                     args.ready_timeout)
                 figure = measure(lines, args.warmup)
@@ -182,7 +182,10 @@ def main():
                              "as N:S; '' leaves it out")
     parser.add_argument("--only", default="", help="comma-separated state names to run (the floor always runs)")
     parser.add_argument("--no-startup", action="store_true")
+    parser.add_argument("--reference", action="store_true",
+                        help="draw Tarvo's frames the plain way (--reference-draw), to see what the economies save")
     args = parser.parse_args()
+    args.extra = ["--reference-draw"] if args.reference else []
 
     states = list(STATES)
     if args.skids:
