@@ -152,7 +152,10 @@ TEST(BoundedDecode, OnlyRegularFilesAreRead)
         DecodedPicture picture;
         std::string error;
         // a read of a FIFO without a writer waits for ever: bounded here so that a hang fails
-        auto decode = std::async(std::launch::async, [&] { return DecodePictureFileBounded(path.c_str(), nullptr, &picture, &error); });
+        // (a copy of the binding: clang refuses to capture a structured binding in C++17)
+        auto decode = std::async(std::launch::async, [&, file = path] {
+            return DecodePictureFileBounded(file.c_str(), nullptr, &picture, &error);
+        });
         ASSERT_EQ(decode.wait_for(std::chrono::seconds(5)), std::future_status::ready) << path << " blocked";
         EXPECT_EQ(decode.get(), DecodeEnd::Failed);
         EXPECT_NE(error.find(said), std::string::npos) << error;
