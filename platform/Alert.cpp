@@ -1,6 +1,8 @@
 // Routes alerts to SDL's message box, standard error or a test's recorder.
 #include "platform/Alert.h"
 
+#include "platform/Signals.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -27,7 +29,9 @@ void ShowAlert(const char* title, const char* text)
         gRecorder(gRecorderUser, title, text);
         return;
     }
-    if (gMode == AlertMode::Dialog) {
+    // a modal box waits for its OK, and nobody presses it while the run is
+    // being ended: a quit signal must end Tarvo, not leave it behind a box
+    if (gMode == AlertMode::Dialog && !QuitRequested()) {
         // one button, "OK", marked as the default for both Return and Escape
         const SDL_MessageBoxButtonData button = {
             SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};

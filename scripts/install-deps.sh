@@ -30,6 +30,9 @@ PACKAGES=(
   openssl
   # windowed and screen-saver tests
   xvfb x11-utils x11-xserver-utils xscreensaver xscreensaver-gl xdotool
+  # the core X fonts SDL's message box draws with, as a user's X server has them:
+  # without them the box fails and the alert falls back to standard error
+  xfonts-base
   # the Debian package: CPack's DEB generator asks dpkg-shlibdeps for the
   # run-time dependencies; lintian checks the package
   dpkg-dev file lintian

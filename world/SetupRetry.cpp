@@ -4,6 +4,7 @@
 // every frame, one bad paint printed its alert seventy times a second.
 #include "data/CarData.h"
 #include "platform/Alert.h"
+#include "platform/Signals.h"
 #include "world/MainClass.h"
 
 #include <sys/stat.h>
@@ -44,6 +45,8 @@ void MAINCLASS::WaitForCarTypes()
 
 void MAINCLASS::TellRefusals()
 {
+    // a paint whose decode a quit signal cut short says nothing of its file
+    if (QuitRequested()) return;
     for (int e = 0; dataList != nullptr && e < numData; ++e) {
         const std::string& refusal = dataList[e].refusal;
         if (refusal.empty() || std::find(told.begin(), told.end(), refusal) != told.end()) continue;

@@ -1,0 +1,44 @@
+// A modal box in a window of Tarvo's own waits for its OK; once a quit signal
+// has arrived nobody will press it, so an alert then must not open one: the
+// run is leaving, and xscreensaver or the user is waiting for it to end.
+#include "XHostTest.h"
+#include "platform/Alert.h"
+#include "platform/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+class AlertWhileQuitting : public XHostTest {};
+
+TEST_F(AlertWhileQuitting, NoBoxWaitsForAnOkOnceAQuitArrived)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // the child stands for a window run whose paint decode a SIGTERM cut short
+        InstallQuitSignals();
+        raise(SIGTERM);
+        if (!QuitRequested()) _exit(3);
+        SetAlertMode(AlertMode::Dialog);
+        ShowAlert("Car type refused", "racer.car: the decode was stopped by a quit signal");
+        _exit(0);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the alert waited for an OK after the quit";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
