@@ -129,10 +129,6 @@ void PaintRoot(Display* display, unsigned long colour, unsigned long inner = 0, 
     XSync(display, False);
 }
 
-// Tarvo's windows come and go while the test looks at them (SDL makes and
-// drops windows of its own while it starts): a window gone is not a failure.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 class GroundCapture : public XHostTest {
 protected:
     // A home with nothing of a desktop in it, an empty PATH folder (no
@@ -141,7 +137,6 @@ protected:
     void SetUp() override
     {
         XHostTest::SetUp();
-        previousHandler = XSetErrorHandler(IgnoreXErrors);
         const char* share = std::getenv("TARVO_SHARE_DIR");
         ASSERT_NE(share, nullptr);
         std::error_code ec;
@@ -157,12 +152,6 @@ protected:
         std::string error;
         ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
         data.Write("backgrounds/default.jpg", jpeg);
-    }
-
-    void TearDown() override
-    {
-        XSetErrorHandler(previousHandler);
-        XHostTest::TearDown();
     }
 
     std::vector<std::string> Environment(const std::vector<std::string>& extra) const
@@ -196,7 +185,6 @@ protected:
 
     TempDir home;
     TempDir data;
-    XErrorHandler previousHandler = nullptr;
 };
 
 }  // namespace

@@ -8,6 +8,15 @@
 
 XvfbServer* XHostTest::server = nullptr;
 
+namespace {
+// Tarvo's windows come and go while a test looks at them (SDL makes and drops
+// windows of its own while it starts): a window gone between listing it and
+// reading its name is not a failure, and Xlib's default handler would end
+// the whole test program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+XErrorHandler previousHandler = nullptr;
+}  // namespace
+
 void XHostTest::SetUpTestSuite()
 {
     server = new XvfbServer;
@@ -27,10 +36,14 @@ void XHostTest::SetUp()
     unsetenv("XSCREENSAVER_WINDOW");
     display = XOpenDisplay(server->display.c_str());
     ASSERT_NE(display, nullptr);
+    previousHandler = XSetErrorHandler(IgnoreXErrors);
 }
 
 void XHostTest::TearDown()
 {
     unsetenv("XSCREENSAVER_WINDOW");
-    if (display != nullptr) XCloseDisplay(display);
+    if (display != nullptr) {
+        XCloseDisplay(display);
+        XSetErrorHandler(previousHandler);
+    }
 }
