@@ -9,6 +9,7 @@
 #include "host/Showroom.h"
 #include "host/StoredSettings.h"
 #include "host/WorldReport.h"
+#include "platform/Alert.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,9 @@ int RunChosenMode(Options& options)
 
 int main(int argc, char** argv)
 {
+    // an alert's box, shown by a window run in a process of its own
+    if (argc == 4 && std::strcmp(argv[1], "--alert-box") == 0) return RunAlertBox(argv[2], argv[3]);
+    SetAlertBoxProgram("/proc/self/exe");
     Options options;
     std::string message;
     switch (ParseCommandLine(argc, argv, &options, &message)) {

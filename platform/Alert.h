@@ -13,6 +13,14 @@ enum class AlertMode {
 using AlertRecorderFn = void (*)(void* user, const char* title, const char* text);
 
 void SetAlertMode(AlertMode mode);
+// The program that shows a box in a process of its own ("PROGRAM
+// --alert-box TITLE TEXT"), so that a quit signal arriving while the box
+// waits for its OK still ends the run: the box's process is ended with it.
+// Unset, the box is shown in this process.
+void SetAlertBoxProgram(const std::string& program);
+// What the box's process runs: the modal box itself. 0 once OK was pressed,
+// 3 when no box can be shown (no display).
+int RunAlertBox(const char* title, const char* text);
 // While a recorder is installed every alert goes to it and nowhere else;
 // nullptr removes it.
 void SetAlertRecorder(AlertRecorderFn recorder, void* user);

@@ -4,6 +4,7 @@
 #include "XHostTest.h"
 #include "platform/Alert.h"
 #include "platform/Signals.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,40 @@ TEST_F(AlertWhileQuitting, NoBoxWaitsForAnOkOnceAQuitArrived)
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A box already up when the quit arrives: the window run's box lives in a
+// process of its own (tarvo --alert-box), which leaves with the run instead
+// of holding it behind an OK nobody presses.
+TEST_F(AlertWhileQuitting, ABoxUpWhenTheQuitArrivesLeavesWithTheRun)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstallQuitSignals();
+        SetAlertMode(AlertMode::Dialog);
+        SetAlertBoxProgram(TarvoProgram());
+        ShowAlert("Car type refused", "racer.car: its paint cannot be decoded");
+        _exit(QuitRequested() ? 0 : 4);
+    }
+    // the box is on the screen, and the run waits for it
+    const bool boxShown = WaitUntil(10.0, [&] { return TopLevelNamed(display, "Car type refused") != 0; });
+    int status = 0;
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the run did not wait for the box";
+
+    kill(child, SIGTERM);
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the run stayed behind its box after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WaitUntil(5.0, [&] { return TopLevelNamed(display, "Car type refused") == 0; }))
+        << "the box outlived the run";
 }

@@ -262,10 +262,13 @@ Window TopLevelNamed(Display* display, const char* nameOrClass)
     Window found = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, nameOrClass) == 0) found = children[i];
-            XFree(name);
+        // WM_NAME in any encoding (SDL's message box stores it as UTF8_STRING,
+        // which XFetchName does not return); an ASCII title reads the same
+        XTextProperty name = {};
+        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            if (name.format == 8 && title == nameOrClass) found = children[i];
+            XFree(name.value);
         }
         XClassHint hint = {};
         if (found == 0 && XGetClassHint(display, children[i], &hint) != 0) {
