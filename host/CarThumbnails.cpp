@@ -1,9 +1,11 @@
-// Car-type thumbnails: the cache is looked up and written on the job queue,
-// missing thumbnails are drawn one per call between frames with the showroom's
-// code, and every texture is made on the window's thread.
+// Car-type thumbnails: the cache is looked up and written and the car files
+// read on the job queue, missing thumbnails are drawn one per call between
+// frames with the showroom's code, and every texture is made on the window's
+// thread.
 #include "host/CarThumbnails.h"
 
 #include "host/Showroom.h"
+#include "host/ThumbnailCar.h"
 #include "platform/BackgroundJobs.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
@@ -11,13 +13,19 @@
 #include <GL/gl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Car files read by workers at once: enough to keep the window's thread fed
+// with one thumbnail a frame, few enough to leave the preview its processor.
+constexpr int kReadsAtOnce = 2;
 
 struct CachedPicture {
     bool found = false;
@@ -89,11 +97,12 @@ void CarThumbnails::Want(const std::string& carFile)
     struct stat info = {};
     if (stat(carFile.c_str(), &info) != 0) {
         entry.state = Entry::Failed;
+        entry.problem = carFile + ": " + std::strerror(errno);
         return;
     }
     entry.cacheFile = CacheFile(carFile);
     if (entry.cacheFile.empty()) {
-        entry.state = Entry::ToDraw;  // no cache folder: drawn every time
+        entry.state = Entry::Waiting;  // no cache folder: drawn every time
         return;
     }
     const std::string cacheFile = entry.cacheFile;
@@ -102,7 +111,7 @@ void CarThumbnails::Want(const std::string& carFile)
         return [this, carFile, cached] {
             Entry& e = entries_[carFile];
             if (!cached->found) {
-                e.state = Entry::ToDraw;
+                e.state = Entry::Waiting;
                 return;
             }
             e.paints = cached->paints;
@@ -137,35 +146,79 @@ int CarThumbnails::Paints(const std::string& carFile) const
     return found != entries_.end() ? found->second.paints : 0;
 }
 
+std::string CarThumbnails::Problem(const std::string& carFile) const
+{
+    const auto found = entries_.find(carFile);
+    return found != entries_.end() ? found->second.problem : std::string();
+}
+
+void CarThumbnails::PostRead(const std::string& carFile)
+{
+    entries_[carFile].state = Entry::Preparing;
+    ++reading_;
+    jobIds_.push_back(jobs_->Post([this, carFile](const std::atomic<bool>&) -> JobQueue::Completion {
+        auto car = std::make_shared<ThumbnailCar>();
+        auto error = std::make_shared<std::string>();
+        const bool read = ReadThumbnailCar(carFile, car.get(), error.get());
+        return [this, carFile, car, error, read] {
+            --reading_;
+            Entry& e = entries_[carFile];
+            if (!read) {
+                e.state = Entry::Failed;
+                e.problem = *error;
+            } else {
+                e.state = Entry::Prepared;
+                e.paints = car->paints;
+                e.car = car;
+            }
+        };
+    }));
+}
+
+void CarThumbnails::Draw(const std::string& carFile, Entry* entry)
+{
+    auto rgb = std::make_shared<std::vector<unsigned char>>();
+    std::string error;
+    const bool drawn = DrawThumbnailCar(entry->car.get(), kThumbnailWidth, kThumbnailHeight, rgb.get(), &error);
+    entry->car.reset();
+    if (!drawn) {
+        error = carFile + ": " + error;
+        entry->state = Entry::Failed;
+        entry->problem = error;
+        return;
+    }
+    ++drawn_;
+    Upload(entry, rgb->data());
+    if (entry->cacheFile.empty()) return;
+    const std::string folder = cacheFolder_;
+    const std::string cacheFile = entry->cacheFile;
+    const int paints = entry->paints;
+    jobIds_.push_back(jobs_->Post([folder, cacheFile, rgb, paints](const std::atomic<bool>&) {
+        WriteCache(folder, cacheFile, *rgb, paints);
+        return JobQueue::Completion();
+    }));
+}
+
 bool CarThumbnails::Step()
 {
     jobs_->DeliverFinished();
     bool left = false;
-    bool drew = false;
-    for (auto& [carFile, entry] : entries_) {
-        if (entry.state == Entry::Reading) left = true;
-        if (entry.state != Entry::ToDraw) continue;
-        if (drew) {
-            left = true;
-            continue;
+    std::pair<const std::string, Entry>* next = nullptr;
+    for (auto& item : entries_) {
+        Entry& entry = item.second;
+        if (entry.state == Entry::Waiting && reading_ < kReadsAtOnce) PostRead(item.first);
+        switch (entry.state) {
+        case Entry::Reading:
+        case Entry::Waiting:
+        case Entry::Preparing: left = true; break;
+        case Entry::Prepared:
+            if (next != nullptr) left = true;
+            else next = &item;
+            break;
+        case Entry::Ready:
+        case Entry::Failed: break;
         }
-        drew = true;
-        auto rgb = std::make_shared<std::vector<unsigned char>>();
-        std::string error;
-        if (!DrawCarThumbnail(carFile, kThumbnailWidth, kThumbnailHeight, rgb.get(), &entry.paints, &error)) {
-            entry.state = Entry::Failed;
-            continue;
-        }
-        ++drawn_;
-        Upload(&entry, rgb->data());
-        if (entry.cacheFile.empty()) continue;
-        const std::string folder = cacheFolder_;
-        const std::string cacheFile = entry.cacheFile;
-        const int paints = entry.paints;
-        jobIds_.push_back(jobs_->Post([folder, cacheFile, rgb, paints](const std::atomic<bool>&) {
-            WriteCache(folder, cacheFile, *rgb, paints);
-            return JobQueue::Completion();
-        }));
     }
+    if (next != nullptr) Draw(next->first, &next->second);
     return left;
 }

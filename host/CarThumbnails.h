@@ -1,16 +1,20 @@
 // Thumbnails of car types for the settings window: each car in its first
-// paint, drawn with the showroom's code between frames on the window's own
-// context, kept as a PNG in the cache folder under a name made of the file's
-// path, size and modification time, so that a changed file is drawn again.
-// Reading and writing the cache runs on the job queue's workers.
+// paint, drawn with the showroom's code, kept as a PNG in the cache folder
+// under a name made of the file's path, size and modification time, so that a
+// changed file is drawn again. Reading and writing the cache, the file's
+// check, its model and the decode of its paint run on the job queue's
+// workers; only the upload, the draw and the read-back are left for the
+// window's context, one thumbnail between two frames.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class JobQueue;
+struct ThumbnailCar;
 
 constexpr int kThumbnailWidth = 192;
 constexpr int kThumbnailHeight = 120;
@@ -30,8 +34,11 @@ public:
     uint32_t Texture(const std::string& carFile) const;
     // The type's number of paints, 0 while unknown.
     int Paints(const std::string& carFile) const;
-    // Between frames, with the window's context current: draws at most one
-    // thumbnail that the cache did not have. True while work is left.
+    // Why the type gets no thumbnail (it does not load), "" otherwise.
+    std::string Problem(const std::string& carFile) const;
+    // Between frames, with the window's context current: hands the workers
+    // what they can do and draws at most one thumbnail that the cache did
+    // not have. True while work is left.
     bool Step();
 
     // The cache file for a car data file as it is now, "" when it cannot be read.
@@ -40,16 +47,23 @@ public:
 
 private:
     struct Entry {
-        enum State { Reading, ToDraw, Ready, Failed } state = Reading;
+        // Reading: the cache is looked up. Waiting: for a worker to read the
+        // file. Preparing: a worker reads it. Prepared: read, to be drawn.
+        enum State { Reading, Waiting, Preparing, Prepared, Ready, Failed } state = Reading;
         uint32_t texture = 0;
         int paints = 0;
         std::string cacheFile;
+        std::shared_ptr<ThumbnailCar> car;  // while Prepared
+        std::string problem;
     };
     void Upload(Entry* entry, const unsigned char* rgb);
+    void PostRead(const std::string& carFile);
+    void Draw(const std::string& carFile, Entry* entry);
 
     std::string cacheFolder_;
     JobQueue* jobs_;
     std::map<std::string, Entry> entries_;
     std::vector<uint64_t> jobIds_;  // cancelled with the thumbnails, so no completion outlives them
     int drawn_ = 0;
+    int reading_ = 0;  // files being read by workers
 };

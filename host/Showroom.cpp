@@ -4,6 +4,9 @@
 // read back and written as a PNG.
 #include "host/Showroom.h"
 
+#include "host/ThumbnailCar.h"
+#include "image/Texture.h"
+
 #include "data/CarData.h"
 #include "data/CarFile.h"
 #include "platform/PictureWriter.h"
@@ -323,11 +326,10 @@ void ReadTopFirst(int width, int height, std::vector<unsigned char>* out)
 
 // The car posed for its picture: a copy of its type's model in one paint, the
 // front wheels steered.
-bool PoseCar(const CARINFO& info, int paint, ONECAR* car)
+bool PoseCar(CARDATA* data, int paint, ONECAR* car)
 {
-    const CARDATA* const data = info.data;
     if (!car->CopyFrom(data->model)) return false;
-    car->carData = info.data;
+    car->carData = data;
     car->model->texID = data->textures[paint].texID;
     car->state = 0;
     car->steerAngle = kSteer;
@@ -395,7 +397,7 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (int i = 0; i < n; i++) {
                 ONECAR car;
-                if (!PoseCar(*cells[i].type->info, cells[i].paint, &car)) continue;
+                if (!PoseCar(cells[i].type->info->data, cells[i].paint, &car)) continue;
                 const Bounds bounds = MeasureCar(&car, width, height, &feedback);
                 const int column = i % columns;
                 const int row = i / columns;
@@ -432,50 +434,84 @@ bool RenderShowroom(const std::vector<std::string>& carFolders, const std::strin
     return RenderSheet(files, outPng, width, height, error);
 }
 
+namespace {
+
+// Every piece of OpenGL state as it was before a thumbnail, put back when
+// this goes: declared first, it goes after the car and its type.
+class SavedGlState {
+public:
+    SavedGlState()
+    {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    ~SavedGlState()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    SavedGlState(const SavedGlState&) = delete;
+    SavedGlState& operator=(const SavedGlState&) = delete;
+};
+
+void DrawPosedThumbnail(ONECAR* car, int width, int height, std::vector<unsigned char>* rgb)
+{
+    std::vector<GLfloat> feedback(1 << 20, 0.0f);
+    const Bounds bounds = MeasureCar(car, width, height, &feedback);
+    const GLuint shadow = MakeShadowTexture();
+    DrawCell(car, bounds, 0, 0, width, height, shadow);
+    glDeleteTextures(1, &shadow);
+    ReadTopFirst(width, height, rgb);
+}
+
+}  // namespace
+
 bool DrawCarThumbnail(const std::string& carFile, int width, int height, std::vector<unsigned char>* rgb,
                       int* paints, std::string* error)
 {
-    const size_t slash = carFile.find_last_of('/');
-    const CarPath path = slash == std::string::npos
-                             ? CarPath{"./", carFile}
-                             : CarPath{carFile.substr(0, slash + 1), carFile.substr(slash + 1)};
-    if (path.file.empty() || path.folder.size() + path.file.size() + 1 > sizeof(CARINFO::folder)) {
-        *error = carFile + ": not a car data file's path";
+    ThumbnailCar car;
+    if (!ReadThumbnailCar(carFile, &car, error)) return false;
+    *paints = car.paints;
+    if (DrawThumbnailCar(&car, width, height, rgb, error)) return true;
+    *error = carFile + ": " + *error;
+    return false;
+}
+
+bool DrawThumbnailCar(ThumbnailCar* read, int width, int height, std::vector<unsigned char>* rgb,
+                      std::string* error)
+{
+    const SavedGlState saved;
+    CARDATA data;
+    data.flags = read->header.flags;
+    data.numTextures = 1;
+    data.textures = new Texture[1];
+    Texture& paint = data.textures[0];
+    std::swap(paint.imageData, read->paint.imageData);
+    paint.bpp = read->paint.bpp;
+    paint.width = read->paint.width;
+    paint.height = read->paint.height;
+    paint.type = read->paint.type;
+    if (paint.imageData != nullptr) {
+        if (read->paintIsTga) BuildTexture(&paint, read->alphaMode);
+        else BuildTextureNoTran(&paint);
+    }
+    data.model = new ONEMODEL;
+    data.model->Load(read->model.get());
+    ONECAR car;
+    if (data.model->numJoints != read->model->numJoints || !PoseCar(&data, 0, &car)) {
+        *error = "the car type does not load";
         return false;
     }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    bool drawn = false;
-    {
-        CARINFO info;
-        std::memcpy(info.folder, path.folder.c_str(), path.folder.size() + 1);
-        std::memcpy(info.fileName, path.file.c_str(), path.file.size() + 1);
-        ONECAR car;
-        if (!info.LoadData(info.folder, 1.0f) || !PoseCar(info, 0, &car)) {
-            *error = carFile + ": the car type does not load";
-        } else {
-            *paints = info.data->numTextures;
-            std::vector<GLfloat> feedback(1 << 20, 0.0f);
-            const Bounds bounds = MeasureCar(&car, width, height, &feedback);
-            const GLuint shadow = MakeShadowTexture();
-            DrawCell(&car, bounds, 0, 0, width, height, shadow);
-            glDeleteTextures(1, &shadow);
-            ReadTopFirst(width, height, rgb);
-            drawn = true;
-        }
-        // the car and its type release their lists and textures here
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
-    return drawn;
+    DrawPosedThumbnail(&car, width, height, rgb);
+    return true;  // the car, its model and its paint release their lists and textures here
 }
 
 bool RenderCarPreview(const std::string& carFile, const std::string& outPng, int width, int height,

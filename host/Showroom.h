@@ -19,6 +19,15 @@ bool RenderCarPreview(const std::string& carFile, const std::string& outPng, int
 // height rows of width RGB pixels, top row first. Every piece of OpenGL state
 // is put back as it was, so that it can run between the frames of a scene.
 // paints receives the type's number of paints. False with a reason when the
-// type does not load.
+// type does not load. Reads the file too (ReadThumbnailCar, then
+// DrawThumbnailCar below).
 bool DrawCarThumbnail(const std::string& carFile, int width, int height, std::vector<unsigned char>* rgb,
                       int* paints, std::string* error);
+
+struct ThumbnailCar;
+// The same for a car type read beforehand (ReadThumbnailCar), whose paint's
+// pixels it takes: what is left is the GL work, the upload, the model's
+// lists, the draw and the read-back. False with a reason when the model
+// cannot be set up.
+bool DrawThumbnailCar(ThumbnailCar* car, int width, int height, std::vector<unsigned char>* rgb,
+                      std::string* error);

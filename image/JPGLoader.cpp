@@ -39,7 +39,7 @@ unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint
     return out;
 }
 
-bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode)
+bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight)
 {
     DecodedPicture picture;
     if (bytes == nullptr || length <= 0 ||
@@ -53,8 +53,17 @@ bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode)
     t->width = static_cast<uint32_t>(picture.width);
     t->height = static_cast<uint32_t>(picture.height);
     t->imageData = pixels;
+    *ownWidth = static_cast<uint32_t>(picture.own.width);
+    *ownHeight = static_cast<uint32_t>(picture.own.height);
+    return true;
+}
+
+bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode)
+{
+    uint32_t ownWidth = 0, ownHeight = 0;
+    if (!DecodeJPGTexture(t, bytes, length, &ownWidth, &ownHeight)) return false;
     const bool uploaded = BuildTextureNoTran(t);
-    t->width = static_cast<uint32_t>(picture.own.width);
-    t->height = static_cast<uint32_t>(picture.own.height);
+    t->width = ownWidth;
+    t->height = ownHeight;
     return uploaded;
 }

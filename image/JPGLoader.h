@@ -11,6 +11,10 @@ struct Texture;
 // Decodes length bytes at their own size, turns the rows bottom-up and uploads
 // them unchanged. width and height then hold the picture's size; mode is unused.
 bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
+// Its decoding half, without OpenGL and so on any thread: the texture's
+// pixels, type and size as BuildTextureNoTran takes them, and the picture's
+// own size.
+bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight);
 
 // A malloc block of tw x th pixels of the picture's own pixel size, resampled
 // from the decoded rows by nearest neighbour with the picture turned

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-TGAHeader tgaheader = {};
-TGA tga = {};
+thread_local TGAHeader tgaheader = {};
+thread_local TGA tga = {};
 const unsigned char uTGAcompare[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const unsigned char cTGAcompare[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 

@@ -24,9 +24,10 @@ struct TGA {
     uint32_t bpp;
 };
 
-// Decoder scratch, shared by every call: decoding is not reentrant.
-extern TGAHeader tgaheader;
-extern TGA tga;
+// Decoder scratch, one per thread (the settings window's workers decode
+// paints while its own thread loads car types): not reentrant on a thread.
+extern thread_local TGAHeader tgaheader;
+extern thread_local TGA tga;
 extern const unsigned char uTGAcompare[12];  // image type 2
 extern const unsigned char cTGAcompare[12];  // image type 10
 

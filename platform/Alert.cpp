@@ -20,6 +20,7 @@ namespace {
 AlertMode gMode = AlertMode::StandardError;
 AlertRecorderFn gRecorder = nullptr;
 void* gRecorderUser = nullptr;
+thread_local AlertCapture* tCapture = nullptr;  // the innermost capture of this thread
 std::string gBoxProgram;
 
 constexpr int kNoBox = 3;
@@ -100,6 +101,10 @@ void ShowAlert(const char* title, const char* text)
 {
     if (title == nullptr) title = "";
     if (text == nullptr) text = "";
+    if (tCapture != nullptr) {
+        if (tCapture->first_.empty()) tCapture->first_ = text;
+        return;
+    }
     if (gRecorder != nullptr) {
         gRecorder(gRecorderUser, title, text);
         return;
@@ -115,12 +120,6 @@ void ShowAlert(const char* title, const char* text)
     std::fprintf(stderr, "tarvo: %s: %s\n", title, text);
 }
 
-AlertCapture::AlertCapture() : previous_(gRecorder), previousUser_(gRecorderUser) { SetAlertRecorder(&Record, this); }
+AlertCapture::AlertCapture() : previous_(tCapture) { tCapture = this; }
 
-AlertCapture::~AlertCapture() { SetAlertRecorder(previous_, previousUser_); }
-
-void AlertCapture::Record(void* user, const char* title, const char* text)
-{
-    auto* self = static_cast<AlertCapture*>(user);
-    if (self->first_.empty()) self->first_ = text != nullptr ? text : "";
-}
+AlertCapture::~AlertCapture() { tCapture = previous_; }

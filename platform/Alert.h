@@ -26,9 +26,9 @@ int RunAlertBox(const char* title, const char* text);
 void SetAlertRecorder(AlertRecorderFn recorder, void* user);
 void ShowAlert(const char* title, const char* text);
 
-// Catches the alerts shown while it lives (a check that decodes pictures
-// reports their alerts as its reason); the recorder installed before it
-// comes back when it goes.
+// Catches the alerts its own thread shows while it lives (a check that
+// decodes pictures reports their alerts as its reason), before any recorder;
+// another thread's alerts go where they would have gone. Captures nest.
 class AlertCapture {
 public:
     AlertCapture();
@@ -39,8 +39,7 @@ public:
     const std::string& First() const { return first_; }  // text of the first alert, or empty
 
 private:
-    static void Record(void* user, const char* title, const char* text);
-    AlertRecorderFn previous_ = nullptr;
-    void* previousUser_ = nullptr;
+    friend void ShowAlert(const char* title, const char* text);
+    AlertCapture* previous_ = nullptr;
     std::string first_;
 };
