@@ -111,7 +111,8 @@ CARINFO::CARINFO() : folder{}, fileName{}, name{} {}
 
 CARINFO::~CARINFO()
 {
-    delete data;
+    if (shared == nullptr) delete data;
+    shared.reset();
     data = nullptr;
     loaded = false;
 }

@@ -8,6 +8,7 @@
 #include "image/Texture.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct CARDATA {
@@ -41,7 +42,10 @@ struct CARINFO {
     char folder[16384];
     char fileName[16384];
     char name[40];
-    CARDATA* data = nullptr;  // owned; null until loaded
+    CARDATA* data = nullptr;  // owned, or held through shared; null until loaded
+    // Set when the type is shared with the catalogues of other views: data
+    // then belongs to this and goes with its last holder.
+    std::shared_ptr<CARDATA> shared;
     bool loaded = false;
     bool selected = true;
     std::string refusal;  // "path: reason" when the car-type check refused the file

@@ -1,6 +1,7 @@
 // Frame loop over the views of a run; interactive and headless.
 #include "host/HostDriver.h"
 
+#include "data/AssetShelf.h"
 #include "host/DesktopCapture.h"
 #include "host/DesktopPicture.h"
 #include "host/StoredSettings.h"
@@ -206,6 +207,8 @@ int RunInteractive(const Options& options)
         return 1;
     }
 
+    // declared before the views, which hold what it lists, so that it outlives them
+    AssetShelf shelf;
     std::vector<std::unique_ptr<TarvoView>> views;
     std::vector<CaptureSource> captures(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -218,6 +221,7 @@ int RunInteractive(const Options& options)
         services.captureUser = &captures[i];
         services.desktopPicture = DesktopPictureOnX;
         services.desktopUser = &surface;
+        services.shelf = &shelf;
         auto view = std::make_unique<TarvoView>(services);
         int w = 0, h = 0;
         surface.MakeCurrent();

@@ -287,6 +287,8 @@ bool TarvoView::mainSetup()
     ssMain = new SSMAIN;
     ssMain->referenceDraw = services_.referenceDraw;
     ssMain->heldMessageAlpha = services_.heldMessageAlpha;
+    ssMain->shelf = services_.shelf;
+    ssMain->shareGroup = glView->shareGroup;
 
     std::string folder = services_.resourceFolder.substr(0, kPathSize - 1);
     if (folder.empty() || folder.back() != '/') folder += '/';

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class AssetShelf;
 struct HostSurface;
 class SettingsStore;
 
@@ -38,6 +39,10 @@ struct ViewServices {
     int heldShot = -1;               // camera shot held from the first frame with cars, -1 = none
     float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity
     bool referenceDraw = false;      // every layer drawn in full, the plain way
+    // What the views of the process load once: car types, the scene's
+    // textures and the sky, shared where their contexts share objects. Null:
+    // the view loads its own. Borrowed; outlives the views.
+    AssetShelf* shelf = nullptr;
 };
 
 struct VIEW_RECT {

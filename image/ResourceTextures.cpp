@@ -47,6 +47,13 @@ bool LoadLumpTextures(RESFILE* archive, int first, Texture** texturesOut, int* c
 }
 }  // namespace
 
+TextureSet::~TextureSet()
+{
+    delete[] textures;  // the names go with the context current at the time
+    textures = nullptr;
+    count = 0;
+}
+
 bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* countOut)
 {
     RESFILE archive;

@@ -5,6 +5,17 @@
 struct MS3D;
 struct Texture;
 
+// An archive's textures as one thing that several scenes may hold.
+struct TextureSet {
+    Texture* textures = nullptr;  // count textures, owned
+    int count = 0;
+
+    TextureSet() = default;
+    ~TextureSet();
+    TextureSet(const TextureSet&) = delete;
+    TextureSet& operator=(const TextureSet&) = delete;
+};
+
 // Every lump of the archive into one texture: *texturesOut gets a new[] array
 // of *countOut textures (the caller destroys it, also after a failure). TGA
 // lumps (type 1) and picture lumps (type 3) are uploaded; other lumps leave

@@ -63,7 +63,7 @@ void EglDestroy(void* impl)
 
 }  // namespace
 
-HostSurface CreateEglSurface(int width, int height, std::string* error)
+HostSurface CreateEglSurface(int width, int height, std::string* error, const HostSurface* shareWith)
 {
     HostSurface out;
     auto fail = [&](const char* why) {
@@ -99,12 +99,21 @@ HostSurface CreateEglSurface(int width, int height, std::string* error)
         EglDestroy(impl);
         return fail("EGL pbuffer could not be created");
     }
-    impl->context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    // a context of another surface to share with: only one of ours on the same display
+    const bool eglShare = shareWith != nullptr && shareWith->valid() && shareWith->makeCurrent == EglMakeCurrent &&
+                          static_cast<EglSurfaceImpl*>(shareWith->impl)->display == display;
+    if (eglShare) {
+        impl->context =
+            eglCreateContext(display, config, static_cast<EglSurfaceImpl*>(shareWith->impl)->context, nullptr);
+        if (impl->context != EGL_NO_CONTEXT) out.shareGroup = shareWith->shareGroup;
+    }
+    if (impl->context == EGL_NO_CONTEXT) impl->context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (impl->context == EGL_NO_CONTEXT) {
         EglDestroy(impl);
         return fail("EGL OpenGL context could not be created");
     }
 
+    if (out.shareGroup == 0) out.shareGroup = NewShareGroup();
     out.impl = impl;
     out.makeCurrent = EglMakeCurrent;
     out.present = EglPresent;

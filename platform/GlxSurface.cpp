@@ -229,6 +229,9 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
     out.getSize = GlxGetSize;
     out.poll = GlxPoll;
     out.destroy = GlxDestroy;
+    // one window per process here (xscreensaver starts one per monitor): a
+    // context of its own, sharing with none
+    out.shareGroup = NewShareGroup();
     FindMonitor(display, window, attrs.width, attrs.height, &out);
     out.nativeWindow = window;  // xscreensaver keeps its screenshot on it
     Window child = 0;

@@ -2,6 +2,7 @@
 // full-screen window per display, each with its own double-buffered OpenGL
 // context. Poll turns SDL's events into Resized and Quit for each surface.
 #include "platform/Alert.h"
+#include "platform/Monitors.h"
 #include "platform/Signals.h"
 #include "platform/SdlVideo.h"
 #include "platform/Surface.h"
@@ -149,15 +150,24 @@ void SdlDestroy(void* impl)
 }
 
 // Takes over the window and one reference to SDL's video subsystem, which
-// the surface's destroy gives back.
-HostSurface MakeSurface(SdlGroup* group, SDL_Window* window, std::string* error)
+// the surface's destroy gives back. Given a first surface, the new context
+// shares its textures and display lists when the driver allows; else it
+// stands alone and only the decoded data is shared.
+HostSurface MakeSurface(SdlGroup* group, SDL_Window* window, const HostSurface* first, std::string* error)
 {
     auto* impl = new SdlSurfaceImpl;
     impl->group = group;
     impl->window = window;
     impl->windowId = SDL_GetWindowID(window);
     group->members.push_back(impl);
-    impl->context = SDL_GL_CreateContext(window);
+    uint64_t shareGroup = 0;
+    if (first != nullptr && first->MakeCurrent()) {
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        impl->context = SDL_GL_CreateContext(window);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        if (impl->context != nullptr) shareGroup = first->shareGroup;
+    }
+    if (impl->context == nullptr) impl->context = SDL_GL_CreateContext(window);
     if (impl->context == nullptr) {
         if (error != nullptr) *error = std::string("no OpenGL context for the window: ") + SDL_GetError();
         SdlDestroy(impl);
@@ -173,11 +183,40 @@ HostSurface MakeSurface(SdlGroup* group, SDL_Window* window, std::string* error)
     out.getSize = SdlGetSize;
     out.poll = SdlPoll;
     out.destroy = SdlDestroy;
+    out.shareGroup = shareGroup != 0 ? shareGroup : NewShareGroup();
     SDL_GetWindowPosition(window, &out.originX, &out.originY);  // for the capture under the view
     const int display = SDL_GetWindowDisplayIndex(window);
     out.screenNumber = display > 0 ? display : 0;
     out.onMainScreen = out.screenNumber == 0;
     return out;
+}
+
+// Where full-screen windows go: every display SDL knows, or, when the X
+// server has more monitors than that (monitors that split one output), every
+// monitor. *mainPlace gets the primary monitor's index (0 when none is marked).
+std::vector<SDL_Rect> FullScreenPlaces(size_t* mainPlace, std::string* why)
+{
+    std::vector<SDL_Rect> places;
+    *mainPlace = 0;
+    const int displays = SDL_GetNumVideoDisplays();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        const std::vector<MonitorArea> monitors = ListMonitors();
+        if (monitors.size() > static_cast<size_t>(displays > 0 ? displays : 0)) {
+            for (size_t i = 0; i < monitors.size(); ++i) {
+                const MonitorArea& m = monitors[i];
+                places.push_back({m.x, m.y, m.width, m.height});
+                if (m.primary && *mainPlace == 0) *mainPlace = i;
+            }
+            return places;
+        }
+    }
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds = {};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) places.push_back(bounds);
+    }
+    if (places.empty()) *why = std::string("no displays: ") + SDL_GetError();
+    return places;
 }
 
 }  // namespace
@@ -193,26 +232,26 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    // every window's context is its own; nothing is shared between views
+    // the first window's context shares with none; later ones ask to share with it
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
 
     // where each window goes: the requested size centred, or every display
     std::vector<SDL_Rect> places;
+    size_t mainPlace = 0;
     if (!request.fullscreen) {
         if (request.width < 1 || request.height < 1) why = "window size must be at least 1 x 1";
         places.push_back({static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                           request.width, request.height});
     } else {
-        const int displays = SDL_GetNumVideoDisplays();
-        for (int i = 0; i < displays; ++i) {
-            SDL_Rect bounds = {};
-            if (SDL_GetDisplayBounds(i, &bounds) == 0) places.push_back(bounds);
-        }
-        if (places.empty()) why = std::string("no displays: ") + SDL_GetError();
+        places = FullScreenPlaces(&mainPlace, &why);
     }
+    // several monitors of one SDL display: borderless windows placed on each,
+    // since a full-screen window would cover the whole display
+    const bool onMonitors = request.fullscreen && places.size() > static_cast<size_t>(SDL_GetNumVideoDisplays());
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (request.fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP
-                                             : SDL_WINDOW_RESIZABLE);
+                         (onMonitors           ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
+                          : request.fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP
+                                               : SDL_WINDOW_RESIZABLE);
 
     auto* group = new SdlGroup;
     group->fullscreen = request.fullscreen;
@@ -231,12 +270,14 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             break;
         }
-        HostSurface surface = MakeSurface(group, window, &why);
+        HostSurface surface = MakeSurface(group, window, surfaces.empty() ? nullptr : &surfaces.front(), &why);
         if (!surface.valid()) break;
         if (request.fullscreen) {
             // the display the window was made for, whatever SDL says while it moves there
             surface.screenNumber = static_cast<int>(i);
-            surface.onMainScreen = i == 0;
+            surface.onMainScreen = i == mainPlace;
+            surface.originX = places[i].x;
+            surface.originY = places[i].y;
         }
         surfaces.push_back(surface);
     }

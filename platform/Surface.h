@@ -26,6 +26,9 @@ struct HostSurface {
     int originX = 0;            // the view's place on the X screen, for the capture under it
     int originY = 0;
     uint64_t nativeWindow = 0;  // the X window drawn into, when there is one
+    // Surfaces with the same non-zero number have contexts that share
+    // textures and display lists: what one loads, the others may draw with.
+    uint64_t shareGroup = 0;
 
     bool valid() const { return impl != nullptr; }
     bool MakeCurrent() const { return makeCurrent(impl); }
@@ -39,12 +42,21 @@ struct HostSurface {
     }
 };
 
+// A number no other context of the process has: each surface whose context
+// shares with none takes one, so that a context made later at the same
+// address is never taken for one that shares.
+uint64_t NewShareGroup();
+
 // A headless double-buffered-equivalent surface: an EGL pbuffer on Mesa's
-// surfaceless platform with a desktop OpenGL (compatibility) context.
-HostSurface CreateEglSurface(int width, int height, std::string* error);
+// surfaceless platform with a desktop OpenGL (compatibility) context. Given
+// shareWith, the new context shares its objects when EGL allows, else it
+// stands alone (shareGroup says which).
+HostSurface CreateEglSurface(int width, int height, std::string* error, const HostSurface* shareWith = nullptr);
 
 // A window of Tarvo's own through SDL2: one window, or with fullscreen one
-// full-screen view per monitor, each with its own context.
+// full-screen view per monitor (the X server's monitors where it has more
+// than SDL has displays), each with its own context, sharing the first's
+// objects where the driver allows.
 struct WindowRequest {
     int width = 1280;
     int height = 720;

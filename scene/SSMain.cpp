@@ -64,21 +64,13 @@ bool SSMAIN::Setup(bool previewPane, int w, int h, SETTINGS* s, const char* reso
     delete world;  // its destructor releases the catalogue and everything else
     world = new MAINCLASS;
 
-    if (textures != nullptr) {
-        delete[] textures;
-        textures = nullptr;
-        textureCount = 0;
-    }
+    ReleaseResourceTextures();
 
     char archive[kPathSize + 32] = {};
     std::strcpy(archive, folder);
     std::strcat(archive, "quillmoor.works");
-    int count = 0;
-    if (!LoadTexturesFromDataFile(archive, &textures, &count)) {
-        textureCount = count;
+    if (!LoadResourceTextures(archive))
         return false;  // no size and no lights: the host reports the failure by its result only
-    }
-    textureCount = count;
 
     width = w;
     height = h;
@@ -138,6 +130,8 @@ void SSMAIN::Draw()
             // The sky is hidden under the overview's ground until the first
             // cut at 15 s: it is loaded after the first frames with cars.
             world->deferSky = true;
+            world->shelf = shelf;
+            world->shareGroup = shareGroup;
             worldReady = world->Setup(settings);
             skyDue = worldReady && settings->WANTSKY ? 2 : -1;
         }
@@ -177,11 +171,7 @@ void SSMAIN::Cleanup()
         delete world;  // its destructor repeats both, harmlessly
         world = nullptr;
     }
-    if (textures != nullptr) {
-        delete[] textures;  // elements are destroyed last first
-        textures = nullptr;
-        textureCount = 0;  // the overlay indexes the array by this count
-    }
+    ReleaseResourceTextures();
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);

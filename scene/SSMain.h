@@ -6,9 +6,12 @@
 #include "maths/NiftyMaths.h"
 
 #include <cstdint>
+#include <memory>
 
+class AssetShelf;
 struct MAINCLASS;
 struct Texture;
+struct TextureSet;
 
 constexpr int kPathSize = 16384;  // paths hold at most 16383 characters
 
@@ -44,7 +47,8 @@ struct SSMAIN {
     float messageAlpha = 0.0f;
     bool worldReady = false;
     int32_t textureCount = 0;
-    Texture* textures = nullptr;  // resource textures, index = lump number; owned
+    Texture* textures = nullptr;  // resource textures, index = lump number; those of textureSet
+    std::shared_ptr<TextureSet> textureSet;  // held, perhaps with the scenes of other views
     MAINCLASS* world = nullptr;   // owned
     float farPlane = 0.0f;
     SETTINGS* settings = nullptr;  // borrowed from the host
@@ -59,6 +63,10 @@ struct SSMAIN {
     bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
     bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
     int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
+    // What other views of the process already loaded (null: the scene loads
+    // its own), and the OpenGL share group of this scene's context.
+    AssetShelf* shelf = nullptr;
+    uint64_t shareGroup = 0;
 
     SSMAIN() = default;
     ~SSMAIN();
@@ -70,6 +78,11 @@ struct SSMAIN {
     void Update(double dt);
     void Draw();
     void Cleanup();  // safe to call twice
+    // The resource archive's textures, loaded or taken from the shelf; the
+    // textures of a failed load are kept for the overlay all the same
+    // (SceneAssets.cpp).
+    bool LoadResourceTextures(const char* archive);
+    void ReleaseResourceTextures();
     void ReshapeAndZoom(float zoom, float farPlane);
     void DoOverlay();
     void DrawGround() const;

@@ -131,7 +131,7 @@ int RedrawLoadedType(MAINCLASS* w)
         for (int i = 0; i < size; ++i) {
             CARINFO& entry = w->dataList[pass == 0 ? PoolEntry(*w, i) : i];
             // a file the check refused is not read again in the same set-up
-            if (!entry.loaded && entry.refusal.empty()) entry.LoadData(entry.folder, w->carScale);
+            if (!entry.loaded && entry.refusal.empty()) w->LoadType(&entry);
             if (Usable(entry)) ++loaded;
         }
         if (loaded == 0) continue;
@@ -151,7 +151,7 @@ bool GiveCarType(MAINCLASS* w, ONECAR* car)
     int k = rand() % w->numData;
     if (w->selection != nullptr && w->numSelection > 0) k = w->selection[rand() % w->numSelection];
     CARINFO* entry = &w->dataList[k];
-    if (!entry->loaded) entry->LoadData(entry->folder, w->carScale);
+    if (!entry->loaded) w->LoadType(entry);
     if (!Usable(*entry)) {
         k = RedrawLoadedType(w);
         if (k < 0) return false;
@@ -192,6 +192,7 @@ bool MAINCLASS::SetupSky()
 
     char path[kPathSize] = {};
     if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return false;
+    if (TakeSharedSky(path)) return true;
     MS3D model;
     int textureCount = 0;
     if (!LoadModel(path, &model, &skyTextures, &textureCount)) {
@@ -208,6 +209,7 @@ bool MAINCLASS::SetupSky()
     model.Render(skyTextures, textureCount);
     glEnable(GL_LIGHTING);
     glEndList();
+    ShareSky(path);
     return true;
 }
 
@@ -259,6 +261,12 @@ void MAINCLASS::Cleanup()
     skids = nullptr;
     delete[] skidBatch;
     skidBatch = nullptr;
+    if (sharedSky != nullptr) {
+        // the sky is the shelf's: its last holder deletes it
+        skyTextures = nullptr;
+        skyList = 0;
+        sharedSky.reset();
+    }
     delete[] skyTextures;
     skyTextures = nullptr;
     if (skyList != 0) glDeleteLists(skyList, 1);

@@ -9,9 +9,12 @@
 #include "world/Frustum.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class AssetShelf;
+struct SkyAsset;
 struct ONECAR;
 struct CARINFO;
 struct Texture;
@@ -47,8 +50,14 @@ struct MAINCLASS {
     float* skidBatch = nullptr;    // kSkidBatchVertices vertices of colour and position for drawing, owned
     bool plainSkids = false;       // marks drawn one strip each, the plain way (reference pictures)
     bool deferSky = false;         // Setup leaves the sky to a later SetupSky, after the first frames
+    // Car types and the sky already loaded by another view of the process
+    // (null: this world loads its own), and the OpenGL share group of this
+    // world's context; set by the scene before Setup.
+    AssetShelf* shelf = nullptr;
+    uint64_t shareGroup = 0;
     Texture* skyTextures = nullptr;  // owned
     uint32_t skyList = 0;            // display list of the sky, 0 = none
+    std::shared_ptr<SkyAsset> sharedSky;  // when set, skyTextures and skyList are its
     uint32_t shadowTexture = 0;      // set by the scene before Setup
     char dataPath[kPathSize] = {};   // resource folder, ends in '/'
     char dataPath2[kPathSize] = {};  // user's car folder, ends in '/'
@@ -102,4 +111,10 @@ struct MAINCLASS {
     bool DataFileExists(const char* displayName);
     void CleanupDataList();          // safe to call twice
     int FindData(const char* fileName);
+    // Loads an entry's car type, or takes it from the shelf when another
+    // view loaded the same file for the same share group (SharedAssets.cpp).
+    bool LoadType(CARINFO* entry);
+    // The sky another view loaded, or this world's own sky put on the shelf.
+    bool TakeSharedSky(const char* path);
+    void ShareSky(const char* path);
 };

@@ -1,0 +1,211 @@
+// Several views in one process, as --fullscreen runs one per monitor: each
+// car type, the scene's textures and the sky are loaded once for contexts
+// that share objects and once per context for those that cannot; either way
+// every view shows the pictures it shows with nothing shared, and a view that
+// ends leaves the others what they draw with.
+#include "data/AssetShelf.h"
+#include "data/CarData.h"
+#include "host/TarvoView.h"
+#include "platform/SettingsStore.h"
+#include "platform/Surface.h"
+#include "support/CarFixture.h"
+#include "support/SceneFixtures.h"
+#include "support/TestSupport.h"
+#include "world/Car.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr int kFrames = 60;  // the worlds are set up and the cars have moved
+
+struct SimulatedClock {
+    double now = 50.0;
+};
+double ReadClock(void* user) { return static_cast<SimulatedClock*>(user)->now; }
+
+enum class Sharing {
+    Nothing,          // each view loads its own, as a process with one view does
+    DecodedOnly,      // one shelf, contexts that cannot share objects
+    ContextsShare,    // one shelf, contexts that share objects
+};
+
+// The views of one run, each on a headless surface of its own.
+struct ViewsRun {
+    AssetShelf shelf;  // outlives the views
+    std::vector<HostSurface> surfaces;
+    std::vector<std::unique_ptr<TarvoView>> views;
+    SimulatedClock clock;
+
+    ~ViewsRun()
+    {
+        views.clear();  // each releases what it holds with its own context current
+        for (HostSurface& s : surfaces) s.Destroy();
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.now += TarvoView::kAnimationInterval;
+            for (auto& view : views)
+                if (view != nullptr) view->animateOneFrame();
+        }
+    }
+
+    std::vector<unsigned char> Picture(size_t v) const
+    {
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+        EXPECT_TRUE(surfaces[v].MakeCurrent());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    const MAINCLASS& World(size_t v) const { return *views[v]->ssMain->world; }
+};
+
+class SeveralViews : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string resources;
+    std::unique_ptr<SettingsStore> store;
+    uint32_t seed = 7;
+
+    void SetUp() override
+    {
+        resources = WriteResourceFolder(dir, "res");
+        dir.Write("res/a.car", CarFileBytes("Alpha", 2));
+        dir.Write("res/b.car", CarFileBytes("Bravo", 3));
+        dir.Write("res/c.car", CarFileBytes("Charlie", 1));
+        const std::vector<uint8_t> sky = SkyArchiveBytes();
+        dir.Write("res/b1.qui", std::vector<unsigned char>(sky.begin(), sky.end()));
+        store = std::make_unique<SettingsStore>(dir.File("settings.toml"));
+        store->SetString("version", "1.0.1a");
+        store->SetInteger("NumCars", 5);
+        store->SetInteger("BGType", 1);
+        store->SetInteger("CarSize", 70);
+        store->SetBool("WantSky", true);
+    }
+
+    void Start(ViewsRun* run, int views, Sharing sharing)
+    {
+        for (int i = 0; i < views; ++i) {
+            std::string error;
+            const HostSurface* with =
+                sharing == Sharing::ContextsShare && !run->surfaces.empty() ? &run->surfaces.front() : nullptr;
+            HostSurface surface = CreateEglSurface(kWidth, kHeight, &error, with);
+            ASSERT_TRUE(surface.valid()) << error;
+            run->surfaces.push_back(surface);
+        }
+        for (int i = 0; i < views; ++i) {
+            ViewServices s;
+            s.surface = &run->surfaces[static_cast<size_t>(i)];
+            s.store = store.get();
+            s.clock = ReadClock;
+            s.clockUser = &run->clock;
+            s.seed = &seed;
+            s.resourceFolder = resources + "/";
+            s.userCarFolder = dir.File("cars") + "/";
+            s.shelf = sharing == Sharing::Nothing ? nullptr : &run->shelf;
+            auto view = std::make_unique<TarvoView>(s);
+            ASSERT_TRUE(view->initWithFrame({0, 0, kWidth, kHeight}, false));
+            view->startAnimation();
+            run->views.push_back(std::move(view));
+        }
+    }
+};
+
+// The car types the cars of a world were given.
+std::set<const CARDATA*> TypesInUse(const MAINCLASS& world)
+{
+    std::set<const CARDATA*> types;
+    for (int i = 0; world.cars != nullptr && i < world.numCars; ++i) types.insert(world.cars[i].carData);
+    return types;
+}
+
+}  // namespace
+
+TEST_F(SeveralViews, EachShowsWhatItShowsAloneAndLoadsOnlyWhatItCannotShare)
+{
+    struct Case {
+        const char* what;
+        int views;
+        Sharing sharing;
+    };
+    const Case cases[] = {
+        {"two views whose contexts share", 2, Sharing::ContextsShare},
+        {"three views whose contexts share", 3, Sharing::ContextsShare},
+        {"two views whose contexts cannot share", 2, Sharing::DecodedOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewsRun alone;  // today's process: every view loads its own
+        Start(&alone, c.views, Sharing::Nothing);
+        alone.Frames(kFrames);
+        ViewsRun shared;
+        Start(&shared, c.views, c.sharing);
+        shared.Frames(kFrames);
+
+        std::set<const CARDATA*> types;
+        std::set<const Texture*> textureSets;
+        for (size_t v = 0; v < static_cast<size_t>(c.views); ++v) {
+            EXPECT_EQ(shared.Picture(v), alone.Picture(v)) << "view " << v << " shows another picture";
+            ASSERT_NE(shared.World(v).cars, nullptr) << "view " << v << " has no cars";
+            for (const CARDATA* type : TypesInUse(shared.World(v))) types.insert(type);
+            textureSets.insert(shared.views[v]->ssMain->textures);
+        }
+        // every view draws some cars; with shared contexts one copy of each type serves them all
+        std::set<const CARDATA*> first = TypesInUse(shared.World(0));
+        if (c.sharing == Sharing::ContextsShare) {
+            EXPECT_EQ(textureSets.size(), 1u) << "the scene's textures were loaded more than once";
+            EXPECT_LE(types.size(), 3u) << "a car type was loaded twice";
+            EXPECT_EQ(shared.shelf.StockedInAll(), static_cast<int>(types.size()) + 2)
+                << "the shelf holds each car type, the scene's textures and the sky once";
+        } else {
+            EXPECT_EQ(textureSets.size(), static_cast<size_t>(c.views));
+            for (size_t v = 1; v < static_cast<size_t>(c.views); ++v)
+                for (const CARDATA* type : TypesInUse(shared.World(v)))
+                    EXPECT_EQ(first.count(type), 0u) << "a type drawn in a context that does not hold it";
+        }
+    }
+}
+
+TEST_F(SeveralViews, AViewThatEndsLeavesTheOthersWhatTheyDrawWith)
+{
+    ViewsRun run;
+    Start(&run, 3, Sharing::ContextsShare);
+    run.Frames(kFrames);
+    // the first view made the others' contexts and loaded everything first
+    run.views[0].reset();
+    run.surfaces[0].Destroy();
+    for (size_t v = 1; v < 3; ++v) {
+        ASSERT_TRUE(run.surfaces[v].MakeCurrent());
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    run.Frames(10);
+
+    for (size_t v = 1; v < 3; ++v) {
+        SCOPED_TRACE("view " + std::to_string(v));
+        ASSERT_TRUE(run.surfaces[v].MakeCurrent());
+        const MAINCLASS& world = run.World(v);
+        ASSERT_NE(world.cars, nullptr);
+        for (int i = 0; i < world.numCars; ++i) {
+            const CARDATA* type = world.cars[i].carData;
+            EXPECT_EQ(glIsTexture(type->textures[0].texID), GL_TRUE) << "a car's paint was freed";
+            EXPECT_EQ(glIsList(type->model->displayLists[0]), GL_TRUE) << "a car's model was freed";
+        }
+        EXPECT_EQ(glIsTexture(run.views[v]->ssMain->textures[0].texID), GL_TRUE) << "a scene texture was freed";
+        EXPECT_EQ(glIsList(world.skyList), GL_TRUE) << "the sky was freed";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}

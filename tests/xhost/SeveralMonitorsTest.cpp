@@ -1,0 +1,91 @@
+// The built program with --fullscreen on an X screen split into several
+// monitors: one window of its own on each monitor, each drawing its scene,
+// and SIGTERM ends the whole run.
+#include "XHostTest.h"
+#include "support/TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Placed {
+    int x, y, width, height;
+};
+
+// Where the mapped top-level windows called "Tarvo" are.
+std::vector<Placed> TarvoWindows(Display* display)
+{
+    std::vector<Placed> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attrs = {};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attrs) == 0 || attrs.map_state != IsViewable) continue;
+        if (XFetchName(display, children[i], &name) == 0 || name == nullptr) continue;
+        if (std::string(name) == "Tarvo") found.push_back({attrs.x, attrs.y, attrs.width, attrs.height});
+        XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+class SeveralMonitors : public XHostTest {
+protected:
+    TempDir home;
+};
+
+}  // namespace
+
+TEST_F(SeveralMonitors, FullscreenDrawsOnEveryMonitorAndEndsOnSigterm)
+{
+    struct Case {
+        const char* what;
+        std::vector<FakeMonitor> monitors;
+        std::vector<FakeMonitor> views;  // the monitors that get a window
+    };
+    const FakeMonitor left = {"LEFT", 0, 0, 512, 768, false}, right = {"RIGHT", 512, 0, 512, 768, true};
+    const FakeMonitor one = {"ONE", 0, 0, 320, 768, false}, two = {"TWO", 320, 0, 384, 768, true},
+                      three = {"THREE", 704, 0, 320, 768, false};
+    const FakeMonitor whole = {"WHOLE", 0, 0, 1024, 768, false};
+    const Case cases[] = {
+        {"two monitors side by side", {left, right}, {left, right}},
+        {"three monitors, the middle one primary", {one, two, three}, {one, two, three}},
+        {"a monitor of the whole screen besides its two halves", {whole, left, right}, {left, right}},
+    };
+    const Window root = DefaultRootWindow(display);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetMonitors(display, c.monitors));
+        ChildProcess tarvo;
+        ASSERT_TRUE(tarvo.Start({TarvoProgram(), "--fullscreen", "--ground", "desktop"},
+                                {"DISPLAY=" + server->display, "HOME=" + home.path(),
+                                 "XDG_CONFIG_HOME=" + home.File("config"), "XDG_DATA_HOME=" + home.File("data")}));
+        EXPECT_TRUE(WaitUntil(15.0, [&] { return TarvoWindows(display).size() == c.views.size(); }))
+            << TarvoWindows(display).size() << " windows for " << c.views.size() << " monitors";
+        std::vector<Placed> windows = TarvoWindows(display);
+        for (const FakeMonitor& m : c.views) {
+            SCOPED_TRACE(m.name);
+            bool covered = false;
+            for (const Placed& w : windows)
+                covered = covered || (w.x == m.x && w.y == m.y && w.width == m.width && w.height == m.height);
+            EXPECT_TRUE(covered) << "no window of its own on the monitor";
+            const long area = static_cast<long>(m.width) * m.height;
+            EXPECT_TRUE(WaitUntil(15.0, [&] {
+                return CountLitPixels(display, root, m.x, m.y, m.width, m.height) > area / 4;
+            })) << "the monitor stayed dark";
+        }
+        ASSERT_TRUE(tarvo.Running()) << tarvo.output;
+        tarvo.Signal(SIGTERM);
+        EXPECT_EQ(tarvo.Wait(5.0), 128 + SIGTERM) << tarvo.output;
+        EXPECT_TRUE(WaitUntil(5.0, [&] { return TarvoWindows(display).empty(); })) << "a window stayed behind";
+    }
+}

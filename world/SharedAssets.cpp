@@ -1,0 +1,70 @@
+// A world's car types and sky taken from the process's shelf when another
+// view has already loaded them for contexts that share objects with this one.
+#include "data/AssetShelf.h"
+#include "data/CarData.h"
+#include "image/Texture.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+// The sky's textures and display list, held by every world that draws it.
+struct SkyAsset {
+    Texture* textures = nullptr;  // owned
+    uint32_t list = 0;            // owned
+
+    SkyAsset() = default;
+    ~SkyAsset()
+    {
+        delete[] textures;
+        if (list != 0) glDeleteLists(list, 1);
+    }
+    SkyAsset(const SkyAsset&) = delete;
+    SkyAsset& operator=(const SkyAsset&) = delete;
+};
+
+bool MAINCLASS::LoadType(CARINFO* entry)
+{
+    if (entry->loaded) return true;
+    if (shelf == nullptr || shareGroup == 0) return entry->LoadData(entry->folder, carScale);
+
+    // the scale is part of the type: its model is scaled as it is compiled
+    char scale[32] = {};
+    std::snprintf(scale, sizeof scale, "%a", static_cast<double>(carScale));
+    const std::string key =
+        AssetKey("car", shareGroup, std::string(entry->folder) + entry->fileName, scale);
+    if (std::shared_ptr<CARDATA> type = shelf->Find<CARDATA>(key)) {
+        entry->shared = type;
+        entry->data = type.get();
+        entry->refusal.clear();
+        entry->loaded = true;
+        return true;
+    }
+    if (!entry->LoadData(entry->folder, carScale)) return false;
+    entry->shared.reset(entry->data);
+    shelf->Put(key, entry->shared);
+    return true;
+}
+
+bool MAINCLASS::TakeSharedSky(const char* path)
+{
+    if (shelf == nullptr || shareGroup == 0) return false;
+    sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, ""));
+    if (sharedSky == nullptr) return false;
+    skyTextures = sharedSky->textures;
+    skyList = sharedSky->list;
+    return true;
+}
+
+void MAINCLASS::ShareSky(const char* path)
+{
+    if (shelf == nullptr || shareGroup == 0) return;
+    sharedSky = std::shared_ptr<SkyAsset>(new (std::nothrow) SkyAsset);
+    if (sharedSky == nullptr) return;  // the sky stays this world's own
+    sharedSky->textures = skyTextures;
+    sharedSky->list = skyList;
+    shelf->Put(AssetKey("sky", shareGroup, path, ""), sharedSky);
+}
