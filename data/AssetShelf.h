@@ -12,6 +12,10 @@
 
 class AssetShelf {
 public:
+    // Set when the process's contexts are not all of one share group: what
+    // was decoded for one group is then kept for the others to upload.
+    bool keepDecoded = false;
+
     // The asset under key while some view still holds it, else null.
     template <class T>
     std::shared_ptr<T> Find(const std::string& key) const

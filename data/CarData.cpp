@@ -1,6 +1,7 @@
 // Loading of one car type from its ".car" file: lump 0 is the model (read,
 // scaled, its skeleton set up and compiled into the prototype), every later
-// lump one alternative paint. Needs a current OpenGL context.
+// lump one alternative paint. Read and decoded first, then built in the
+// current OpenGL context, so that one decode can serve several contexts.
 #include "data/CarData.h"
 
 #include "data/CarCheck.h"
@@ -9,6 +10,9 @@
 #include "image/TGALoader.h"
 #include "maths/Misc.h"
 
+#include <GL/gl.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,22 +23,52 @@ namespace {
 constexpr uint32_t kLumpTga = 1;
 constexpr uint32_t kLumpJpeg = 3;
 
-bool LoadPaint(DATAFILE* file, int lump, Texture* paint)
+// A paint's pixels as its lump holds them, not yet uploaded.
+bool DecodePaint(DATAFILE* file, int lump, DecodedPaint* paint)
 {
     const CARFILE_LUMP& entry = file->lumps[lump];
+    paint->alphaMode = static_cast<int>(entry.alphaMode);
     if (entry.type == kLumpTga) {
-        return file->SeekLump(lump) && LoadTGA2(paint, &file->stream) &&
-               BuildTexture(paint, static_cast<int>(entry.alphaMode));
+        paint->kind = DecodedPaint::Kind::Tga;
+        return file->SeekLump(lump) && LoadTGA2(&paint->pixels, &file->stream);
     }
     if (entry.type == kLumpJpeg) {
+        paint->kind = DecodedPaint::Kind::Picture;
         void* bytes = nullptr;
         if (!file->LoadData(lump, &bytes)) return false;
-        const bool built = BuildJPGTexture(paint, bytes, static_cast<long>(entry.size),
-                                           static_cast<int>(entry.alphaMode));
+        const bool decoded =
+            DecodeJPGTexture(&paint->pixels, bytes, static_cast<long>(entry.size), &paint->ownWidth, &paint->ownHeight);
         delete[] static_cast<unsigned char*>(bytes);
-        return built;
+        return decoded;
     }
     return true;  // any other kind is an empty paint, not an error
+}
+
+// Uploads a decoded paint into paint; kept, its pixels stay for another
+// context, else they go with the upload.
+bool UploadPaint(DecodedPaint* decoded, bool keep, Texture* paint)
+{
+    if (decoded->kind == DecodedPaint::Kind::Empty) return true;
+    Texture& from = decoded->pixels;
+    if (from.imageData == nullptr) return false;
+    paint->bpp = from.bpp;
+    paint->width = from.width;
+    paint->height = from.height;
+    paint->type = from.type;
+    if (keep) {
+        const size_t bytes = static_cast<size_t>(from.width) * from.height * (from.type == GL_RGBA ? 4 : 3);
+        paint->imageData = static_cast<unsigned char*>(std::malloc(bytes));
+        if (paint->imageData == nullptr) return false;
+        std::memcpy(paint->imageData, from.imageData, bytes);
+    } else {
+        paint->imageData = from.imageData;
+        from.imageData = nullptr;
+    }
+    if (decoded->kind == DecodedPaint::Kind::Tga) return BuildTexture(paint, decoded->alphaMode);
+    const bool uploaded = BuildTextureNoTran(paint);
+    paint->width = decoded->ownWidth;
+    paint->height = decoded->ownHeight;
+    return uploaded;
 }
 
 }  // namespace
@@ -67,9 +101,10 @@ CARDATA::~CARDATA()
     model = nullptr;
 }
 
-bool CARDATA::Load(DATAFILE* file, float carScale)
+bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out)
 {
-    const std::unique_ptr<MS3D> m(new (std::nothrow) MS3D);
+    out->model.reset(new (std::nothrow) MS3D);
+    MS3D* const m = out->model.get();
     if (m == nullptr) return false;
     if (!file->SeekLump(0) || !m->LoadFromFStream(&file->stream)) return false;
     if (const char* const problem = CarModelProblem(*m)) {
@@ -83,28 +118,53 @@ bool CARDATA::Load(DATAFILE* file, float carScale)
 
     const int64_t paints = static_cast<int64_t>(file->header.lumpCount) - 1;
     if (paints < 1) return false;
-    numTextures = static_cast<int32_t>(paints);
+    out->numPaints = static_cast<int32_t>(paints);
+    out->paints.reset(new (std::nothrow) DecodedPaint[out->numPaints]);
+    if (out->paints == nullptr) {
+        ERRORCLOSE("Unable to allocate memory!");
+        return false;
+    }
+    for (int i = 1; i <= out->numPaints; i++) {
+        if (!DecodePaint(file, i, &out->paints[i - 1])) return false;
+    }
 
+    out->flags = file->header.flags;
+    out->maxThrottle = file->header.maxThrottle;
+    out->mass = file->header.mass;
+    out->steerSpeed = static_cast<int32_t>(file->header.steerSpeed);
+    out->maxSteer = static_cast<int32_t>(file->header.maxSteer);
+    return true;
+}
+
+bool CARDATA::Build(DecodedCarType* decoded, bool keep)
+{
+    numTextures = decoded->numPaints;
     textures = new (std::nothrow) Texture[numTextures];
     if (textures == nullptr) {
         ERRORCLOSE("Unable to allocate memory!");
         return false;
     }
-    for (int i = 1; i <= numTextures; i++) {
-        if (!LoadPaint(file, i, &textures[i - 1])) return false;
+    for (int i = 0; i < numTextures; i++) {
+        if (!UploadPaint(&decoded->paints[i], keep, &textures[i])) return false;
     }
 
     model = new (std::nothrow) ONEMODEL;
     if (model == nullptr) return false;
-    model->Load(m.get());
-    if (model->numJoints != m->numJoints) return false;  // its arrays could not be allocated
+    model->Load(decoded->model.get());
+    if (model->numJoints != decoded->model->numJoints) return false;  // its arrays could not be allocated
 
-    flags = file->header.flags;
-    maxThrottle = file->header.maxThrottle;
-    mass = file->header.mass;
-    steerSpeed = static_cast<int32_t>(file->header.steerSpeed);
-    maxSteer = static_cast<int32_t>(file->header.maxSteer);
+    flags = decoded->flags;
+    maxThrottle = decoded->maxThrottle;
+    mass = decoded->mass;
+    steerSpeed = decoded->steerSpeed;
+    maxSteer = decoded->maxSteer;
     return true;
+}
+
+bool CARDATA::Load(DATAFILE* file, float carScale)
+{
+    DecodedCarType decoded;
+    return DecodeCarType(file, carScale, &decoded) && Build(&decoded, false);
 }
 
 CARINFO::CARINFO() : folder{}, fileName{}, name{} {}
@@ -117,7 +177,7 @@ CARINFO::~CARINFO()
     loaded = false;
 }
 
-bool CARINFO::LoadData(char* folderPath, float carScale)
+bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<DecodedCarType>* keepDecoded)
 {
     if (loaded) return true;
 
@@ -155,7 +215,14 @@ bool CARINFO::LoadData(char* folderPath, float carScale)
         ERRORCLOSE("Unable to allocate memory!");
         return false;
     }
-    const bool ok = data->Load(file.get(), carScale);
+    bool ok = false;
+    if (keepDecoded == nullptr) {
+        ok = data->Load(file.get(), carScale);
+    } else {
+        const auto decoded = std::make_shared<DecodedCarType>();
+        ok = DecodeCarType(file.get(), carScale, decoded.get()) && data->Build(decoded.get(), true);
+        if (ok) *keepDecoded = decoded;
+    }
     file->Close();
     if (!ok) {
         delete data;

@@ -11,6 +11,35 @@
 #include <memory>
 #include <string>
 
+// One paint decoded, not yet uploaded.
+struct DecodedPaint {
+    enum class Kind { Empty, Tga, Picture };
+    Kind kind = Kind::Empty;
+    Texture pixels;          // the decoded pixels, never uploaded
+    int alphaMode = 0;       // how a TGA paint's alpha is made (BuildTexture)
+    uint32_t ownWidth = 0;   // a picture's own size, which the texture records
+    uint32_t ownHeight = 0;
+};
+
+// A car type as read from its file, before anything goes to OpenGL: the
+// model scaled and its skeleton set up, the paints decoded, the driving
+// parameters. Views whose contexts share no objects build their own types
+// from one of these instead of reading the file again.
+struct DecodedCarType {
+    std::unique_ptr<MS3D> model;
+    int32_t numPaints = 0;
+    std::unique_ptr<DecodedPaint[]> paints;
+    uint32_t flags = 0;
+    int32_t maxThrottle = 0;
+    int32_t mass = 0;
+    int32_t maxSteer = 0;
+    int32_t steerSpeed = 0;
+};
+
+// Reads a car type from an open reader; what it stored is left for out's
+// destructor when it fails. Needs no OpenGL context.
+bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out);
+
 struct CARDATA {
     int32_t numTextures = 0;
     Texture* textures = nullptr;  // numTextures paints, owned
@@ -29,6 +58,9 @@ struct CARDATA {
     // Fills this type from an open reader; what it already stored is left for
     // the destructor when it fails.
     bool Load(DATAFILE* file, float carScale);
+    // Fills this type from a decoded one in the current context; kept, the
+    // decoded pixels stay for the next context, else they go to this one.
+    bool Build(DecodedCarType* decoded, bool keep);
 };
 
 // Joints a car model must have: the car animates joints 5 to 11 by index.
@@ -46,6 +78,9 @@ struct CARINFO {
     // Set when the type is shared with the catalogues of other views: data
     // then belongs to this and goes with its last holder.
     std::shared_ptr<CARDATA> shared;
+    // The type as read from the file, kept while the views of contexts that
+    // share no objects with this one may still build theirs from it.
+    std::shared_ptr<DecodedCarType> decoded;
     bool loaded = false;
     bool selected = true;
     std::string refusal;  // "path: reason" when the car-type check refused the file
@@ -56,5 +91,6 @@ struct CARINFO {
     CARINFO& operator=(const CARINFO&) = delete;
 
     // Loads the type once (folder ends in "/"); true when it is loaded.
-    bool LoadData(char* folder, float carScale);
+    // Given keepDecoded, the type as read is kept there for other contexts.
+    bool LoadData(char* folder, float carScale, std::shared_ptr<DecodedCarType>* keepDecoded = nullptr);
 };

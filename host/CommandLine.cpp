@@ -284,6 +284,18 @@ bool ApplyReferenceDraw(ParseState* s, const char*, const char*)
     return true;
 }
 
+bool ApplyAssetSharing(ParseState* s, const char* n, const char* v)
+{
+    static const char* const kNames[] = {"none", "decoded", "all"};
+    for (int i = 0; i < 3; ++i) {
+        if (std::strcmp(v, kNames[i]) == 0) {
+            s->options->assetSharing = static_cast<AssetSharing>(i);
+            return true;
+        }
+    }
+    return Fail(s, n, std::string("expected none, decoded or all, got \"") + v + "\"");
+}
+
 bool ApplyFrameReport(ParseState* s, const char*, const char*)
 {
     s->options->frameReport = true;
@@ -518,6 +530,8 @@ const OptionSpec kOptions[] = {
     {"reference-draw", nullptr, "", kGeneral, ApplyReferenceDraw, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
     {"frame-report", nullptr, "", kGeneral, ApplyFrameReport, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"asset-sharing", "MODE", "", kGeneral, ApplyAssetSharing, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
 };
 

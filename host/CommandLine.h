@@ -33,6 +33,12 @@ struct SettingOverrides {
     std::optional<bool> showMessages;
 };
 
+enum class AssetSharing {
+    None,     // every view loads its own, as one view alone does
+    Decoded,  // one decode for all; the contexts share no objects, each uploads its own
+    All,      // one decode, and one upload for contexts that share objects
+};
+
 struct Options {
     RunMode mode = RunMode::Window;
     std::string outputPath;           // --render FILE.png, --showroom FILE.png
@@ -57,6 +63,9 @@ struct Options {
     double messageAlpha = -1.0;       // --message-alpha A: the message held at opacity A
     bool referenceDraw = false;       // --reference-draw: every layer drawn in full, the plain way
     bool frameReport = false;         // --frame-report: frames and CPU time on stderr every second
+    // --asset-sharing none|decoded|all: what the views of one run share of
+    // their car types, textures and sky (benchmarks show the difference)
+    AssetSharing assetSharing = AssetSharing::All;
     SettingOverrides overrides;
 };
 

@@ -31,9 +31,9 @@
 
 namespace {
 
-// --frame-report: once the moment the first frame with cars was shown, then
-// every second the frames shown and the CPU time used so far, for a
-// benchmark that compares frame costs.
+// --frame-report: once the moment every view had shown a frame with cars,
+// then every second the frames shown and the CPU time used so far, for
+// benchmarks that compare frame costs and start-up times.
 struct FrameReport {
     double nextLine = 0.0;
     bool carsShown = false;
@@ -41,10 +41,12 @@ struct FrameReport {
     void Tick(const std::vector<std::unique_ptr<TarvoView>>& views)
     {
         int64_t frames = 0;
-        bool cars = false;
+        bool cars = !views.empty();
         for (const auto& view : views) {
             frames += view->framesPresented;
-            cars = cars || (view->framesPresented > 0 && view->ssMain != nullptr && view->ssMain->worldReady);
+            // a view kept black off the main monitor never shows cars
+            if (!view->ThisScreenIsOn) continue;
+            cars = cars && view->framesPresented > 0 && view->ssMain != nullptr && view->ssMain->worldReady;
         }
         if (cars && !carsShown) {
             carsShown = true;
@@ -196,6 +198,7 @@ int RunInteractive(const Options& options)
     } else {
         WindowRequest request;
         request.fullscreen = options.mode == RunMode::Fullscreen;
+        request.shareObjects = options.assetSharing == AssetSharing::All;
         if (options.sizeGiven) {
             request.width = options.width;
             request.height = options.height;
@@ -209,6 +212,8 @@ int RunInteractive(const Options& options)
 
     // declared before the views, which hold what it lists, so that it outlives them
     AssetShelf shelf;
+    for (const HostSurface& surface : surfaces)
+        shelf.keepDecoded = shelf.keepDecoded || surface.shareGroup != surfaces.front().shareGroup;
     std::vector<std::unique_ptr<TarvoView>> views;
     std::vector<CaptureSource> captures(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -221,7 +226,7 @@ int RunInteractive(const Options& options)
         services.captureUser = &captures[i];
         services.desktopPicture = DesktopPictureOnX;
         services.desktopUser = &surface;
-        services.shelf = &shelf;
+        if (options.assetSharing != AssetSharing::None) services.shelf = &shelf;
         auto view = std::make_unique<TarvoView>(services);
         int w = 0, h = 0;
         surface.MakeCurrent();

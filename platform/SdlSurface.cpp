@@ -270,7 +270,8 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             break;
         }
-        HostSurface surface = MakeSurface(group, window, surfaces.empty() ? nullptr : &surfaces.front(), &why);
+        const HostSurface* first = surfaces.empty() || !request.shareObjects ? nullptr : &surfaces.front();
+        HostSurface surface = MakeSurface(group, window, first, &why);
         if (!surface.valid()) break;
         if (request.fullscreen) {
             // the display the window was made for, whatever SDL says while it moves there

@@ -62,6 +62,7 @@ struct WindowRequest {
     int height = 720;
     bool fullscreen = false;
     const char* title = "Tarvo";
+    bool shareObjects = true;  // later windows' contexts ask to share the first's objects
 };
 std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::string* error);
 

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -31,11 +32,11 @@ bool MAINCLASS::LoadType(CARINFO* entry)
     if (entry->loaded) return true;
     if (shelf == nullptr || shareGroup == 0) return entry->LoadData(entry->folder, carScale);
 
-    // the scale is part of the type: its model is scaled as it is compiled
+    // the scale is part of the type: its model is scaled as it is read
     char scale[32] = {};
     std::snprintf(scale, sizeof scale, "%a", static_cast<double>(carScale));
-    const std::string key =
-        AssetKey("car", shareGroup, std::string(entry->folder) + entry->fileName, scale);
+    const std::string path = std::string(entry->folder) + entry->fileName;
+    const std::string key = AssetKey("car", shareGroup, path, scale);
     if (std::shared_ptr<CARDATA> type = shelf->Find<CARDATA>(key)) {
         entry->shared = type;
         entry->data = type.get();
@@ -43,7 +44,24 @@ bool MAINCLASS::LoadType(CARINFO* entry)
         entry->loaded = true;
         return true;
     }
-    if (!entry->LoadData(entry->folder, carScale)) return false;
+    if (!shelf->keepDecoded) {
+        if (!entry->LoadData(entry->folder, carScale)) return false;
+    } else {
+        // read once for the whole process, built once per share group
+        const std::string decodedKey = AssetKey("decoded car", 0, path, scale);
+        std::shared_ptr<DecodedCarType> decoded = shelf->Find<DecodedCarType>(decodedKey);
+        if (decoded == nullptr) {
+            if (!entry->LoadData(entry->folder, carScale, &decoded)) return false;
+            shelf->Put(decodedKey, decoded);
+        } else {
+            std::unique_ptr<CARDATA> type(new (std::nothrow) CARDATA);
+            if (type == nullptr || !type->Build(decoded.get(), true)) return false;
+            entry->data = type.release();
+            entry->refusal.clear();
+            entry->loaded = true;
+        }
+        entry->decoded = decoded;
+    }
     entry->shared.reset(entry->data);
     shelf->Put(key, entry->shared);
     return true;

@@ -98,6 +98,7 @@ protected:
 
     void Start(ViewsRun* run, int views, Sharing sharing)
     {
+        run->shelf.keepDecoded = sharing == Sharing::DecodedOnly;
         for (int i = 0; i < views; ++i) {
             std::string error;
             const HostSurface* with =
@@ -175,6 +176,24 @@ TEST_F(SeveralViews, EachShowsWhatItShowsAloneAndLoadsOnlyWhatItCannotShare)
             for (size_t v = 1; v < static_cast<size_t>(c.views); ++v)
                 for (const CARDATA* type : TypesInUse(shared.World(v)))
                     EXPECT_EQ(first.count(type), 0u) << "a type drawn in a context that does not hold it";
+            // but each file was read and decoded once, for all of them
+            const MAINCLASS& w0 = shared.World(0);
+            int compared = 0;
+            for (size_t v = 1; v < static_cast<size_t>(c.views); ++v) {
+                const MAINCLASS& w = shared.World(v);
+                for (int e = 0; e < w.numData; ++e) {
+                    if (!w.dataList[e].loaded) continue;
+                    for (int k = 0; k < w0.numData; ++k) {
+                        if (!w0.dataList[k].loaded || std::string(w0.dataList[k].fileName) != w.dataList[e].fileName)
+                            continue;
+                        EXPECT_NE(w.dataList[e].decoded, nullptr);
+                        EXPECT_EQ(w.dataList[e].decoded, w0.dataList[k].decoded)
+                            << w.dataList[e].fileName << " was decoded again";
+                        ++compared;
+                    }
+                }
+            }
+            EXPECT_GT(compared, 0) << "no car type in use by two views";
         }
     }
 }

@@ -51,6 +51,7 @@ TEST_F(SeveralMonitors, FullscreenDrawsOnEveryMonitorAndEndsOnSigterm)
         const char* what;
         std::vector<FakeMonitor> monitors;
         std::vector<FakeMonitor> views;  // the monitors that get a window
+        std::vector<std::string> extra;
     };
     const FakeMonitor left = {"LEFT", 0, 0, 512, 768, false}, right = {"RIGHT", 512, 0, 512, 768, true};
     const FakeMonitor one = {"ONE", 0, 0, 320, 768, false}, two = {"TWO", 320, 0, 384, 768, true},
@@ -60,13 +61,17 @@ TEST_F(SeveralMonitors, FullscreenDrawsOnEveryMonitorAndEndsOnSigterm)
         {"two monitors side by side", {left, right}, {left, right}},
         {"three monitors, the middle one primary", {one, two, three}, {one, two, three}},
         {"a monitor of the whole screen besides its two halves", {whole, left, right}, {left, right}},
+        {"contexts that share no objects, only what was decoded", {left, right}, {left, right},
+         {"--asset-sharing", "decoded"}},
     };
     const Window root = DefaultRootWindow(display);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(SetMonitors(display, c.monitors));
         ChildProcess tarvo;
-        ASSERT_TRUE(tarvo.Start({TarvoProgram(), "--fullscreen", "--ground", "desktop"},
+        std::vector<std::string> args = {TarvoProgram(), "--fullscreen", "--ground", "desktop"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ASSERT_TRUE(tarvo.Start(args,
                                 {"DISPLAY=" + server->display, "HOME=" + home.path(),
                                  "XDG_CONFIG_HOME=" + home.File("config"), "XDG_DATA_HOME=" + home.File("data")}));
         EXPECT_TRUE(WaitUntil(15.0, [&] { return TarvoWindows(display).size() == c.views.size(); }))
