@@ -179,6 +179,12 @@ void RangedSlider(WindowState* s, const char* label, Ranged which, const char* f
     const int low = static_cast<int>(range.low);
     const int high = static_cast<int>(range.high);
     std::optional<int64_t>& marked = s->sheet.outOfRange[static_cast<int>(which)];
+    // the mark's reason is in the controls' own tooltips too, where the keyboard's focus shows it
+    char note[160] = {};
+    if (marked)
+        std::snprintf(note, sizeof note, "The settings file holds %" PRId64 ", which is outside %d to %d: shown as %d, and saved so.",
+                      *marked, low, high, *value);
+    const std::string tipText = marked ? std::string(tip) + "\n\n(!) " + note : std::string(tip);
     Label(*s, label);
     ImGui::PushID(label);
     const float field = 76.0f * s->scale;
@@ -190,21 +196,19 @@ void RangedSlider(WindowState* s, const char* label, Ranged which, const char* f
     if (logarithmic) flags |= ImGuiSliderFlags_Logarithmic;
     bool changed = ImGui::SliderInt("##slider", value, low, high, format, flags);
     s->walk.After();
-    Tip(tip);
+    Tip(tipText.c_str());
     ImGui::SameLine();
     s->walk.Before(true);
     ImGui::SetNextItemWidth(field);
     changed |= ImGui::InputInt("##field", value, 0, 0, ImGuiInputTextFlags_AutoSelectAll);
     s->walk.After();
-    Tip(tip);
+    Tip(tipText.c_str());
     if (ImGui::IsItemDeactivatedAfterEdit() || changed) *value = static_cast<int>(ClampToRange(range, *value));
     if (changed) marked.reset();
     if (marked) {
         ImGui::SameLine();
         ImGui::TextColored(kWarning, "(!)");
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("The settings file holds %" PRId64 ", which is outside %d to %d: shown as %d, and saved so.",
-                              *marked, low, high, *value);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", note);
     }
     ImGui::PopID();
 }
@@ -321,13 +325,19 @@ void DrawCarRow(WindowState* s, int e, float thumbWidth, float thumbHeight)
     const std::string file = std::string(entry.folder) + entry.fileName;
     s->thumbnails->Want(file);
     bool& on = sheet.rows[e];
+    std::string problem = s->thumbnails->Problem(file);
+    if (problem.rfind(file + ": ", 0) == 0) problem.erase(0, file.size() + 2);  // the file is named above it
+    // the row as the keyboard reaches it: its check box's tooltip says what the picture and the mark say
+    const std::string about = std::string(entry.name) + "\n" + file +
+                              (problem.empty() ? std::string() : "\n\n(!) Not usable: " + problem) +
+                              "\n\nChecked car types take part; unchecked ones stay in the garage";
     ImGui::PushID(e);
     const float rowTop = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(rowTop + (thumbHeight - ImGui::GetFrameHeight()) * 0.5f);
     s->walk.Before(false);
     ImGui::Checkbox("##on", &on);
     s->walk.After();
-    Tip("Checked car types take part; unchecked ones stay in the garage");
+    Tip(about.c_str());
     ImGui::SameLine();
     ImGui::SetCursorPosY(rowTop);
     const float dim = on ? 1.0f : 0.4f;
@@ -347,6 +357,10 @@ void DrawCarRow(WindowState* s, int e, float thumbWidth, float thumbHeight)
     ImGui::SetCursorPosY(rowTop + thumbHeight * 0.5f - ImGui::GetTextLineHeightWithSpacing());
     if (on) ImGui::TextUnformatted(entry.name);
     else ImGui::TextDisabled("%s (off)", entry.name);
+    if (!problem.empty()) {
+        ImGui::SameLine();
+        ImGui::TextColored(kWarning, "(!)");
+    }
     const int paints = s->thumbnails->Paints(file);
     const std::string where = RowWhere(sheet, e);
     if (paints > 0) ImGui::TextDisabled("%d paint%s, %s", paints, paints == 1 ? "" : "s", where.c_str());
@@ -355,7 +369,8 @@ void DrawCarRow(WindowState* s, int e, float thumbWidth, float thumbHeight)
     ImGui::EndGroup();
     // the picture and the words switch the type too
     if (ImGui::IsItemClicked()) on = !on;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", file.c_str());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", problem.empty() ? file.c_str() : (file + "\n\n(!) Not usable: " + problem).c_str());
     ImGui::SetCursorPosY(rowTop + thumbHeight + ImGui::GetStyle().ItemSpacing.y);
     ImGui::PopID();
 }
