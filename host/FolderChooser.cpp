@@ -43,10 +43,7 @@ std::string Tidy(const std::string& typed)
     while (!path.empty() && (path.back() == '\n' || path.back() == ' ' || path.back() == '\r')) path.pop_back();
     while (!path.empty() && path.front() == ' ') path.erase(0, 1);
     if (path.rfind("file://", 0) == 0) path.erase(0, 7);
-    if (path == "~" || path.rfind("~/", 0) == 0) {
-        const char* const home = std::getenv("HOME");
-        path = std::string(home != nullptr ? home : "") + path.substr(1);
-    }
+    path = ExpandHome(path);
     if (path.empty() || path.front() != '/') path = "/" + path;
     return path;
 }
@@ -168,4 +165,32 @@ std::string ChosenFolder(const FolderChooser& c)
     std::string folder = c.selected >= 0 ? c.folder + c.folders[static_cast<size_t>(c.selected)] : c.folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
+}
+
+namespace {
+
+// $HOME without its final '/', "" when it is unset or the root.
+std::string Home()
+{
+    const char* const home = std::getenv("HOME");
+    std::string out = home != nullptr ? home : "";
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::string ShortenHome(const std::string& path)
+{
+    const std::string home = Home();
+    if (home.empty() || path.compare(0, home.size(), home) != 0) return path;
+    if (path.size() == home.size()) return "~";
+    return path[home.size()] == '/' ? "~" + path.substr(home.size()) : path;
+}
+
+std::string ExpandHome(const std::string& shown)
+{
+    if (shown != "~" && shown.rfind("~/", 0) != 0) return shown;
+    const std::string path = Home() + shown.substr(1);
+    return path.empty() ? std::string("/") : path;
 }

@@ -62,6 +62,13 @@ struct ChooserState {
     char typed[kPathSize] = {};
 };
 
+// A folder field's text: the folder with the home folder shown as "~",
+// followed from the setting while the field is not being typed in.
+struct FolderText {
+    char shown[kPathSize] = {};
+    bool active = false;  // typed in at the end of the previous frame
+};
+
 // The picture folder's pictures, counted again only when the folder changes.
 struct PictureCount {
     std::string folder;
@@ -116,6 +123,8 @@ struct WindowState {
     ChooserState chooser;
     FocusWalk walk;
     PictureCount pictures;
+    FolderText carFolderText;
+    FolderText pictureFolderText;
     std::string message;  // the last warning or error, shown at the bottom
     std::string webUrl;
     int browserPid = -1;
@@ -217,7 +226,7 @@ void OpenChooser(WindowState* s, FolderKind kind, const char* start)
 {
     ChooserState& c = s->chooser;
     OpenChooser(&c.chooser, kind, start);
-    std::snprintf(c.typed, sizeof c.typed, "%s", c.chooser.folder.c_str());
+    std::snprintf(c.typed, sizeof c.typed, "%s", ShortenHome(c.chooser.folder).c_str());
     c.openRequested = true;
 }
 
@@ -260,7 +269,7 @@ void DrawChooser(WindowState* s)
     const bool pathActive = ImGui::IsItemActive();
     s->walk.After();
     Tip("Type or paste a folder's path and press Enter");
-    if (!pathActive) std::snprintf(state.typed, sizeof state.typed, "%s", c.folder.c_str());
+    if (!pathActive) std::snprintf(state.typed, sizeof state.typed, "%s", ShortenHome(c.folder).c_str());
     if (!c.problem.empty()) ImGui::TextColored(kWarning, "%s", c.problem.c_str());
 
     const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
@@ -301,7 +310,7 @@ void DrawChooser(WindowState* s)
     ImGui::EndGroup();
 
     const std::string chosen = ChosenFolder(c);
-    const std::string choose = "Choose " + chosen + "##choose";
+    const std::string choose = "Choose " + ShortenHome(chosen) + "##choose";
     if (Button(s, choose.c_str(), "Use this folder", true)) {
         TakeChoice(s);
         close = true;
@@ -396,16 +405,20 @@ void DrawCarTypes(WindowState* s)
         SelectAllRows(&sheet, false);
 }
 
-// A folder shown as a path field with a Choose button.
-void FolderField(WindowState* s, const char* id, char* path, size_t size, FolderKind kind, const char* tip,
-                 bool* edited)
+// A folder shown as a path field with a Choose button; the setting keeps the
+// full path, the field shows the home folder as "~" and takes it so.
+void FolderField(WindowState* s, const char* id, char* path, size_t size, FolderText* text, FolderKind kind,
+                 const char* tip, bool* edited)
 {
     ImGui::PushID(id);
     const float button = ImGui::CalcTextSize("Choose...").x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    if (!text->active) std::snprintf(text->shown, sizeof text->shown, "%s", ShortenHome(path).c_str());
     s->walk.Before(true);
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - button - ImGui::GetStyle().ItemSpacing.x);
-    ImGui::InputText("##path", path, size, ImGuiInputTextFlags_AutoSelectAll);
+    if (ImGui::InputText("##path", text->shown, sizeof text->shown, ImGuiInputTextFlags_AutoSelectAll))
+        std::snprintf(path, size, "%s", ExpandHome(text->shown).c_str());
     *edited = ImGui::IsItemDeactivatedAfterEdit();
+    text->active = ImGui::IsItemActive();
     s->walk.After();
     Tip(tip);
     ImGui::SameLine();
@@ -427,7 +440,7 @@ void DrawCarsSection(WindowState* s)
     ImGui::TextUnformatted("Your car folder");
     bool edited = false;
     SheetControls& c = s->sheet.controls;
-    FolderField(s, "cars", c.carFolder, sizeof c.carFolder, FolderKind::Cars,
+    FolderField(s, "cars", c.carFolder, sizeof c.carFolder, &s->carFolderText, FolderKind::Cars,
                 "The folder of your own car types (.car files), besides the bundled ones", &edited);
     if (edited) ChangeCarFolder(&s->sheet);
 }
@@ -453,7 +466,7 @@ void DrawGroundSection(WindowState* s)
     ImGui::BeginDisabled(!PictureFolderEnabled(c));
     ImGui::TextUnformatted("Picture folder");
     bool edited = false;
-    FolderField(s, "pictures", c.bgPath, sizeof c.bgPath, FolderKind::Pictures,
+    FolderField(s, "pictures", c.bgPath, sizeof c.bgPath, &s->pictureFolderText, FolderKind::Pictures,
                 "The folder a random picture is taken from when the ground is a picture from a folder", &edited);
     if (PictureFolderEnabled(c)) {
         CountPictures(&s->pictures, c.bgPath);

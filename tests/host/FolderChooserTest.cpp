@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,4 +122,34 @@ TEST_F(FolderChooserTest, CarFoldersListTheFilesTheCatalogueTakes)
     OpenChooser(&c, FolderKind::Cars, root + "cars");
     EXPECT_EQ(c.folder, root + "cars/");
     EXPECT_EQ(c.files, (std::vector<std::string>{"alpha.car"}));
+}
+
+// The window shows folders under the home folder as "~/..." and takes them
+// back whole; a folder that only begins with the home folder's name is not in it.
+TEST(HomeFolderText, ShortensUnderHomeOnlyAndExpandsBack)
+{
+    const char* const saved = std::getenv("HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    setenv("HOME", "/home/sam/", 1);
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"/home/sam/.local/share/tarvo/cars/", "~/.local/share/tarvo/cars/"},
+        {"/home/sam", "~"},
+        {"/home/sam/", "~/"},
+        {"/home/samuel/cars/", "/home/samuel/cars/"},
+        {"/usr/share/backgrounds/", "/usr/share/backgrounds/"},
+        {"relative/home/sam/", "relative/home/sam/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortenHome(c.path), c.shown) << c.path;
+        EXPECT_EQ(ExpandHome(c.shown), c.path) << c.shown;
+    }
+    EXPECT_EQ(ExpandHome("~user/cars"), "~user/cars") << "another user's home is not expanded";
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(ShortenHome("/usr/"), "/usr/") << "a home of / shortens nothing";
+    EXPECT_EQ(ExpandHome("~/cars/"), "/cars/");
+    if (saved != nullptr) setenv("HOME", kept.c_str(), 1);
+    else unsetenv("HOME");
 }
