@@ -15,13 +15,17 @@
 
 namespace {
 
+// Bounds a hang only: each wait ends as soon as what it waits for is there,
+// however slowly a loaded machine gets there.
+constexpr double kHang = 60.0;
+
 // xdotool with its input through XTEST on the test's server.
 bool Xdotool(const std::string& display, const std::vector<std::string>& args)
 {
     ChildProcess tool;
     std::vector<std::string> command = {"/usr/bin/xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    return tool.Start(command, {"DISPLAY=" + display}) && tool.Wait(10.0) == 0;
+    return tool.Start(command, {"DISPLAY=" + display}) && tool.Wait(kHang) == 0;
 }
 
 std::string FileText(const std::string& path)
@@ -52,9 +56,9 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
                             {"DISPLAY=" + server->display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                              "XDG_DATA_HOME=" + home + "/data"}));
     Window window = 0;
-    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
+    ASSERT_TRUE(WaitUntil(kHang, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
         << child.output;
-    EXPECT_TRUE(WaitUntil(10.0, [&] { return CountLitPixels(display, window) > 0; }));
+    EXPECT_TRUE(WaitUntil(kHang, [&] { return CountLitPixels(display, window) > 0; }));
     ASSERT_TRUE(child.Running());
 
     // a first run resets the settings file, as the screen saver would; the
@@ -64,7 +68,7 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
     EXPECT_NE(before.find("1.0.1a"), std::string::npos);
 
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(10.0), 128 + SIGTERM) << child.output;
+    EXPECT_EQ(child.Wait(kHang), 128 + SIGTERM) << child.output;
     EXPECT_EQ(FileText(settings), before);
 }
 
@@ -73,6 +77,7 @@ TEST_F(ConfigureWindow, OpensDrawsAndClosesOnSigterm)
 // its field, then the first car type's check box.
 constexpr int kTabsToCarCountField = 5;
 constexpr int kTabsOnToFirstCarType = 5;
+
 
 TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
 {
@@ -83,7 +88,7 @@ TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
                              "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
                              "TARVO_SCALE=1"}));
     Window window = 0;
-    ASSERT_TRUE(WaitUntil(10.0, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
+    ASSERT_TRUE(WaitUntil(kHang, [&] { return (window = TopLevelNamed(display, "Tarvo settings")) != 0; }))
         << child.output;
     // the class the desktop entry's StartupWMClass names
     XClassHint hint = {};
@@ -92,21 +97,13 @@ TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
     XFree(hint.res_name);
     XFree(hint.res_class);
     // the preview's first world, five cars
-    ASSERT_TRUE(WaitUntil(30.0, [&] { return FileText(stats).find("\"cars\"") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil(kHang, [&] { return FileText(stats).find("\"cars\"") != std::string::npos; }))
         << child.output;
     const std::string settings = home + "/config/tarvo/qmTarvoSS.toml";
     const std::string before = FileText(settings);
 
     const std::string id = std::to_string(window);
     ASSERT_TRUE(Xdotool(server->display, {"windowfocus", "--sync", id}));
-    std::vector<std::string> keys = {"key", "--delay", "150"};
-    for (int i = 0; i < kTabsToCarCountField; ++i) keys.push_back("Tab");
-    keys.push_back("2");
-    for (int i = 0; i < kTabsOnToFirstCarType; ++i) keys.push_back("Tab");
-    keys.push_back("space");
-    ASSERT_TRUE(Xdotool(server->display, keys));
-
-    // the preview follows before anything is stored
     const auto carsInPreview = [&] {
         const std::string text = FileText(stats);
         size_t count = 0;
@@ -114,11 +111,22 @@ TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
             ++count;
         return count;
     };
-    EXPECT_TRUE(WaitUntil(10.0, [&] { return carsInPreview() == 2; })) << FileText(stats);
+    // the number, then Tab away from its field: the preview follows before
+    // anything is stored, and the next keys wait for it
+    std::vector<std::string> keys = {"key", "--delay", "150"};
+    for (int i = 0; i < kTabsToCarCountField; ++i) keys.push_back("Tab");
+    keys.push_back("2");
+    keys.push_back("Tab");
+    ASSERT_TRUE(Xdotool(server->display, keys));
+    ASSERT_TRUE(WaitUntil(kHang, [&] { return carsInPreview() == 2; })) << FileText(stats);
     EXPECT_EQ(FileText(settings), before);
 
-    ASSERT_TRUE(Xdotool(server->display, {"key", "Return"}));
-    ASSERT_EQ(child.Wait(10.0), 0) << child.output;
+    keys = {"key", "--delay", "150"};
+    for (int i = 1; i < kTabsOnToFirstCarType; ++i) keys.push_back("Tab");
+    keys.push_back("space");
+    keys.push_back("Return");
+    ASSERT_TRUE(Xdotool(server->display, keys));
+    ASSERT_EQ(child.Wait(kHang), 0) << child.output;
     const std::string saved = FileText(settings);
     EXPECT_NE(saved.find("NumCars = 2"), std::string::npos) << saved;
     // the first car type, off: its file name, then the two marks that end the list
