@@ -75,6 +75,7 @@ void SSMAIN::DoOverlay()
         Strip(static_cast<float>(width) * 0.5f - 256.0f, bannerPos.y, 512.0f, 32.0f);
     }
     glDisable(GL_BLEND);
+    EndDarkening();  // the banner is under the darkening, the message over it
 
     // from here on a virtual canvas of 1024 x 768 whatever the screen's size
     glScalef(static_cast<float>(width) * (1.0f / 1024.0f), static_cast<float>(height) / 768.0f, 1.0f);
@@ -87,8 +88,8 @@ void SSMAIN::DoOverlay()
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         // An opaque darkening over the frame the scene cleared to opaque black
-        // would change no pixel.
-        if (!sceneCovered) {
+        // would change no pixel, and a partial one was applied by the scene's draws.
+        if (!sceneCovered && !sceneDarkened) {
             glColor4f(0.0f, 0.0f, 0.0f, messageAlpha);
             glDisable(GL_TEXTURE_2D);
             glBegin(GL_QUADS);

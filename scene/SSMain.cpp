@@ -111,7 +111,9 @@ void SSMAIN::Draw()
     // The message darkening at full opacity hides the whole scene: the world
     // still steps, but its frame is the opaque black the darkening would leave.
     const bool overlay = !preview && (settings == nullptr || settings->SHOWMESSAGES);
-    sceneCovered = simulating || (overlay && !referenceDraw && NextMessage(frameTime).alpha >= 1.0f);
+    const MessageStep message = overlay && !referenceDraw ? NextMessage(frameTime) : MessageStep{};
+    sceneCovered = simulating || (message.drawn && message.alpha >= 1.0f);
+    if (!sceneCovered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
     if (sceneCovered) {
         GLfloat clear[4] = {};
         glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -158,7 +160,9 @@ void SSMAIN::Draw()
         }
     }
     if (overlay) DoOverlay();
+    EndDarkening();  // a frame without the overlay ends it here
     sceneCovered = false;
+    sceneDarkened = false;
     glDisable(GL_TEXTURE_2D);
 }
 

@@ -61,6 +61,7 @@ struct SSMAIN {
     bool referenceDraw = false;
     float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity (benchmarks)
     bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
+    bool sceneDarkened = false;      // this frame's partial darkening is applied by the scene's draws
     bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
     int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
     // What other views of the process already loaded (null: the scene loads
@@ -85,6 +86,9 @@ struct SSMAIN {
     void ReleaseResourceTextures();
     void ReshapeAndZoom(float zoom, float farPlane);
     void DoOverlay();
+    // Scales what is drawn until EndDarkening as a quad of this opacity over it would.
+    void BeginDarkening(float alpha);
+    void EndDarkening();
     void DrawGround() const;
     // The sky and the ground with no fill that the picture does not need.
     void DrawSkyAndGround(bool sky) const;

@@ -2,8 +2,11 @@
 // and moment gives the same picture as the same run with --reference-draw,
 // which draws every layer in full the plain way (sky under the whole ground,
 // the whole tiled ground blended, every skid mark a strip of its own with
-// lighting on, the scene under an opaque message). The pictures must match
-// bit for bit.
+// lighting on, the scene under an opaque message, a partial darkening as a
+// quad over the frame). The pictures must match bit for bit, except where the
+// darkening is folded into the scene's draws: each draw's colour is scaled
+// before its own rounding instead of the finished frame once, so a channel
+// may differ by one step, by two where rounding meets rounding.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -19,27 +22,32 @@ struct PictureCase {
     const char* name;
     const char* options;  // besides --render, --size and --seed
     int seed;
+    int tolerance;  // largest difference allowed in any channel of any pixel
 };
 
 // Moments chosen so that each part is drawn: the early overview (ground
 // filling the view, no sky), every other shot with the sky showing between
 // tiles, a skid ring gone round (about 400 s on), the message over the scene,
-// one stretched picture, and no sky.
+// one stretched picture, and no sky. The partial darkenings are seen over
+// several seeds, shots and opacities, the full ring and the sky included.
 const PictureCase kCases[] = {
-    {"EarlyOverview", "--seconds 8", 3},
-    {"TiltedOrbit", "--seconds 0.5 --fast-forward 60 --shot 1", 3},
-    {"Tumble", "--seconds 0.5 --fast-forward 60 --shot 2", 7},
-    {"CarOrbit", "--seconds 0.5 --fast-forward 60 --shot 3", 11},
-    {"Mounted", "--seconds 0.5 --fast-forward 60 --shot 4", 3},
-    {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7},
-    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7},
-    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11},
-    {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3},
-    {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3},
-    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11},
-    {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7},
-    {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7},
-    {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11},
+    {"EarlyOverview", "--seconds 8", 3, 0},
+    {"TiltedOrbit", "--seconds 0.5 --fast-forward 60 --shot 1", 3, 0},
+    {"Tumble", "--seconds 0.5 --fast-forward 60 --shot 2", 7, 0},
+    {"CarOrbit", "--seconds 0.5 --fast-forward 60 --shot 3", 11, 0},
+    {"Mounted", "--seconds 0.5 --fast-forward 60 --shot 4", 3, 0},
+    {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7, 0},
+    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, 0},
+    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, 0},
+    {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
+    {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, 2},
+    {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, 2},
+    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, 2},
+    {"HalfMessageDriveBy", "--seconds 0.5 --fast-forward 60 --shot 5 --message-alpha 50 --no-sky", 5, 2},
+    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, 2},
+    {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7, 0},
+    {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7, 0},
+    {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11, 0},
 };
 
 DecodedPicture Decode(const std::string& path)
@@ -54,7 +62,7 @@ void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name << " (" <
 
 class SameSeedPictures : public ::testing::TestWithParam<PictureCase> {};
 
-TEST_P(SameSeedPictures, MatchTheReferenceDrawBitForBit)
+TEST_P(SameSeedPictures, MatchTheReferenceDraw)
 {
     const PictureCase& c = GetParam();
     TempDir dir;
@@ -68,13 +76,17 @@ TEST_P(SameSeedPictures, MatchTheReferenceDrawBitForBit)
     ASSERT_EQ(drawn.height, reference.height);
     ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
     size_t differing = 0;
+    size_t beyond = 0;
     int largest = 0;
     for (size_t i = 0; i < drawn.pixels.size(); ++i) {
         const int d = std::abs(static_cast<int>(drawn.pixels[i]) - static_cast<int>(reference.pixels[i]));
         if (d != 0) ++differing;
+        if (d > c.tolerance) ++beyond;
         if (d > largest) largest = d;
     }
-    EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+    EXPECT_EQ(beyond, 0u) << differing << " channels differ, by up to " << largest;
+    // rounding moves a channel now and then, not most of the picture
+    EXPECT_LT(differing, drawn.pixels.size() / 2) << "largest difference " << largest;
 
     // a picture of something: the scene drew more than a few colours
     std::vector<bool> seen(1 << 15, false);

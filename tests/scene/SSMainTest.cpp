@@ -205,9 +205,11 @@ TEST_F(SceneTest, MessagesSwitchedOffDrawNoOverlay)
         EXPECT_EQ(scene.messageTimer, shown ? -1.02f : -1.0f) << shown;
         EXPECT_EQ(scene.bannerTimer, shown ? 130.0f - 0.02f : 130.0f) << shown;
         drawn[shown ? 1 : 0] = primitives.size();
+        EXPECT_FALSE(glIsEnabled(GL_FOG)) << "the darkening ends with the frame";
     }
-    // the overlay's four quads: the banner's two strips, the darkening and the message strip
-    EXPECT_EQ(drawn[1], drawn[0] + 4);
+    // the message strip's two triangles: the banner has not slid into view
+    // yet, and the half darkening is applied by the scene's own draws
+    EXPECT_EQ(drawn[1], drawn[0] + 2);
 }
 
 TEST_F(SceneTest, WorldIsMeasuredOnFrameOneAndSetUpAndMovedOnFrameTwo)
