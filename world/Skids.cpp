@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 // Wheels 0 and 1 are the front wheels (joints 9 and 10), 2 and 3 the rear (7 and 8).
@@ -101,6 +102,29 @@ struct SkidStrip {
     }
 };
 
+// True when the mark's bounding box lies wholly outside one of the view's
+// planes, by more than rounding could carry a pixel: none of its triangles
+// reaches the screen.
+bool MarkOutOfView(const SKIDMARK& mark, const FRUSTUM& view)
+{
+    VECTOR3D lo = mark.points[0].left, hi = lo;
+    for (int j = 0; j <= mark.count; ++j) {
+        for (const VECTOR3D& p : {mark.points[j].left, mark.points[j].right}) {
+            lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+            hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+        }
+    }
+    constexpr float kMargin = 0.5f;
+    for (const auto& plane : view.frustum) {
+        // the corner of the box farthest inside this plane
+        const float x = plane[0] >= 0.0f ? hi.x : lo.x;
+        const float y = plane[1] >= 0.0f ? hi.y : lo.y;
+        const float z = plane[2] >= 0.0f ? hi.z : lo.z;
+        if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] < -kMargin) return true;
+    }
+    return false;
+}
+
 void DrawMarkPlain(const SKIDMARK& mark)
 {
     glBegin(GL_TRIANGLE_STRIP);
@@ -127,9 +151,13 @@ void MAINCLASS::DrawSkids(float frameTime)
         // A thousand marks of a few dozen pairs each cost more per vertex
         // than in pixels. Lit, a black vertex stays black with its own alpha
         // (the materials have no emission or specular colour), so lighting is
-        // left out; and they go to OpenGL in a few long strips.
+        // left out; and they go to OpenGL in a few long strips. Nothing
+        // drawn before them writes depth, so every fragment passes the depth
+        // test against the cleared buffer, and the test is left out too; marks
+        // wholly out of view are not sent at all.
         const GLboolean lit = glIsEnabled(GL_LIGHTING);
         glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
         SkidStrip strip;
         strip.data = skidBatch;
         glEnableClientState(GL_COLOR_ARRAY);
@@ -139,6 +167,7 @@ void MAINCLASS::DrawSkids(float frameTime)
         for (int i = 0; i < numSkids; ++i) {
             const SKIDMARK& mark = skids[i];
             if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
+            if (MarkOutOfView(mark, frustum)) continue;
             const int vertices = 2 * (mark.count + 1);
             if (strip.count + vertices + 2 > kSkidBatchVertices) strip.Flush();
             if (strip.count > 0) {
@@ -153,6 +182,7 @@ void MAINCLASS::DrawSkids(float frameTime)
         strip.Flush();
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
+        glEnable(GL_DEPTH_TEST);
         if (lit) glEnable(GL_LIGHTING);
     }
     glDepthMask(GL_TRUE);

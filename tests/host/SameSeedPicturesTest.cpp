@@ -27,7 +27,8 @@ struct PictureCase {
 
 // Moments chosen so that each part is drawn: the early overview (ground
 // filling the view, no sky), every other shot with the sky showing between
-// tiles, a skid ring gone round (about 400 s on), the message over the scene,
+// tiles, a skid ring gone round (about 400 s on; close up, most of its marks
+// lie out of view), the message over the scene,
 // one stretched picture, and no sky. The partial darkenings are seen over
 // several seeds, shots and opacities, the full ring and the sky included.
 const PictureCase kCases[] = {
@@ -39,6 +40,8 @@ const PictureCase kCases[] = {
     {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7, 0},
     {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, 0},
     {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, 0},
+    {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, 0},
+    {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, 0},
     {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
     {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, 2},
     {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, 2},
