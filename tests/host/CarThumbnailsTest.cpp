@@ -4,6 +4,7 @@
 // changed file is drawn again; a type that does not load keeps its reason.
 #include "host/CarThumbnails.h"
 #include "platform/BackgroundJobs.h"
+#include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
 #include "support/GlTest.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,21 @@
 #include <vector>
 
 namespace {
+
+// The fixture's car with one paint, a red JPEG, where the others have TGAs.
+std::vector<unsigned char> JpegPaintedCarBytes()
+{
+    std::vector<unsigned char> red(8 * 8 * 3, 0);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 200;
+    LumpOut model, jpeg;
+    model.bytes = CarModelBytes();
+    std::string error;
+    EXPECT_TRUE(EncodeJpeg(red.data(), 8, 8, 8 * 3, 95, &jpeg.bytes, &error)) << error;
+    jpeg.type = 3;
+    CarFileParams params;
+    params.name = "Jpeg";
+    return WriteCarFile(params, {model, jpeg});
+}
 
 class CarThumbnailsTest : public GlTest {
 protected:
@@ -57,16 +73,18 @@ protected:
 
 TEST_F(CarThumbnailsTest, DrawsOneAStepThenTheCacheSparesTheDrawingUntilAFileChanges)
 {
-    const std::vector<std::pair<std::string, int>> types = {{"alpha.car", 2}, {"beta.car", 3}, {"gamma.car", 1}};
+    std::vector<std::pair<std::string, int>> types = {{"alpha.car", 2}, {"beta.car", 3}, {"gamma.car", 1}};
     std::vector<std::string> files;
     for (const auto& [name, paints] : types) files.push_back(dir.Write(name, CarFileBytes(name, paints)));
+    files.push_back(dir.Write("jpeg.car", JpegPaintedCarBytes()));
+    types.push_back({"jpeg.car", 1});
     const std::string cache = dir.File("cache/thumbnails/");
     {
         CarThumbnails thumbnails(cache, &jobs);
         for (const std::string& file : files) thumbnails.Want(file);
         int maxDrawn = 0;
         ASSERT_TRUE(StepUntilDone(&thumbnails, &maxDrawn));
-        EXPECT_EQ(thumbnails.drawn(), 3);
+        EXPECT_EQ(thumbnails.drawn(), 4);
         EXPECT_EQ(maxDrawn, 1);  // the frame's share: one thumbnail between two frames
         for (size_t i = 0; i < files.size(); ++i) {
             ASSERT_NE(thumbnails.Texture(files[i]), 0u) << files[i];
