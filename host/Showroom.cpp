@@ -180,6 +180,44 @@ Bounds MeasureCar(ONECAR* car, int width, int height, std::vector<GLfloat>* feed
     return bounds;
 }
 
+// The same bounds worked out from the geometry the car's draw sends, with no
+// draw at all: the shadow's quad and each group's triangles on its joint,
+// placed as ONECAR::Draw places them. m is the model the car's lists were
+// compiled from. A driver may build its feedback path anew for each state it
+// meets, which costs a settings window's frame far more than this.
+Bounds PosedBounds(const ONECAR& car, const MS3D& m)
+{
+    Bounds bounds;
+    const double turn = car.rotation.y / 180.0 * kPi;
+    const float c = static_cast<float>(std::cos(turn));
+    const float s = static_cast<float>(std::sin(turn));
+    const auto take = [&](float x, float y, float z) {
+        const float placed[3] = {c * x + s * z + car.position.x, y, -s * x + c * z + car.position.z};
+        for (int a = 0; a < 3; a++) {
+            bounds.lo[a] = std::min(bounds.lo[a], placed[a]);
+            bounds.hi[a] = std::max(bounds.hi[a], placed[a]);
+        }
+    };
+    const ONEMODEL& model = *car.model;
+    for (const float x : {1.1f * model.boxMin[0], 1.1f * model.boxMax[0]})
+        for (const float z : {1.1f * model.boxMin[2], 1.1f * model.boxMax[2]}) take(x, 0.025f, z);
+    for (int g = 0; g < m.numGroups && g < model.numGroups; g++) {
+        const int j = model.groupBone[g];
+        if (j < 0 || j >= model.numJoints) continue;  // not drawn
+        const float* const a = model.joints[j].absolute.m;  // column-major, as glMultMatrixf takes it
+        const MS3D_GROUP& group = m.groups[g];
+        for (int i = 0; i < group.numTriangles; i++) {
+            const MS3D_TRIANGLE& t = m.triangles[group.triangleIndices[i]];
+            for (int k = 0; k < 3; k++) {
+                const VECTOR3D& p = m.vertices[t.vertexIndices[k]].position;
+                take(a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12], a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                     a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]);
+            }
+        }
+    }
+    return bounds;
+}
+
 void SetUpLight()
 {
     const GLfloat position[4] = {0.5f, 1.0f, 0.7f, 0.0f};  // directional, from above front right
@@ -462,10 +500,8 @@ public:
     SavedGlState& operator=(const SavedGlState&) = delete;
 };
 
-void DrawPosedThumbnail(ONECAR* car, int width, int height, std::vector<unsigned char>* rgb)
+void DrawPosedThumbnail(ONECAR* car, const Bounds& bounds, int width, int height, std::vector<unsigned char>* rgb)
 {
-    std::vector<GLfloat> feedback(1 << 20, 0.0f);
-    const Bounds bounds = MeasureCar(car, width, height, &feedback);
     const GLuint shadow = MakeShadowTexture();
     DrawCell(car, bounds, 0, 0, width, height, shadow);
     glDeleteTextures(1, &shadow);
@@ -510,7 +546,7 @@ bool DrawThumbnailCar(ThumbnailCar* read, int width, int height, std::vector<uns
         *error = "the car type does not load";
         return false;
     }
-    DrawPosedThumbnail(&car, width, height, rgb);
+    DrawPosedThumbnail(&car, PosedBounds(car, *read->model), width, height, rgb);
     return true;  // the car, its model and its paint release their lists and textures here
 }
 

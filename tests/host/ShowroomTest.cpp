@@ -4,6 +4,7 @@
 #include "host/Showroom.h"
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
+#include "support/GlTest.h"
 #include "support/TestSupport.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -166,4 +168,39 @@ TEST(Showroom, TheShadowOfALargeModelShowsNoDepthFighting)
     }
     EXPECT_LT(lightest - darkest, 12) << "stripes of floor showing through the shadow";
     EXPECT_LT(lightest, brightness(20, 225) - 60) << "the shadow is there, darker than the floor";
+}
+
+// A thumbnail frames the car as the sheet frames its cell: the same camera
+// from the same bounds, found from the geometry rather than from a draw, so
+// the two pictures agree below the sheet's label.
+TEST(Showroom, ThumbnailFramesTheCarAsTheSheetDoes)
+{
+    TempDir dir;
+    const std::string car = dir.Write("alpha.car", CarFileBytes("Alpha", 1));
+    constexpr int kWidth = 192, kHeight = 120, kBelowLabel = 30;
+    std::string error;
+    ASSERT_TRUE(RenderCarPreview(car, dir.File("sheet.png"), kWidth, kHeight, &error)) << error;
+    DecodedPicture sheet;
+    ASSERT_TRUE(DecodePictureFile(dir.File("sheet.png").c_str(), nullptr, &sheet, &error)) << error;
+
+    ASSERT_TRUE(MakeSharedGlContextCurrent());  // the sheet's own context is gone
+    std::vector<unsigned char> thumbnail;
+    int paints = 0;
+    ASSERT_TRUE(DrawCarThumbnail(car, kWidth, kHeight, &thumbnail, &paints, &error)) << error;
+    EXPECT_EQ(paints, 1);
+    int differing = 0, carPixels = 0;
+    for (int y = kBelowLabel; y < kHeight; y++) {
+        for (int x = 0; x < kWidth; x++) {
+            const unsigned char* a = &sheet.pixels[static_cast<size_t>(y) * sheet.stride + x * 3];
+            const unsigned char* b = &thumbnail[(static_cast<size_t>(y) * kWidth + x) * 3];
+            if (b[0] > 2 * b[1] + 10) ++carPixels;  // the fixture's red paint
+            for (int c = 0; c < 3; c++)
+                if (std::abs(a[c] - b[c]) > 6) {
+                    ++differing;
+                    break;
+                }
+        }
+    }
+    EXPECT_GT(carPixels, 200);
+    EXPECT_LT(differing, 20) << "of " << kWidth * (kHeight - kBelowLabel);
 }
