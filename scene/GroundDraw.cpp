@@ -4,11 +4,13 @@
 // the sky only where that part leaves gaps, then the fading ring blended.
 #include "scene/SSMain.h"
 
+#include "scene/CoveredRows.h"
 #include "world/MainClass.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -90,8 +92,38 @@ bool RectangleFillsView(float hx, float hz)
 // cleared: everything drawn later lies well inside the sky, so it meets the
 // same depth test as over the sky's own depth. The sky sees the colour it
 // would have seen drawn first, and the ground's texture and normal are set
-// again after it.
-void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, void (*draw)(float, float))
+// again after it. Rows that the opaque part covers from edge to edge, as the
+// ground does below a level horizon, are left out of the sky's draw.
+void SkyOutsideRows(GLuint skyList, float hx, float hz)
+{
+    GLdouble model[16] = {}, projection[16] = {};
+    GLint viewport[4] = {};
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const RowSpan covered = CoveredRows(model, projection, viewport, hx, hz);
+    if (covered.Empty()) {
+        glCallList(skyList);
+        return;
+    }
+    // within a scissor the caller set, if any, which is put back afterwards
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint outer[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    if (scissored) glGetIntegerv(GL_SCISSOR_BOX, outer);
+    auto skyInRows = [&](int bottom, int top) {  // window rows bottom..top-1
+        const int y0 = std::max(bottom, outer[1]), y1 = std::min(top, outer[1] + outer[3]);
+        if (y1 <= y0) return;
+        glScissor(outer[0], y0, outer[2], y1 - y0);
+        glCallList(skyList);
+    };
+    glEnable(GL_SCISSOR_TEST);
+    skyInRows(viewport[1], viewport[1] + covered.first);
+    skyInRows(viewport[1] + covered.last + 1, viewport[1] + viewport[3]);
+    glScissor(outer[0], outer[1], outer[2], outer[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
+void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover, void (*draw)(float, float))
 {
     const float bx = world.bounds.x, bz = world.bounds.z;
     if (!sky) {
@@ -109,7 +141,7 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, void (*draw
     glDepthRange(0.0, 1.0);
     glDepthFunc(static_cast<GLenum>(depthFunc));
     glColor4fv(colour);
-    glCallList(world.skyList);
+    SkyOutsideRows(world.skyList, cover * bx, cover * bz);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glNormal3f(0.0f, 1.0f, 0.0f);
@@ -148,12 +180,12 @@ void SSMAIN::DrawSkyAndGround(bool sky) const
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
-        OpaqueUnderSky(sky && !RectangleFillsView(bx, bz), *world, groundTexture, SingleQuad);
+        OpaqueUnderSky(sky && !RectangleFillsView(bx, bz), *world, groundTexture, 1.0f, SingleQuad);
     } else {
         // The inner 5 x 5 tiles are opaque; only the outer ring fades. When
         // the inner tiles fill the view, neither the sky nor the ring shows.
         const bool filled = RectangleFillsView(5.0f * bx, 5.0f * bz);
-        OpaqueUnderSky(sky && !filled, *world, groundTexture,
+        OpaqueUnderSky(sky && !filled, *world, groundTexture, 5.0f,
                        [](float x, float z) { TileQuads(x, z, Tiles::Inner); });
         if (!filled) {
             glEnable(GL_BLEND);
