@@ -6,13 +6,9 @@
 
 #include "data/CarCheck.h"
 
-#include "image/JPGLoader.h"
-#include "image/TGALoader.h"
+#include "image/DecodedTexture.h"
 #include "maths/Misc.h"
 
-#include <GL/gl.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,51 +20,19 @@ constexpr uint32_t kLumpTga = 1;
 constexpr uint32_t kLumpJpeg = 3;
 
 // A paint's pixels as its lump holds them, not yet uploaded.
-bool DecodePaint(DATAFILE* file, int lump, DecodedPaint* paint)
+bool DecodePaint(DATAFILE* file, int lump, DecodedTexture* paint)
 {
     const CARFILE_LUMP& entry = file->lumps[lump];
-    paint->alphaMode = static_cast<int>(entry.alphaMode);
-    if (entry.type == kLumpTga) {
-        paint->kind = DecodedPaint::Kind::Tga;
-        return file->SeekLump(lump) && LoadTGA2(&paint->pixels, &file->stream);
-    }
+    if (entry.type == kLumpTga)
+        return file->SeekLump(lump) && DecodeTgaTexture(&file->stream, static_cast<int>(entry.alphaMode), paint);
     if (entry.type == kLumpJpeg) {
-        paint->kind = DecodedPaint::Kind::Picture;
         void* bytes = nullptr;
         if (!file->LoadData(lump, &bytes)) return false;
-        const bool decoded =
-            DecodeJPGTexture(&paint->pixels, bytes, static_cast<long>(entry.size), &paint->ownWidth, &paint->ownHeight);
+        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), paint);
         delete[] static_cast<unsigned char*>(bytes);
         return decoded;
     }
     return true;  // any other kind is an empty paint, not an error
-}
-
-// Uploads a decoded paint into paint; kept, its pixels stay for another
-// context, else they go with the upload.
-bool UploadPaint(DecodedPaint* decoded, bool keep, Texture* paint)
-{
-    if (decoded->kind == DecodedPaint::Kind::Empty) return true;
-    Texture& from = decoded->pixels;
-    if (from.imageData == nullptr) return false;
-    paint->bpp = from.bpp;
-    paint->width = from.width;
-    paint->height = from.height;
-    paint->type = from.type;
-    if (keep) {
-        const size_t bytes = static_cast<size_t>(from.width) * from.height * (from.type == GL_RGBA ? 4 : 3);
-        paint->imageData = static_cast<unsigned char*>(std::malloc(bytes));
-        if (paint->imageData == nullptr) return false;
-        std::memcpy(paint->imageData, from.imageData, bytes);
-    } else {
-        paint->imageData = from.imageData;
-        from.imageData = nullptr;
-    }
-    if (decoded->kind == DecodedPaint::Kind::Tga) return BuildTexture(paint, decoded->alphaMode);
-    const bool uploaded = BuildTextureNoTran(paint);
-    paint->width = decoded->ownWidth;
-    paint->height = decoded->ownHeight;
-    return uploaded;
 }
 
 }  // namespace
@@ -119,7 +83,7 @@ bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out)
     const int64_t paints = static_cast<int64_t>(file->header.lumpCount) - 1;
     if (paints < 1) return false;
     out->numPaints = static_cast<int32_t>(paints);
-    out->paints.reset(new (std::nothrow) DecodedPaint[out->numPaints]);
+    out->paints.reset(new (std::nothrow) DecodedTexture[out->numPaints]);
     if (out->paints == nullptr) {
         ERRORCLOSE("Unable to allocate memory!");
         return false;
@@ -145,7 +109,7 @@ bool CARDATA::Build(DecodedCarType* decoded, bool keep)
         return false;
     }
     for (int i = 0; i < numTextures; i++) {
-        if (!UploadPaint(&decoded->paints[i], keep, &textures[i])) return false;
+        if (!UploadDecoded(&decoded->paints[i], keep, &textures[i])) return false;
     }
 
     model = new (std::nothrow) ONEMODEL;

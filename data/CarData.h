@@ -5,21 +5,12 @@
 
 #include "data/CarFile.h"
 #include "data/Models.h"
+#include "image/DecodedTexture.h"
 #include "image/Texture.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// One paint decoded, not yet uploaded.
-struct DecodedPaint {
-    enum class Kind { Empty, Tga, Picture };
-    Kind kind = Kind::Empty;
-    Texture pixels;          // the decoded pixels, never uploaded
-    int alphaMode = 0;       // how a TGA paint's alpha is made (BuildTexture)
-    uint32_t ownWidth = 0;   // a picture's own size, which the texture records
-    uint32_t ownHeight = 0;
-};
 
 // A car type as read from its file, before anything goes to OpenGL: the
 // model scaled and its skeleton set up, the paints decoded, the driving
@@ -28,7 +19,7 @@ struct DecodedPaint {
 struct DecodedCarType {
     std::unique_ptr<MS3D> model;
     int32_t numPaints = 0;
-    std::unique_ptr<DecodedPaint[]> paints;
+    std::unique_ptr<DecodedTexture[]> paints;
     uint32_t flags = 0;
     int32_t maxThrottle = 0;
     int32_t mass = 0;

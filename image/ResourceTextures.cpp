@@ -1,12 +1,11 @@
 // Resource archives into textures and the sky model. TGA lumps are decoded
 // straight from the archive's stream; picture lumps are read whole, decoded
-// and released at once.
+// and released at once. Every lump is decoded before any is uploaded.
 #include "image/ResourceTextures.h"
 
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
-#include "image/JPGLoader.h"
-#include "image/TGALoader.h"
+#include "image/DecodedTexture.h"
 #include "image/Texture.h"
 
 #include <new>
@@ -15,35 +14,45 @@ namespace {
 constexpr uint32_t kTgaLump = 1;
 constexpr uint32_t kPictureLump = 3;
 
-bool LoadLumpTexture(RESFILE* archive, int lump, Texture* t)
+bool DecodeLumpTexture(RESFILE* archive, int lump, DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
-    if (entry.type == kTgaLump) {
-        return archive->SeekLump(lump) && LoadTGA2(t, &archive->stream) &&
-               BuildTexture(t, static_cast<int>(entry.alphaMode));
-    }
+    if (entry.type == kTgaLump)
+        return archive->SeekLump(lump) && DecodeTgaTexture(&archive->stream, static_cast<int>(entry.alphaMode), t);
     if (entry.type == kPictureLump) {
         void* bytes = nullptr;
         if (!archive->LoadData(lump, &bytes)) return false;
-        const bool built = BuildJPGTexture(t, bytes, static_cast<long>(entry.size), static_cast<int>(entry.alphaMode));
+        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t);
         delete[] static_cast<unsigned char*>(bytes);
-        return built;
+        return decoded;
     }
     return true;  // not an image: the slot stays empty
 }
 
-// Textures for lumps first .. lumpCount - 1, stored in *texturesOut before any
-// is decoded so that the caller can release what a failure leaves.
-bool LoadLumpTextures(RESFILE* archive, int first, Texture** texturesOut, int* countOut)
+// Lumps first .. lumpCount - 1 decoded, in lump order until one fails.
+bool DecodeLumpTextures(RESFILE* archive, int first, DecodedTextureSet* out)
 {
     const int count = static_cast<int>(archive->header.lumpCount) - first;
-    *countOut = count;
-    *texturesOut = new (std::nothrow) Texture[count];
-    if (*texturesOut == nullptr) return false;
-    for (int i = 0; i < count; ++i) {
-        if (!LoadLumpTexture(archive, first + i, &(*texturesOut)[i])) return false;
+    out->count = count > 0 ? count : 0;
+    out->textures.reset(new (std::nothrow) DecodedTexture[out->count > 0 ? out->count : 1]);
+    if (out->textures == nullptr) {
+        out->count = 0;
+        return false;
+    }
+    for (int i = 0; i < out->count; ++i) {
+        if (!DecodeLumpTexture(archive, first + i, &out->textures[i])) return false;
     }
     return true;
+}
+
+// Uploads what was decoded (also before a failure), so that the caller has
+// count textures to index and release; nothing when no lump was reached.
+bool UploadAll(bool decoded, DecodedTextureSet* set, Texture** texturesOut, int* countOut)
+{
+    if (set->textures == nullptr) return false;  // the archive or its model could not be read
+    *countOut = set->count;
+    const bool uploaded = UploadDecodedSet(set, false, texturesOut);
+    return decoded && uploaded;
 }
 }  // namespace
 
@@ -54,16 +63,16 @@ TextureSet::~TextureSet()
     count = 0;
 }
 
-bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* countOut)
+bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out)
 {
     RESFILE archive;
     if (!archive.Open(path)) return false;
-    const bool ok = LoadLumpTextures(&archive, 0, texturesOut, countOut);
+    const bool ok = DecodeLumpTextures(&archive, 0, out);
     archive.Close();
     return ok;
 }
 
-bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut)
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out)
 {
     if (model == nullptr) return false;
     RESFILE archive;
@@ -72,7 +81,21 @@ bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countO
         archive.Close();
         return false;
     }
-    const bool ok = LoadLumpTextures(&archive, 1, texturesOut, countOut);
+    const bool ok = DecodeLumpTextures(&archive, 1, out);
     archive.Close();
     return ok;
+}
+
+bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* countOut)
+{
+    DecodedTextureSet set;
+    const bool decoded = DecodeTexturesFromDataFile(path, &set);
+    return UploadAll(decoded, &set, texturesOut, countOut);
+}
+
+bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut)
+{
+    DecodedTextureSet set;
+    const bool decoded = DecodeModel(path, model, &set);
+    return UploadAll(decoded, &set, texturesOut, countOut);
 }

@@ -2,6 +2,9 @@
 // every image lump becomes one texture, lump number for texture index.
 #pragma once
 
+#include <memory>
+
+struct DecodedTextureSet;
 struct MS3D;
 struct Texture;
 
@@ -9,6 +12,7 @@ struct Texture;
 struct TextureSet {
     Texture* textures = nullptr;  // count textures, owned
     int count = 0;
+    std::shared_ptr<DecodedTextureSet> decoded;  // kept for contexts that share no objects, or null
 
     TextureSet() = default;
     ~TextureSet();
@@ -24,3 +28,7 @@ bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* coun
 
 // Lump 0 into model, every further lump into texture lump - 1, as above.
 bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut);
+
+// The same two, decoded only, for several contexts to upload (DecodedTexture.h).
+bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out);
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out);

@@ -83,6 +83,7 @@ struct SSMAIN {
     // textures of a failed load are kept for the overlay all the same
     // (SceneAssets.cpp).
     bool LoadResourceTextures(const char* archive);
+    bool UploadSharedDecode(const char* archive);
     void ReleaseResourceTextures();
     void ReshapeAndZoom(float zoom, float farPlane);
     void DoOverlay();

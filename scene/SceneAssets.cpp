@@ -1,6 +1,7 @@
 // The scene's resource textures: loaded once per group of contexts that share
 // objects, and held by every scene of the process that draws with them.
 #include "data/AssetShelf.h"
+#include "image/DecodedTexture.h"
 #include "image/ResourceTextures.h"
 #include "scene/SSMain.h"
 
@@ -15,13 +16,33 @@ bool SSMAIN::LoadResourceTextures(const char* archive)
     if (!loaded) {
         textureSet = std::shared_ptr<TextureSet>(new (std::nothrow) TextureSet);
         if (textureSet == nullptr) return false;
-        loaded = LoadTexturesFromDataFile(archive, &textureSet->textures, &textureSet->count);
+        if (shelf != nullptr && shelf->keepDecoded)
+            loaded = UploadSharedDecode(archive);
+        else
+            loaded = LoadTexturesFromDataFile(archive, &textureSet->textures, &textureSet->count);
         // a half-loaded set stays this scene's own
         if (loaded && shelf != nullptr && shareGroup != 0) shelf->Put(key, textureSet);
     }
     textures = textureSet->textures;
     textureCount = textureSet->count;
     return loaded;
+}
+
+bool SSMAIN::UploadSharedDecode(const char* archive)
+{
+    // read once for the whole process, uploaded once per share group
+    const std::string key = AssetKey("decoded textures", 0, archive, "");
+    std::shared_ptr<DecodedTextureSet> decoded = shelf->Find<DecodedTextureSet>(key);
+    bool complete = true;
+    if (decoded == nullptr) {
+        decoded = std::make_shared<DecodedTextureSet>();
+        complete = DecodeTexturesFromDataFile(archive, decoded.get());
+        if (complete) shelf->Put(key, decoded);
+    }
+    textureSet->count = decoded->count;
+    const bool uploaded = UploadDecodedSet(decoded.get(), true, &textureSet->textures);
+    if (complete) textureSet->decoded = decoded;
+    return complete && uploaded;
 }
 
 void SSMAIN::ReleaseResourceTextures()

@@ -202,15 +202,22 @@ bool MAINCLASS::SetupSky()
     }
     model.Scale(500.0f);
 
-    skyList = glGenLists(1);
+    skyList = CompileSky(&model, skyTextures, textureCount);
     if (skyList == 0) return false;
-    glNewList(skyList, GL_COMPILE);
-    glDisable(GL_LIGHTING);
-    model.Render(skyTextures, textureCount);
-    glEnable(GL_LIGHTING);
-    glEndList();
     ShareSky(path);
     return true;
+}
+
+uint32_t CompileSky(MS3D* model, Texture* textures, int textureCount)
+{
+    const uint32_t list = glGenLists(1);
+    if (list == 0) return 0;
+    glNewList(list, GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    model->Render(textures, textureCount);
+    glEnable(GL_LIGHTING);
+    glEndList();
+    return list;
 }
 
 void MAINCLASS::Move(double frameTime, double elapsed)

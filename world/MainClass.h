@@ -14,6 +14,7 @@
 #include <vector>
 
 class AssetShelf;
+struct MS3D;
 struct SkyAsset;
 struct ONECAR;
 struct CARINFO;
@@ -22,6 +23,10 @@ struct Texture;
 constexpr int kSkidPairs = 100;  // vertex pairs one skid mark can hold
 // Vertices drawn in one call: many whole marks joined into one strip.
 constexpr int kSkidBatchVertices = 16384;
+
+// The sky model, scaled, into a display list drawn unlit with its textures;
+// 0 when no list can be had.
+uint32_t CompileSky(MS3D* model, Texture* textures, int textureCount);
 
 struct SKIDPAIR {
     VECTOR3D left;
@@ -116,5 +121,6 @@ struct MAINCLASS {
     bool LoadType(CARINFO* entry);
     // The sky another view loaded, or this world's own sky put on the shelf.
     bool TakeSharedSky(const char* path);
+    void BuildSkyFromDecoded(const char* path);
     void ShareSky(const char* path);
 };

@@ -2,6 +2,9 @@
 // view has already loaded them for contexts that share objects with this one.
 #include "data/AssetShelf.h"
 #include "data/CarData.h"
+#include "data/MilkshapeModel.h"
+#include "image/DecodedTexture.h"
+#include "image/ResourceTextures.h"
 #include "image/Texture.h"
 #include "world/MainClass.h"
 
@@ -12,10 +15,17 @@
 #include <new>
 #include <string>
 
+// The sky as read from its archive, for contexts that share no objects.
+struct DecodedSky {
+    MS3D model;  // scaled
+    DecodedTextureSet textures;
+};
+
 // The sky's textures and display list, held by every world that draws it.
 struct SkyAsset {
     Texture* textures = nullptr;  // owned
     uint32_t list = 0;            // owned
+    std::shared_ptr<DecodedSky> decoded;  // kept for the other share groups, or null
 
     SkyAsset() = default;
     ~SkyAsset()
@@ -71,10 +81,32 @@ bool MAINCLASS::TakeSharedSky(const char* path)
 {
     if (shelf == nullptr || shareGroup == 0) return false;
     sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, ""));
+    if (sharedSky == nullptr && shelf->keepDecoded) BuildSkyFromDecoded(path);
     if (sharedSky == nullptr) return false;
     skyTextures = sharedSky->textures;
     skyList = sharedSky->list;
     return true;
+}
+
+void MAINCLASS::BuildSkyFromDecoded(const char* path)
+{
+    // read once for the whole process, built once per share group
+    const std::string decodedKey = AssetKey("decoded sky", 0, path, "");
+    std::shared_ptr<DecodedSky> decoded = shelf->Find<DecodedSky>(decodedKey);
+    if (decoded == nullptr) {
+        decoded = std::shared_ptr<DecodedSky>(new (std::nothrow) DecodedSky);
+        if (decoded == nullptr || !DecodeModel(path, &decoded->model, &decoded->textures)) return;
+        decoded->model.Scale(500.0f);
+        shelf->Put(decodedKey, decoded);
+    }
+    auto sky = std::shared_ptr<SkyAsset>(new (std::nothrow) SkyAsset);
+    if (sky == nullptr) return;
+    sky->decoded = decoded;
+    if (!UploadDecodedSet(&decoded->textures, true, &sky->textures)) return;
+    sky->list = CompileSky(&decoded->model, sky->textures, decoded->textures.count);
+    if (sky->list == 0) return;
+    sharedSky = sky;
+    shelf->Put(AssetKey("sky", shareGroup, path, ""), sharedSky);
 }
 
 void MAINCLASS::ShareSky(const char* path)

@@ -6,11 +6,15 @@
 #include "data/AssetShelf.h"
 #include "data/CarData.h"
 #include "host/TarvoView.h"
+#include "image/ResourceTextures.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "support/CarFixture.h"
 #include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
+#include "tools/packlib/ArchiveWriter.h"
+#include "tools/packlib/Ms3dWriter.h"
+#include "tools/packlib/TgaWriter.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
 
@@ -26,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
-constexpr int kFrames = 60;  // the worlds are set up and the cars have moved
+constexpr int kFrames = 20;  // frames shown after the fast-forward
 
 struct SimulatedClock {
     double now = 50.0;
@@ -38,6 +42,40 @@ enum class Sharing {
     DecodedOnly,      // one shelf, contexts that cannot share objects
     ContextsShare,    // one shelf, contexts that share objects
 };
+
+// A sky of one wide green triangle under the ground, which shows between
+// the ground's tiles from the tilted camera.
+std::vector<unsigned char> SkyUnderTheGround()
+{
+    Ms3dModelOut m;
+    const float corners[3][2] = {{-4.0f, -4.0f}, {4.0f, -4.0f}, {0.0f, 4.0f}};
+    for (const auto& c : corners) {
+        Ms3dVertexOut v;
+        v.position[0] = c[0];
+        v.position[1] = -0.2f;
+        v.position[2] = c[1];
+        m.vertices.push_back(v);
+    }
+    Ms3dTriangleOut t;
+    t.vertexIndices[0] = 0;
+    t.vertexIndices[1] = 1;
+    t.vertexIndices[2] = 2;
+    m.triangles.push_back(t);
+    Ms3dGroupOut group;
+    group.name = "dome";
+    group.triangleIndices = {0};
+    group.materialIndex = 0;
+    m.groups.push_back(group);
+    m.materials.push_back(Ms3dMaterialOut{});
+    LumpOut model;
+    model.bytes = WriteMs3d(m);
+    const uint8_t green[2 * 2 * 3] = {0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0};
+    LumpOut texture;
+    texture.bytes = WriteTga(green, 2, 2, 24, false);
+    texture.type = 1;
+    const std::vector<uint8_t> bytes = WriteResourceArchive({model, texture});
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
 
 // The views of one run, each on a headless surface of its own.
 struct ViewsRun {
@@ -86,8 +124,7 @@ protected:
         dir.Write("res/a.car", CarFileBytes("Alpha", 2));
         dir.Write("res/b.car", CarFileBytes("Bravo", 3));
         dir.Write("res/c.car", CarFileBytes("Charlie", 1));
-        const std::vector<uint8_t> sky = SkyArchiveBytes();
-        dir.Write("res/b1.qui", std::vector<unsigned char>(sky.begin(), sky.end()));
+        dir.Write("res/b1.qui", SkyUnderTheGround());
         store = std::make_unique<SettingsStore>(dir.File("settings.toml"));
         store->SetString("version", "1.0.1a");
         store->SetInteger("NumCars", 5);
@@ -114,6 +151,9 @@ protected:
             s.clock = ReadClock;
             s.clockUser = &run->clock;
             s.seed = &seed;
+            // a camera shot that shows the sky between the tiles of the ground
+            s.fastForward = 6.0;
+            s.heldShot = 1;
             s.resourceFolder = resources + "/";
             s.userCarFolder = dir.File("cars") + "/";
             s.shelf = sharing == Sharing::Nothing ? nullptr : &run->shelf;
@@ -124,6 +164,14 @@ protected:
         }
     }
 };
+
+// Pixels of the sky's green, which nothing else in these scenes has.
+int GreenPixels(const std::vector<unsigned char>& rgb)
+{
+    int count = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) count += rgb[i + 1] > 100 && rgb[i] < 60 && rgb[i + 2] < 60;
+    return count;
+}
 
 // The car types the cars of a world were given.
 std::set<const CARDATA*> TypesInUse(const MAINCLASS& world)
@@ -159,7 +207,9 @@ TEST_F(SeveralViews, EachShowsWhatItShowsAloneAndLoadsOnlyWhatItCannotShare)
         std::set<const CARDATA*> types;
         std::set<const Texture*> textureSets;
         for (size_t v = 0; v < static_cast<size_t>(c.views); ++v) {
-            EXPECT_EQ(shared.Picture(v), alone.Picture(v)) << "view " << v << " shows another picture";
+            const std::vector<unsigned char> picture = shared.Picture(v);
+            EXPECT_EQ(picture, alone.Picture(v)) << "view " << v << " shows another picture";
+            EXPECT_GT(GreenPixels(picture), 0) << "view " << v << " shows no sky";
             ASSERT_NE(shared.World(v).cars, nullptr) << "view " << v << " has no cars";
             for (const CARDATA* type : TypesInUse(shared.World(v))) types.insert(type);
             textureSets.insert(shared.views[v]->ssMain->textures);
@@ -194,6 +244,11 @@ TEST_F(SeveralViews, EachShowsWhatItShowsAloneAndLoadsOnlyWhatItCannotShare)
                 }
             }
             EXPECT_GT(compared, 0) << "no car type in use by two views";
+            EXPECT_EQ(shared.shelf.Stocked(AssetKey("decoded textures", 0, resources + "/quillmoor.works", "")), 1);
+            EXPECT_EQ(shared.shelf.Stocked(AssetKey("decoded sky", 0, resources + "/b1.qui", "")), 1);
+            for (size_t v = 1; v < static_cast<size_t>(c.views); ++v)
+                EXPECT_EQ(shared.views[v]->ssMain->textureSet->decoded, shared.views[0]->ssMain->textureSet->decoded)
+                    << "the scene's textures were decoded again";
         }
     }
 }

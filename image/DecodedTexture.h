@@ -1,0 +1,36 @@
+// A texture decoded but not yet uploaded, so that one decode can serve the
+// OpenGL contexts of several views that share no objects.
+#pragma once
+
+#include "image/Texture.h"
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+
+struct DecodedTexture {
+    enum class Kind { Empty, Tga, Picture };
+    Kind kind = Kind::Empty;
+    Texture pixels;          // the decoded pixels, never uploaded
+    int alphaMode = 0;       // how a TGA's alpha is made (BuildTexture)
+    uint32_t ownWidth = 0;   // a picture's own size, which its texture records
+    uint32_t ownHeight = 0;
+};
+
+// A TGA at the stream's position, or an encoded picture of length bytes.
+bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out);
+bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out);
+
+// Uploads into out in the current context; kept, the decoded pixels stay for
+// another context, else they go with the upload. An empty one leaves out empty.
+bool UploadDecoded(DecodedTexture* decoded, bool keep, Texture* out);
+
+// Textures decoded from the lumps of one archive.
+struct DecodedTextureSet {
+    int count = 0;
+    std::unique_ptr<DecodedTexture[]> textures;
+};
+
+// *out gets a new[] array of set->count textures (the caller destroys it,
+// also after a failure), each uploaded as above.
+bool UploadDecodedSet(DecodedTextureSet* set, bool keep, Texture** out);
