@@ -32,6 +32,19 @@ public:
         ++stocked_[key];
     }
 
+    // The asset under key, or else the one make() returns, put under key
+    // unless it is null.
+    template <class T, class Make>
+    std::shared_ptr<T> FindOrPut(const std::string& key, Make make)
+    {
+        std::shared_ptr<T> asset = Find<T>(key);
+        if (asset == nullptr) {
+            asset = make();
+            if (asset != nullptr) Put(key, asset);
+        }
+        return asset;
+    }
+
     // How often an asset was put under key: 1 for a type every view shares.
     int Stocked(const std::string& key) const;
     // Every asset put on the shelf so far, all keys together.

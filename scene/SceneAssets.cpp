@@ -31,18 +31,16 @@ bool SSMAIN::LoadResourceTextures(const char* archive)
 bool SSMAIN::UploadSharedDecode(const char* archive)
 {
     // read once for the whole process, uploaded once per share group
-    const std::string key = AssetKey("decoded textures", 0, archive, "");
-    std::shared_ptr<DecodedTextureSet> decoded = shelf->Find<DecodedTextureSet>(key);
-    bool complete = true;
-    if (decoded == nullptr) {
-        decoded = std::make_shared<DecodedTextureSet>();
-        complete = DecodeTexturesFromDataFile(archive, decoded.get());
-        if (complete) shelf->Put(key, decoded);
-    }
+    const std::shared_ptr<DecodedTextureSet> decoded =
+        shelf->FindOrPut<DecodedTextureSet>(AssetKey("decoded textures", 0, archive, ""), [&] {
+            auto set = std::make_shared<DecodedTextureSet>();
+            return DecodeTexturesFromDataFile(archive, set.get()) ? set : nullptr;
+        });
+    // an archive that does not decode whole is loaded as a single view loads it
+    if (decoded == nullptr) return LoadTexturesFromDataFile(archive, &textureSet->textures, &textureSet->count);
     textureSet->count = decoded->count;
-    const bool uploaded = UploadDecodedSet(decoded.get(), true, &textureSet->textures);
-    if (complete) textureSet->decoded = decoded;
-    return complete && uploaded;
+    textureSet->decoded = decoded;
+    return UploadDecodedSet(decoded.get(), true, &textureSet->textures);
 }
 
 void SSMAIN::ReleaseResourceTextures()

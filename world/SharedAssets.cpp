@@ -58,12 +58,14 @@ bool MAINCLASS::LoadType(CARINFO* entry)
         if (!entry->LoadData(entry->folder, carScale)) return false;
     } else {
         // read once for the whole process, built once per share group
-        const std::string decodedKey = AssetKey("decoded car", 0, path, scale);
-        std::shared_ptr<DecodedCarType> decoded = shelf->Find<DecodedCarType>(decodedKey);
-        if (decoded == nullptr) {
-            if (!entry->LoadData(entry->folder, carScale, &decoded)) return false;
-            shelf->Put(decodedKey, decoded);
-        } else {
+        const std::shared_ptr<DecodedCarType> decoded =
+            shelf->FindOrPut<DecodedCarType>(AssetKey("decoded car", 0, path, scale), [&] {
+                std::shared_ptr<DecodedCarType> read;
+                return entry->LoadData(entry->folder, carScale, &read) ? read : nullptr;
+            });
+        if (decoded == nullptr) return false;
+        if (!entry->loaded) {
+            // another view read it: only this group's upload is left
             std::unique_ptr<CARDATA> type(new (std::nothrow) CARDATA);
             if (type == nullptr || !type->Build(decoded.get(), true)) return false;
             entry->data = type.release();
@@ -91,14 +93,14 @@ bool MAINCLASS::TakeSharedSky(const char* path)
 void MAINCLASS::BuildSkyFromDecoded(const char* path)
 {
     // read once for the whole process, built once per share group
-    const std::string decodedKey = AssetKey("decoded sky", 0, path, "");
-    std::shared_ptr<DecodedSky> decoded = shelf->Find<DecodedSky>(decodedKey);
-    if (decoded == nullptr) {
-        decoded = std::shared_ptr<DecodedSky>(new (std::nothrow) DecodedSky);
-        if (decoded == nullptr || !DecodeModel(path, &decoded->model, &decoded->textures)) return;
-        decoded->model.Scale(500.0f);
-        shelf->Put(decodedKey, decoded);
-    }
+    const std::shared_ptr<DecodedSky> decoded =
+        shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, ""), [&] {
+            std::shared_ptr<DecodedSky> sky(new (std::nothrow) DecodedSky);
+            if (sky == nullptr || !DecodeModel(path, &sky->model, &sky->textures)) return std::shared_ptr<DecodedSky>();
+            sky->model.Scale(500.0f);
+            return sky;
+        });
+    if (decoded == nullptr) return;
     auto sky = std::shared_ptr<SkyAsset>(new (std::nothrow) SkyAsset);
     if (sky == nullptr) return;
     sky->decoded = decoded;
