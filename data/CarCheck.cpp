@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <streambuf>
 
 namespace {
@@ -169,7 +170,7 @@ std::string ValueProblem(const MS3D& m, float factor)
 
 // Reads lump 0 from the whole file's stream, as the loader does.
 std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t size, const CARFILE_HEADER& h,
-                         CarCheck* check)
+                         CarCheck* check, std::unique_ptr<MS3D>* kept)
 {
     const std::string range = RangeProblem(lump, 0, size);
     if (!range.empty()) return range;
@@ -187,7 +188,8 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
     if (version != 3 && version != 4) {
         return "lump 0: MilkShape 3D version " + std::to_string(version) + " (Tarvo reads versions 3 and 4)";
     }
-    MS3D model;
+    *kept = std::make_unique<MS3D>();
+    MS3D& model = **kept;
     if (!model.LoadFromFStream(stream)) {
         return "lump 0: the model is damaged: it ends early or refers to vertices or triangles it does not have";
     }
@@ -206,8 +208,10 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
 
 // Decodes one paint lump as the loader would, without uploading it.
 std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream, const CARFILE_LUMP& lump,
-                         uint32_t index, CarCheck* check)
+                         uint32_t index, CarCheck* check, CheckedPaint* kept)
 {
+    kept->type = lump.type;
+    kept->alphaMode = lump.alphaMode;
     const std::string prefix = "lump " + std::to_string(index) + ": ";
     if (lump.type != kLumpTga && lump.type != kLumpJpeg) {
         check->found.push_back(prefix + "type " + std::to_string(lump.type) + ", not an image: paint stays empty");
@@ -221,7 +225,8 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
     int bits = 0;
     if (lump.type == kLumpTga) {
         const AlertCapture alerts;
-        Texture paint;
+        kept->tga = std::make_unique<Texture>();
+        Texture& paint = *kept->tga;
         stream->clear();
         stream->seekg(lump.offset);
         if (!LoadTGA2(&paint, stream)) {
@@ -231,7 +236,7 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
         height = static_cast<int>(paint.height);
         bits = static_cast<int>(paint.bpp);
     } else {
-        DecodedPicture picture;
+        DecodedPicture& picture = kept->jpeg;
         std::string why;
         // bounded as every picture decode is: a paint must not hang the check
         if (lump.size == 0 ||
@@ -248,9 +253,9 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
     return "";
 }
 
-std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check)
+std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar* parts, bool keep)
 {
-    CARFILE_HEADER h{};
+    CARFILE_HEADER& h = parts->header;
     const std::string container = ContainerProblem(bytes, size, &h);
     if (size >= 40) check->name.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), 40));
     if (!container.empty()) return container;
@@ -264,56 +269,70 @@ std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check)
 
     ByteBuffer buffer(bytes, size);
     std::istream stream(&buffer);
-    const std::string model = ModelProblem(&stream, LumpAt(bytes, h, 0), size, h, check);
+    const std::string model = ModelProblem(&stream, LumpAt(bytes, h, 0), size, h, check, &parts->model);
     if (!model.empty()) return model;
+    // one entry per paint lump, each checked where it will stay
+    parts->paints.resize(h.lumpCount - 1);
     for (uint32_t i = 1; i < h.lumpCount; i++) {
-        const std::string paint = PaintProblem(bytes, size, &stream, LumpAt(bytes, h, i), i, check);
+        const std::string paint =
+            PaintProblem(bytes, size, &stream, LumpAt(bytes, h, i), i, check, &parts->paints[i - 1]);
         if (!paint.empty()) return paint;
+        if (!keep) parts->paints[i - 1] = CheckedPaint{};  // a check alone holds one paint at a time
     }
     return "";
 }
 
 }  // namespace
 
-CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label)
+CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept)
 {
     static const uint8_t kNothing = 0;
     CarCheck check;
     check.label = label;
-    check.reason = Judge(bytes != nullptr ? bytes : &kNothing, bytes != nullptr ? size : 0, &check);
+    CheckedCar parts;
+    check.reason = Judge(bytes != nullptr ? bytes : &kNothing, bytes != nullptr ? size : 0, &check, &parts, kept != nullptr);
     check.usable = check.reason.empty();
+    if (check.usable && kept != nullptr) *kept = std::move(parts);
     return check;
 }
 
-CarCheck CheckCarFile(const std::string& path)
+bool ReadCarFile(const std::string& path, std::vector<uint8_t>* out, CarCheck* refused)
 {
-    CarCheck refused;
-    refused.label = path;
+    refused->label = path;
     // a folder or a FIFO named x.car is said to be what it is; a FIFO is never opened
     std::string kind;
     if (!IsRegularFile(path.c_str(), &kind)) {
-        refused.reason = kind;
-        return refused;
+        refused->reason = kind;
+        return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        refused.reason = std::string("cannot be opened: ") + std::strerror(errno);
-        return refused;
+        refused->reason = std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
     in.seekg(0);
     // A file too large for the size check is refused without being read.
     if (length >= 0 && static_cast<uint64_t>(length) > UINT32_MAX) {
-        refused.reason = kTooLarge;
-        return refused;
+        refused->reason = kTooLarge;
+        return false;
     }
-    std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+    std::vector<uint8_t>& bytes = *out;
+    bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (length < 0 || in.gcount() != length) {
-        refused.reason = "cannot be read";
-        return refused;
+        refused->reason = "cannot be read";
+        return false;
     }
+    return true;
+}
+
+CarCheck CheckCarFile(const std::string& path)
+{
+    CarCheck refused;
+    std::vector<uint8_t> bytes;
+    if (!ReadCarFile(path, &bytes, &refused)) return refused;
     return CheckCarBytes(bytes.data(), bytes.size(), path);
 }
 

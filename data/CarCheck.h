@@ -2,10 +2,18 @@
 // type and, when not, why. Everything the loader reads is decoded (container,
 // model, skeleton, every paint) and judged; no OpenGL is needed. The loader,
 // tarvo-pack, --list-cars and the installer of downloaded car types use it.
+// The loader keeps what the check decoded, so that each file is read and each
+// paint decoded once.
 #pragma once
+
+#include "data/CarFile.h"
+#include "data/MilkshapeModel.h"
+#include "image/Texture.h"
+#include "platform/PictureCodec.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +26,31 @@ struct CarCheck {
     std::vector<std::string> found;  // what was found, one line per lump checked
 };
 
+// One paint lump as the check decoded it: a TGA's pixels as the TGA decoder
+// left them (not yet uploaded), or a JPEG's decoded rows; neither for a lump
+// of another kind, which is an empty paint.
+struct CheckedPaint {
+    uint32_t type = 0;
+    uint32_t alphaMode = 0;
+    std::unique_ptr<Texture> tga;
+    DecodedPicture jpeg;
+};
+
+// What a passed check decoded, for the loader.
+struct CheckedCar {
+    CARFILE_HEADER header{};
+    std::unique_ptr<MS3D> model;      // lump 0 as read, unscaled
+    std::vector<CheckedPaint> paints;  // lumps 1 to lumpCount - 1
+};
+
 // Reads the file once and checks its bytes.
 CarCheck CheckCarFile(const std::string& path);
-// label names the bytes in messages (a path, or a download's name).
-CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label);
+// label names the bytes in messages (a path, or a download's name). With
+// kept, a usable file's decoded parts are handed over there.
+CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept = nullptr);
+// The whole file as CheckCarFile reads it; false with refused->reason set
+// when it is no regular file or cannot be read whole.
+bool ReadCarFile(const std::string& path, std::vector<uint8_t>* bytes, CarCheck* refused);
 
 // "label: reason", the one line a caller shows for a refused file.
 std::string CarCheckMessage(const CarCheck& check);

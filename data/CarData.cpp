@@ -1,36 +1,49 @@
 // Loading of one car type from its ".car" file: lump 0 is the model (read,
 // scaled, its skeleton set up and compiled into the prototype), every later
 // lump one alternative paint. Read and decoded first, then built in the
-// current OpenGL context, so that one decode can serve several contexts.
+// current OpenGL context, so that one decode can serve several contexts. The
+// file is read once: what its check decoded is what is built.
 #include "data/CarData.h"
 
 #include "data/CarCheck.h"
 
 #include "image/DecodedTexture.h"
+#include "image/JPGLoader.h"
 #include "maths/Misc.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kLumpTga = 1;
 constexpr uint32_t kLumpJpeg = 3;
 
-// A paint's pixels as its lump holds them, not yet uploaded.
-bool DecodePaint(DATAFILE* file, int lump, DecodedTexture* paint)
+// A paint's pixels as the check decoded them, taken over, not yet uploaded.
+bool DecodePaint(CheckedPaint* checked, DecodedTexture* paint)
 {
-    const CARFILE_LUMP& entry = file->lumps[lump];
-    if (entry.type == kLumpTga)
-        return file->SeekLump(lump) && DecodeTgaTexture(&file->stream, static_cast<int>(entry.alphaMode), paint);
-    if (entry.type == kLumpJpeg) {
-        void* bytes = nullptr;
-        if (!file->LoadData(lump, &bytes)) return false;
-        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), paint);
-        delete[] static_cast<unsigned char*>(bytes);
-        return decoded;
+    paint->alphaMode = static_cast<int>(checked->alphaMode);
+    if (checked->type == kLumpTga) {
+        if (checked->tga == nullptr) return false;
+        paint->kind = DecodedTexture::Kind::Tga;
+        Texture& from = *checked->tga;
+        Texture& to = paint->pixels;
+        to.imageData = from.imageData;
+        to.bpp = from.bpp;
+        to.width = from.width;
+        to.height = from.height;
+        to.type = from.type;
+        from.imageData = nullptr;
+        return to.imageData != nullptr;
+    }
+    if (checked->type == kLumpJpeg) {
+        paint->kind = DecodedTexture::Kind::Picture;
+        const bool turned = PictureToTexture(&paint->pixels, checked->jpeg, &paint->ownWidth, &paint->ownHeight);
+        checked->jpeg = DecodedPicture{};
+        return turned;
     }
     return true;  // any other kind is an empty paint, not an error
 }
@@ -65,23 +78,19 @@ CARDATA::~CARDATA()
     model = nullptr;
 }
 
-bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out)
+bool DecodeCarType(CheckedCar* checked, float carScale, DecodedCarType* out)
 {
-    out->model.reset(new (std::nothrow) MS3D);
+    const CARFILE_HEADER& header = checked->header;
+    out->model = std::move(checked->model);
     MS3D* const m = out->model.get();
     if (m == nullptr) return false;
-    if (!file->SeekLump(0) || !m->LoadFromFStream(&file->stream)) return false;
-    if (const char* const problem = CarModelProblem(*m)) {
-        ERRORCLOSE(problem);
-        return false;
-    }
 
-    m->Scale(static_cast<float>(file->header.scale) / 100.0f * carScale);
+    m->Scale(static_cast<float>(header.scale) / 100.0f * carScale);
     m->InitialSetup();
     if (m->skeleton == nullptr) return false;  // it could not be allocated
 
-    const int64_t paints = static_cast<int64_t>(file->header.lumpCount) - 1;
-    if (paints < 1) return false;
+    const int64_t paints = static_cast<int64_t>(header.lumpCount) - 1;
+    if (paints < 1 || static_cast<size_t>(paints) != checked->paints.size()) return false;
     out->numPaints = static_cast<int32_t>(paints);
     out->paints.reset(new (std::nothrow) DecodedTexture[out->numPaints]);
     if (out->paints == nullptr) {
@@ -89,14 +98,14 @@ bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out)
         return false;
     }
     for (int i = 1; i <= out->numPaints; i++) {
-        if (!DecodePaint(file, i, &out->paints[i - 1])) return false;
+        if (!DecodePaint(&checked->paints[i - 1], &out->paints[i - 1])) return false;
     }
 
-    out->flags = file->header.flags;
-    out->maxThrottle = file->header.maxThrottle;
-    out->mass = file->header.mass;
-    out->steerSpeed = static_cast<int32_t>(file->header.steerSpeed);
-    out->maxSteer = static_cast<int32_t>(file->header.maxSteer);
+    out->flags = header.flags;
+    out->maxThrottle = header.maxThrottle;
+    out->mass = header.mass;
+    out->steerSpeed = static_cast<int32_t>(header.steerSpeed);
+    out->maxSteer = static_cast<int32_t>(header.maxSteer);
     return true;
 }
 
@@ -125,12 +134,6 @@ bool CARDATA::Build(DecodedCarType* decoded, bool keep)
     return true;
 }
 
-bool CARDATA::Load(DATAFILE* file, float carScale)
-{
-    DecodedCarType decoded;
-    return DecodeCarType(file, carScale, &decoded) && Build(&decoded, false);
-}
-
 CARINFO::CARINFO() : folder{}, fileName{}, name{} {}
 
 CARINFO::~CARINFO()
@@ -145,12 +148,6 @@ bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<Decoded
 {
     if (loaded) return true;
 
-    const std::unique_ptr<DATAFILE> file(new (std::nothrow) DATAFILE);
-    if (file == nullptr) {
-        ERRORCLOSE("Unable to allocate memory!");
-        return false;
-    }
-
     // The folder ends in "/"; the name follows it directly.
     const size_t folderLength = strnlen(folderPath, sizeof(folder));
     const size_t nameLength = strnlen(fileName, sizeof(fileName));
@@ -160,34 +157,31 @@ bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<Decoded
     }
     const std::string path = std::string(folderPath, folderLength) + std::string(fileName, nameLength);
     // A file the check refuses is never loaded: its reason is kept for the
-    // world to tell the user once, and no decoder gets to alert about it.
-    const CarCheck check = CheckCarFile(path);
+    // world to tell the user once, and no decoder gets to alert about it. The
+    // bytes read for the check are the ones loaded, so a file replaced in
+    // between cannot slip past it.
+    CarCheck check;
+    CheckedCar checked;
+    {
+        std::vector<uint8_t> bytes;
+        if (ReadCarFile(path, &bytes, &check)) check = CheckCarBytes(bytes.data(), bytes.size(), path, &checked);
+    }
     if (!check.usable) {
         refusal = CarCheckMessage(check);
         ERRORCLOSE("Unable to load data!");
         return false;
     }
     refusal.clear();
-    if (!file->Open(path.c_str())) {
-        ERRORCLOSE("Unable to load data!");
-        return false;
-    }
 
     data = new (std::nothrow) CARDATA;
     if (data == nullptr) {
-        file->Close();
         ERRORCLOSE("Unable to allocate memory!");
         return false;
     }
-    bool ok = false;
-    if (keepDecoded == nullptr) {
-        ok = data->Load(file.get(), carScale);
-    } else {
-        const auto decoded = std::make_shared<DecodedCarType>();
-        ok = DecodeCarType(file.get(), carScale, decoded.get()) && data->Build(decoded.get(), true);
-        if (ok) *keepDecoded = decoded;
-    }
-    file->Close();
+    const auto decoded = std::make_shared<DecodedCarType>();
+    const bool keep = keepDecoded != nullptr;
+    const bool ok = DecodeCarType(&checked, carScale, decoded.get()) && data->Build(decoded.get(), keep);
+    if (ok && keep) *keepDecoded = decoded;
     if (!ok) {
         delete data;
         data = nullptr;

@@ -27,9 +27,12 @@ struct DecodedCarType {
     int32_t steerSpeed = 0;
 };
 
-// Reads a car type from an open reader; what it stored is left for out's
-// destructor when it fails. Needs no OpenGL context.
-bool DecodeCarType(DATAFILE* file, float carScale, DecodedCarType* out);
+struct CheckedCar;
+
+// A car type from what a passed check decoded, whose model and paints it
+// takes over; what it stored is left for out's destructor when it fails.
+// Needs no OpenGL context.
+bool DecodeCarType(CheckedCar* checked, float carScale, DecodedCarType* out);
 
 struct CARDATA {
     int32_t numTextures = 0;
@@ -46,9 +49,6 @@ struct CARDATA {
     CARDATA(const CARDATA&) = delete;
     CARDATA& operator=(const CARDATA&) = delete;
 
-    // Fills this type from an open reader; what it already stored is left for
-    // the destructor when it fails.
-    bool Load(DATAFILE* file, float carScale);
     // Fills this type from a decoded one in the current context; kept, the
     // decoded pixels stay for the next context, else they go to this one.
     bool Build(DecodedCarType* decoded, bool keep);

@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr const char* kCarExtension = ".car";
@@ -80,53 +82,51 @@ bool MAINCLASS::BuildDataList()
     selection = nullptr;
     numSelection = 0;
 
-    numData = CountFiles(dataPath, dataPath2, kCarExtension);
-    if (numData < 1) {
+    // One pass: each folder listed once and each qualifying file opened once,
+    // in directory order, resource folder first; the display name comes from
+    // the header that opening read.
+    struct Found {
+        const char* folder;
+        std::string fileName;
+        char name[40];
+    };
+    std::vector<Found> found;
+    for (const char* folder : {static_cast<const char*>(dataPath), static_cast<const char*>(dataPath2)}) {
+        DIR* const dir = opendir(folder);
+        if (dir == nullptr) continue;
+        for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+            // The count wants a name longer than the extension.
+            if (std::strlen(entry->d_name) <= std::strlen(kCarExtension) ||
+                !NameQualifies(entry->d_name, kCarExtension) || !NameSelectable(entry->d_name))
+                continue;
+            char path[kPathSize] = {};
+            DATAFILE file;
+            if (!JoinPath(path, sizeof path, folder, entry->d_name) || !file.Open(path)) continue;
+            Found f{folder, entry->d_name, {}};
+            // A header name that fills its 40 bytes is cut to fit the entry's terminator.
+            std::memcpy(f.name, file.header.name, sizeof f.name - 1);
+            file.Close();
+            found.push_back(std::move(f));
+        }
+        closedir(dir);
+    }
+    if (found.empty()) {
         numData = 0;
         ERRORCLOSE("No Data Files Found!");
         return false;
     }
-    dataList = new (std::nothrow) CARINFO[numData];
+    dataList = new (std::nothrow) CARINFO[found.size()];
     if (dataList == nullptr) {
         numData = 0;
         ERRORCLOSE("Error Allocating Memory!");
         return false;
     }
-
-    // Listing pass: the counted files, in directory order, resource folder first.
-    int found = 0;
-    for (const char* folder : {static_cast<const char*>(dataPath), static_cast<const char*>(dataPath2)}) {
-        DIR* const dir = opendir(folder);
-        if (dir == nullptr) continue;
-        while (found < numData) {
-            const dirent* const entry = readdir(dir);
-            if (entry == nullptr) break;
-            if (!NameQualifies(entry->d_name, kCarExtension) || !NameSelectable(entry->d_name) ||
-                !OpensAsCarFile(folder, entry->d_name))
-                continue;
-            CARINFO& info = dataList[found++];
-            std::strncpy(info.fileName, entry->d_name, sizeof info.fileName - 1);
-            std::strncpy(info.folder, folder, sizeof info.folder - 1);
-        }
-        closedir(dir);
-    }
-    // Files that vanished between the passes are dropped; their entries stay
-    // constructed and unused.
-    if (found < numData) numData = found;
-
-    // Naming pass: the display name from each file's header.
+    numData = static_cast<int>(found.size());
     for (int i = 0; i < numData; ++i) {
         CARINFO& info = dataList[i];
-        char path[kPathSize] = {};
-        DATAFILE file;
-        if (!JoinPath(path, sizeof path, info.folder, info.fileName) || !file.Open(path)) {
-            ERRORCLOSE("Error Loading Data!");
-            return false;
-        }
-        // A header name that fills its 40 bytes is cut to fit the entry's terminator.
-        std::memcpy(info.name, file.header.name, sizeof info.name - 1);
-        info.name[sizeof info.name - 1] = '\0';
-        file.Close();
+        std::strncpy(info.fileName, found[i].fileName.c_str(), sizeof info.fileName - 1);
+        std::strncpy(info.folder, found[i].folder, sizeof info.folder - 1);
+        std::memcpy(info.name, found[i].name, sizeof info.name);
     }
     return true;
 }

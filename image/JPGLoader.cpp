@@ -46,6 +46,12 @@ bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownW
         DecodePictureBounded(bytes, static_cast<size_t>(length), nullptr, &picture, nullptr) != DecodeEnd::Decoded) {
         return false;
     }
+    return PictureToTexture(t, picture, ownWidth, ownHeight);
+}
+
+bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight)
+{
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.empty()) return false;
     unsigned char* pixels =
         ResampleBottomUp(picture, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height));
     if (pixels == nullptr) return false;

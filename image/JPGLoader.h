@@ -15,6 +15,8 @@ bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
 // pixels, type and size as BuildTextureNoTran takes them, and the picture's
 // own size.
 bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight);
+// The same from rows decoded already.
+bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight);
 
 // A malloc block of tw x th pixels of the picture's own pixel size, resampled
 // from the decoded rows by nearest neighbour with the picture turned

@@ -7,6 +7,7 @@
 #include "platform/PictureFormats.h"
 #include "platform/Signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kSliceMs = 50;
+std::atomic<unsigned long> decodesStarted{0};
 
 // What the child sends before the pixels and its reason.
 struct ResultHeader {
@@ -144,6 +146,7 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
         if (error != nullptr) *error = why;
         return end;
     };
+    decodesStarted.fetch_add(1, std::memory_order_relaxed);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return fail(DecodeEnd::Failed, "cannot start the decoder: no pipe");
     const auto deadline =
@@ -213,3 +216,5 @@ DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, D
     if (end != DecodeEnd::Decoded && error != nullptr) *error = std::string(path) + ": " + reason;
     return end;
 }
+
+unsigned long BoundedDecodesStarted() { return decodesStarted.load(std::memory_order_relaxed); }

@@ -28,3 +28,7 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
 // with the path.
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
                                    std::string* error, const DecodeBounds& bounds = DecodeBounds{});
+
+// Bounded decodes this process has started so far: what a loader decodes
+// more than once shows here.
+unsigned long BoundedDecodesStarted();

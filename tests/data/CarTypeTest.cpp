@@ -2,6 +2,7 @@
 // a good type with its paints, model and parameters, and every refusal
 // leaving the entry unloaded with nothing kept.
 #include "data/CarData.h"
+#include "platform/BoundedDecode.h"
 #include "platform/PictureCodec.h"
 #include "support/GlTest.h"
 #include "support/TestSupport.h"
@@ -154,25 +155,61 @@ TEST_F(CarType, RefusedFilesLeaveTheEntryUnloaded)
     struct Case {
         const char* what;
         std::vector<LumpOut> lumps;
+        const char* reason;  // the start of the refusal after the path
     };
     const Case cases[] = {
-        {"model only, no paint", {ModelLump(CarModel())}},
-        {"not a model", {notAModel, Paint()}},
-        {"eleven joints", {ModelLump(shortSkeleton), Paint()}},
-        {"parent listed after its child", {ModelLump(parentAfter), Paint()}},
-        {"its own parent", {ModelLump(ownParent), Paint()}},
-        {"a loop of parents", {ModelLump(loop), Paint()}},
-        {"truncated JPEG paint", {ModelLump(CarModel()), badJpeg}},
-        {"paint of an unknown image type", {ModelLump(CarModel()), Paint(), badTga}},
+        {"model only, no paint", {ModelLump(CarModel())}, "a car data file needs the model in lump 0"},
+        {"not a model", {notAModel, Paint()}, "lump 0: not a MilkShape 3D model"},
+        {"eleven joints", {ModelLump(shortSkeleton), Paint()}, "lump 0: the model has 11 joints"},
+        {"parent listed after its child", {ModelLump(parentAfter), Paint()}, "lump 0: Car model has a joint"},
+        {"its own parent", {ModelLump(ownParent), Paint()}, "lump 0: Car model has a joint"},
+        {"a loop of parents", {ModelLump(loop), Paint()}, "lump 0: Car model has a joint"},
+        {"truncated JPEG paint", {ModelLump(CarModel()), badJpeg}, "lump 1: JPEG paint cannot be decoded: "},
+        {"paint of an unknown image type", {ModelLump(CarModel()), Paint(), badTga},
+         "lump 2: TGA paint cannot be decoded: "},
     };
     for (const Case& test : cases) {
         AlertRecorder alerts;  // the TGA decoder's alert stays off the screen
-        dir.Write("bad.car", WriteCarFile(params, test.lumps));
+        const std::string path = dir.Write("bad.car", WriteCarFile(params, test.lumps));
         CARINFO entry;
         EXPECT_FALSE(Load(&entry, "bad.car")) << test.what;
         EXPECT_FALSE(entry.loaded) << test.what;
         EXPECT_EQ(entry.data, nullptr) << test.what;
+        EXPECT_EQ(entry.refusal.rfind(path + ": " + test.reason, 0), 0u) << test.what << ": " << entry.refusal;
     }
+}
+
+// The file is read once and each paint decoded once: the check's decodes are
+// what is uploaded, and the pictures are the same as decoding afresh.
+TEST_F(CarType, EachFileIsOpenedOnceAndEachPaintDecodedOnce)
+{
+    dir.Write("three.car",
+              WriteCarFile(CarFileParams{}, {ModelLump(CarModel()), JpegPaint(), Paint(1), JpegPaint()}));
+    OpenCounter opens(dir.path());
+    const unsigned long decodesBefore = BoundedDecodesStarted();
+    CARINFO entry;
+    ASSERT_TRUE(Load(&entry, "three.car"));
+    EXPECT_EQ(opens.Opens("three.car"), 1);
+    EXPECT_EQ(BoundedDecodesStarted() - decodesBefore, 2u);  // the two JPEG paints
+
+    // The uploaded JPEG paint holds what the picture decodes to, bottom row first.
+    const LumpOut jpeg = JpegPaint();
+    DecodedPicture picture;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(jpeg.bytes.data(), jpeg.bytes.size(), nullptr, &picture, &error)) << error;
+    std::vector<unsigned char> texels(static_cast<size_t>(picture.width) * picture.height * 3);
+    glBindTexture(GL_TEXTURE_2D, entry.data->textures[2].texID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    const size_t row = static_cast<size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y)
+        EXPECT_EQ(0, std::memcmp(&texels[y * row], &picture.pixels[(picture.height - 1 - y) * picture.stride], row))
+            << "row " << y;
+    // the TGA paint between them kept its own lump's colour key
+    unsigned char keyed[2 * 2 * 4] = {};
+    glBindTexture(GL_TEXTURE_2D, entry.data->textures[1].texID);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, keyed);
+    EXPECT_EQ(keyed[3], 0);
 }
 
 // The reason a model cannot be a car's, as tarvo-pack verify reports it.

@@ -101,6 +101,25 @@ TEST(Catalogue, TheResourceFolderComesFirstAndTheUserFolderIsOptional)
     EXPECT_EQ(world->FindData("x.car"), -1);
 }
 
+// Listing reads each folder once and opens each car file once, the refused
+// ones included; the display names come from that one open.
+TEST(Catalogue, EachFileIsOpenedOnceWhileListing)
+{
+    TempDir resources, user;
+    resources.Write("a.car", Car("Alpha"));
+    resources.Write("b.car", WithBadSizeCheck(Car("Bravo")));
+    user.Write("c.car", Car("Charlie"));
+    OpenCounter resourceOpens(resources.path()), userOpens(user.path());
+    auto world = Catalogue(resources, &user);
+    ASSERT_TRUE(world->BuildDataList());
+    ASSERT_EQ(FileNames(*world), (std::vector<std::string>{"a.car", "c.car"}));
+    EXPECT_STREQ(world->dataList[0].name, "Alpha");
+    EXPECT_STREQ(world->dataList[1].name, "Charlie");
+    EXPECT_EQ(resourceOpens.Opens("a.car"), 1);
+    EXPECT_EQ(resourceOpens.Opens("b.car"), 1);
+    EXPECT_EQ(userOpens.Opens("c.car"), 1);
+}
+
 TEST(Catalogue, NoFilesFailsWithItsMessage)
 {
     TempDir empty;

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -69,4 +71,48 @@ int RunTarvo(const TempDir& dir, const std::string& arguments)
                                 " >/dev/null 2>" + dir.path() + "/stderr.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+OpenCounter::OpenCounter(const std::string& folder)
+{
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0)
+        throw std::runtime_error("cannot watch " + folder);
+}
+
+OpenCounter::~OpenCounter()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+void OpenCounter::Drain()
+{
+    // the events of an open are queued before the open returns
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || (event->mask & IN_OPEN) == 0) continue;
+            const std::string name = event->name;
+            bool counted = false;
+            for (auto& [known, count] : counts_)
+                if (known == name) ++count, counted = true;
+            if (!counted) counts_.emplace_back(name, 1);
+        }
+    }
+}
+
+int OpenCounter::Opens(const std::string& name)
+{
+    Drain();
+    for (auto& [known, count] : counts_) {
+        if (known != name) continue;
+        const int opens = count;
+        count = 0;
+        return opens;
+    }
+    return 0;
 }

@@ -41,6 +41,24 @@ private:
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
+// Counts the opens of the files in a folder as the kernel reports them
+// (inotify), by file name, from its construction on.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& folder);
+    ~OpenCounter();
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    // Opens of name since the last call (or the construction).
+    int Opens(const std::string& name);
+
+private:
+    void Drain();
+    int fd_ = -1;
+    std::vector<std::pair<std::string, int>> counts_;
+};
+
 // True in a build with AddressSanitizer, which reserves terabytes of address
 // space for its shadow memory: a test that limits the address space cannot run there.
 #if defined(__SANITIZE_ADDRESS__)
