@@ -16,6 +16,17 @@ std::string FallbackGroundPicture(const std::string& resourceFolder)
     return folder + "backgrounds/default.jpg";
 }
 
+std::string GroundPictureFile(const GroundPictureRequest& request)
+{
+    if (!request.overridePath.empty()) return request.overridePath;
+    if (request.bgType != 1) return "";
+    std::string path;
+    if (request.desktopPicture != nullptr) path = request.desktopPicture(request.desktopUser, request.screenNumber);
+    if (path.size() > static_cast<size_t>(kPathSize - 1)) path.resize(kPathSize - 1);
+    if (path.size() <= 4) path = FallbackGroundPicture(request.resourceFolder);  // no usable desktop picture
+    return path;
+}
+
 void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
 {
     const std::string fallback = FallbackGroundPicture(request.resourceFolder);
@@ -26,7 +37,9 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
         if (!boundHit.empty()) std::fprintf(stderr, "tarvo: %s; the picture is not used\n", boundHit.c_str());
         return loaded;
     };
-    const auto load = [&](const char* path, int detail) { return said(loadPicFile(path, texture, detail, &boundHit)); };
+    const auto load = [&](const char* path, int detail) {
+        return said(loadPicFile(path, texture, detail, &boundHit, request.started));
+    };
     if (!request.overridePath.empty()) {
         if (!load(request.overridePath.c_str(), request.detail) && boundHit.empty())
             std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n",
@@ -34,10 +47,7 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
         return;
     }
     if (request.bgType == 1) {
-        std::string path;
-        if (request.desktopPicture != nullptr) path = request.desktopPicture(request.desktopUser, request.screenNumber);
-        if (path.size() > static_cast<size_t>(kPathSize - 1)) path.resize(kPathSize - 1);
-        if (path.size() <= 4) path = fallback;  // no usable desktop picture
+        const std::string path = request.chosenFile.empty() ? GroundPictureFile(request) : request.chosenFile;
         load(path.c_str(), request.detail);  // a failed load leaves the ground plain
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+struct StartedPicture;
 struct Texture;
 
 struct GroundPictureRequest {
@@ -16,7 +17,16 @@ struct GroundPictureRequest {
     int screenNumber = 0;
     std::string (*desktopPicture)(void* user, int screenNumber) = nullptr;
     void* desktopUser = nullptr;
+    // The file GroundPictureFile chose for this request, when it was asked
+    // already: the desktop is not asked twice.
+    std::string chosenFile;
+    StartedPicture* started = nullptr;  // its decode, when already started
 };
+
+// The one file the request names, for the override and the desktop's picture
+// (with the fallback when the desktop has none); "" for a random pick, which
+// draws when the scene is made.
+std::string GroundPictureFile(const GroundPictureRequest& request);
 
 std::string FallbackGroundPicture(const std::string& resourceFolder);
 

@@ -89,6 +89,7 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
         if (DeskTex.texID == 0) mySettings.BGTYPE = 1;  // for this run only; the stored value stays
         DeskTex.opaque = DeskTex.texID != 0;            // a screen has nothing translucent
     }
+    StartGroundPicture();
     return true;
 }
 
@@ -303,7 +304,7 @@ bool TarvoView::mainSetup()
     return true;
 }
 
-void TarvoView::ObtainGroundPicture()
+GroundPictureRequest TarvoView::GroundRequest() const
 {
     GroundPictureRequest request;
     request.bgType = mySettings.BGTYPE;
@@ -314,5 +315,23 @@ void TarvoView::ObtainGroundPicture()
     request.screenNumber = glView->screenNumber;
     request.desktopPicture = services_.desktopPicture;
     request.desktopUser = services_.desktopUser;
+    return request;
+}
+
+// The ground's file is chosen and its decode started as soon as the view has
+// its settings and context: it decodes while the scene is set up.
+void TarvoView::StartGroundPicture()
+{
+    const GroundPictureRequest request = GroundRequest();
+    if (request.overridePath.empty() && request.bgType != 1) return;
+    groundFile_ = GroundPictureFile(request);
+    if (!groundFile_.empty() && glView->MakeCurrent()) StartPicFile(groundFile_.c_str(), request.detail, &startedGround_);
+}
+
+void TarvoView::ObtainGroundPicture()
+{
+    GroundPictureRequest request = GroundRequest();
+    request.chosenFile = groundFile_;
+    request.started = &startedGround_;
     LoadGroundPicture(request, &DeskTex);
 }

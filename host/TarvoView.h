@@ -5,6 +5,8 @@
 #pragma once
 
 #include "host/CommandLine.h"
+#include "host/GroundPicture.h"
+#include "image/Pics.h"
 #include "image/Texture.h"
 #include "scene/SSMain.h"
 
@@ -92,9 +94,13 @@ private:
     void ReadSettings();
     void ResetSettings();
     void ApplyOverrides();
+    GroundPictureRequest GroundRequest() const;
+    void StartGroundPicture();
     void ObtainGroundPicture();
     void FastForward();
     void HoldShotOnceReady();
+    std::string groundFile_;          // the ground's file, chosen once
+    StartedPicture startedGround_;    // its decode, started with the view
     bool fastForwarded_ = false;
     bool shotHeld_ = false;
 };

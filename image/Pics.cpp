@@ -107,22 +107,50 @@ uint32_t PictureTextureSide(uint32_t side, int detail, uint32_t maxSize)
     return size > maxSize ? maxSize : size;
 }
 
-bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit)
+namespace {
+// The texture size for a picture at detail in the current context.
+SizeWanted TextureSizeFor(int detail)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     const auto largest = static_cast<uint32_t>(maxSize > 0 ? maxSize : 64);
-    const auto textureSize = [&](PictureSize own) {
+    return [detail, largest](PictureSize own) {
         return PictureSize{static_cast<int>(PictureTextureSide(static_cast<uint32_t>(own.width), detail, largest)),
                            static_cast<int>(PictureTextureSide(static_cast<uint32_t>(own.height), detail, largest))};
     };
+}
+}  // namespace
+
+bool StartPicFile(const char* path, int detail, StartedPicture* out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadPictureFile(path, &bytes, nullptr)) return false;
+    out->path = path;
+    out->detail = detail;
+    return out->decode.Start(bytes.data(), bytes.size(), TextureSizeFor(detail), DecodeBounds{}, nullptr);
+}
+
+bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit)
+{
+    return loadPicFile(path, t, detail, boundHit, nullptr);
+}
+
+bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit, StartedPicture* started)
+{
+    const SizeWanted textureSize = TextureSizeFor(detail);
     // A JPEG much larger than its texture is decoded at a reduced scale that
     // still covers the texture, and resampled from there.
     // in a child process with a deadline and a memory limit: no file can hang
     // the start or take the machine's memory
     DecodedPicture picture;
     std::string why;
-    const DecodeEnd end = DecodePictureFileBounded(path, textureSize, &picture, &why);
+    DecodeEnd end = DecodeEnd::Failed;
+    if (started != nullptr && started->decode.started() && started->path == path && started->detail == detail) {
+        end = started->decode.Finish(&picture, &why);
+        if (end != DecodeEnd::Decoded) why = std::string(path) + ": " + why;
+    } else {
+        end = DecodePictureFileBounded(path, textureSize, &picture, &why);
+    }
     if (end != DecodeEnd::Decoded) {
         // a quit signal ends the run anyway: nothing to tell
         if (boundHit != nullptr && (end == DecodeEnd::TooSlow || end == DecodeEnd::TooLarge)) *boundHit = why;

@@ -2,6 +2,8 @@
 // and loading one file resampled to a texture size chosen by the detail.
 #pragma once
 
+#include "platform/BoundedDecode.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,19 @@ bool LoadPicture(const char* folder, Texture* t, int detail, std::string* boundH
 // than the data being no picture or a quit signal), *boundHit says so in a
 // line naming the file.
 bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit = nullptr);
+
+// A picture file whose decode was started before it is loaded, so that it
+// decodes while the rest of the start goes on.
+struct StartedPicture {
+    std::string path;
+    int detail = 0;
+    PendingDecode decode;
+};
+// Reads path and starts its decode for the texture size of detail (the
+// current context gives the largest size); false when it did not start.
+bool StartPicFile(const char* path, int detail, StartedPicture* out);
+// loadPicFile, taking the decode started for the same path and detail.
+bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit, StartedPicture* started);
 
 // One side of the texture for a picture side: 512 for detail 0, 1024 for 1,
 // else the nearest power of two on a logarithmic scale, at most maxSize.

@@ -8,6 +8,7 @@
 #include "platform/Signals.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,13 +69,28 @@ size_t MappedBytes()
 
 std::string MemoryText(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-[[noreturn]] void RunChild(int fd, const void* bytes, size_t length, const SizeWanted& wanted, size_t memoryBytes)
+// The decode's own deadline: SIGALRM's default action ends the child, whether
+// or not the parent is waiting for it just then.
+void ArmDeadline(double seconds)
+{
+    itimerval timer = {};
+    const auto micros = std::llround(seconds * 1e6);
+    timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+[[noreturn]] void RunChild(int fd, const void* bytes, size_t length, const SizeWanted& wanted,
+                           const DecodeBounds& bounds)
 {
     // the child dies with its parent, and by the quit signals' own action
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGALRM, SIG_DFL);
+    ArmDeadline(bounds.seconds);
+    const size_t memoryBytes = bounds.memoryBytes;
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -101,6 +118,7 @@ std::string MemoryText(size_t bytes) { return std::to_string(bytes >> 20) + " Mi
         header.ownWidth = picture.own.width;
         header.ownHeight = picture.own.height;
     }
+    ArmDeadline(0.0);  // decoded in time: the parent takes the answer when it comes for it
     header.reasonBytes = static_cast<uint32_t>(reason.size());
     const bool sent = WriteAll(fd, &header, sizeof header) && WriteAll(fd, reason.data(), reason.size()) &&
                       WriteAll(fd, picture.pixels.data(), picture.pixels.size());
@@ -139,38 +157,66 @@ bool HeaderSane(const ResultHeader& h)
 
 }  // namespace
 
-DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
-                               std::string* error, const DecodeBounds& bounds)
+PendingDecode::~PendingDecode()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    close(fd_);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool PendingDecode::Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
+                          std::string* error)
+{
+    decodesStarted.fetch_add(1, std::memory_order_relaxed);
+    bounds_ = bounds;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        if (error != nullptr) *error = "cannot start the decoder: no pipe";
+        return false;
+    }
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::microseconds(std::llround(bounds.seconds * 1e6));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        if (error != nullptr) *error = "cannot start the decoder: no process";
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        RunChild(fds[1], bytes, length, wanted, bounds);
+    }
+    close(fds[1]);
+    pid_ = pid;
+    fd_ = fds[0];
+    return true;
+}
+
+DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
 {
     auto fail = [&](DecodeEnd end, const std::string& why) {
         if (error != nullptr) *error = why;
         return end;
     };
-    decodesStarted.fetch_add(1, std::memory_order_relaxed);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return fail(DecodeEnd::Failed, "cannot start the decoder: no pipe");
+    if (pid_ <= 0) return fail(DecodeEnd::Failed, "no decode was started");
+    const pid_t pid = pid_;
+    pid_ = -1;
+    // A child that decoded in time may wait for a caller that came late: its
+    // answer still gets the time a decode may take to arrive.
+    const auto now = std::chrono::steady_clock::now();
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::microseconds(std::llround(bounds.seconds * 1e6));
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return fail(DecodeEnd::Failed, "cannot start the decoder: no process");
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        RunChild(fds[1], bytes, length, wanted, bounds.memoryBytes);
-    }
-    close(fds[1]);
+        std::max(deadline_, now + std::chrono::microseconds(std::llround(bounds_.seconds * 1e6)));
 
     ResultHeader header;
     std::string reason;
     DecodedPicture picture;
-    DecodeEnd end = ReadWithin(fds[0], &header, sizeof header, deadline);
+    DecodeEnd end = ReadWithin(fd_, &header, sizeof header, deadline);
     if (end == DecodeEnd::Decoded && !HeaderSane(header)) end = DecodeEnd::Failed;
     if (end == DecodeEnd::Decoded) {
         reason.resize(header.reasonBytes);
-        end = ReadWithin(fds[0], reason.data(), reason.size(), deadline);
+        end = ReadWithin(fd_, reason.data(), reason.size(), deadline);
     }
     if (end == DecodeEnd::Decoded && header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
         picture.width = header.width;
@@ -179,31 +225,43 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
         picture.bitsPerPixel = header.bitsPerPixel;
         picture.own = {header.ownWidth, header.ownHeight};
         picture.pixels.resize(static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
-        end = ReadWithin(fds[0], picture.pixels.data(), picture.pixels.size(), deadline);
+        end = ReadWithin(fd_, picture.pixels.data(), picture.pixels.size(), deadline);
     }
     const bool answered = end == DecodeEnd::Decoded;
     if (!answered) kill(pid, SIGKILL);  // too slow, stopped, or its answer broke off
-    close(fds[0]);
+    close(fd_);
+    fd_ = -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 
     std::ostringstream seconds;
-    seconds << bounds.seconds;
-    if (end == DecodeEnd::TooSlow) return fail(end, "took longer than " + seconds.str() + " s to decode");
+    seconds << bounds_.seconds;
+    const std::string slow = "took longer than " + seconds.str() + " s to decode";
+    if (end == DecodeEnd::TooSlow) return fail(end, slow);
     if (end == DecodeEnd::Stopped) return fail(end, "the decode was stopped by a quit signal");
     if (!answered) {
-        // a child that died without its answer ran out of memory (an abort or a
-        // fault once its address space was used up)
+        // its own deadline ended it; otherwise a child that died without its
+        // answer ran out of memory (an abort or a fault once its address
+        // space was used up)
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return fail(DecodeEnd::TooSlow, slow);
         if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
-            return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds.memoryBytes) + " to decode");
+            return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds_.memoryBytes) + " to decode");
         return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
     }
     if (header.end == static_cast<int32_t>(DecodeEnd::TooLarge))
-        return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds.memoryBytes) + " to decode");
+        return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds_.memoryBytes) + " to decode");
     if (header.end != static_cast<int32_t>(DecodeEnd::Decoded)) return fail(DecodeEnd::Failed, reason);
     *out = std::move(picture);
     return DecodeEnd::Decoded;
+}
+
+DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
+                               std::string* error, const DecodeBounds& bounds)
+{
+    PendingDecode decode;
+    if (!decode.Start(bytes, length, wanted, bounds, error)) return DecodeEnd::Failed;
+    return decode.Finish(out, error);
 }
 
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,

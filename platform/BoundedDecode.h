@@ -6,8 +6,10 @@
 
 #include "platform/PictureCodec.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 struct DecodeBounds {
     double seconds = 5.0;           // wall-clock time the decode may take
@@ -28,6 +30,32 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
 // with the path.
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
                                    std::string* error, const DecodeBounds& bounds = DecodeBounds{});
+
+// A bounded decode started now and collected later: the child decodes while
+// the caller goes on with other work, and the bytes may go as soon as it has
+// started. The deadline runs from the start and holds in the child itself (a
+// timer ends it), so a caller busy elsewhere cannot let a decode run on; one
+// dropped unfinished is killed.
+class PendingDecode {
+public:
+    PendingDecode() = default;
+    ~PendingDecode();
+    PendingDecode(const PendingDecode&) = delete;
+    PendingDecode& operator=(const PendingDecode&) = delete;
+
+    // False (and *error says why) when no decoder could be started.
+    bool Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
+               std::string* error);
+    bool started() const { return pid_ > 0; }
+    // Waits for the answer as DecodePictureBounded does; once only.
+    DecodeEnd Finish(DecodedPicture* out, std::string* error);
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    DecodeBounds bounds_;
+    std::chrono::steady_clock::time_point deadline_;
+};
 
 // Bounded decodes this process has started so far: what a loader decodes
 // more than once shows here.

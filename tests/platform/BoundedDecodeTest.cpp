@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
+#include <cerrno>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -126,6 +129,38 @@ TEST(BoundedDecode, ASlowSvgEndsAtTheDeadline)
     EXPECT_NE(error.find("took longer than 0.5 s"), std::string::npos) << error;
     EXPECT_TRUE(picture.pixels.empty());
     std::printf("the slow SVG was stopped after %.2f s\n", took);
+}
+
+// A decode started early and collected late: the deadline holds in the child
+// while the caller is busy elsewhere, a picture decoded in time is still
+// taken however late the caller comes, and one dropped unfinished ends.
+TEST(BoundedDecode, ADecodeStartedEarlyKeepsItsDeadlineWhileTheCallerIsBusy)
+{
+    const std::string slow = SlowSvg();
+    const std::string quick = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
+                              "<rect width='4' height='2' fill='#0000ff'/></svg>";
+    const SizeWanted big = [](PictureSize) { return PictureSize{512, 512}; };
+    std::string error;
+    PendingDecode slowDecode, quickDecode;
+    ASSERT_TRUE(slowDecode.Start(slow.data(), slow.size(), big, DecodeBounds{0.5, size_t{1} << 30}, &error)) << error;
+    ASSERT_TRUE(quickDecode.Start(quick.data(), quick.size(), nullptr, DecodeBounds{0.5, size_t{1} << 30}, &error))
+        << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the caller busy past both deadlines
+
+    DecodedPicture picture;
+    EXPECT_EQ(slowDecode.Finish(&picture, &error), DecodeEnd::TooSlow) << error;
+    EXPECT_NE(error.find("took longer than 0.5 s"), std::string::npos) << error;
+    EXPECT_EQ(quickDecode.Finish(&picture, &error), DecodeEnd::Decoded) << error;
+    EXPECT_EQ(picture.width, 4);
+    EXPECT_EQ(picture.pixels[2], 255);
+
+    {
+        PendingDecode dropped;
+        ASSERT_TRUE(dropped.Start(slow.data(), slow.size(), big, DecodeBounds{30.0, size_t{1} << 30}, &error));
+    }
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a dropped decoder is left behind";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(BoundedDecode, ADecodeBeyondItsMemoryEndsAsTooLarge)
