@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -84,10 +85,37 @@ bool EndsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Each desktop query runs once per process: every view, and every lookup of
+// the same view, takes the first answer. A different PATH may find a
+// different program, so it asks anew.
+bool AskDesktop(const std::vector<std::string>& command, std::string* out)
+{
+    struct Answer {
+        bool ran = false;
+        std::string printed;
+    };
+    static std::mutex lock;
+    static std::map<std::vector<std::string>, Answer> answers;
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> key = command;
+    key.push_back(path != nullptr ? path : "");
+    const std::lock_guard<std::mutex> held(lock);
+    const auto known = answers.find(key);
+    if (known != answers.end()) {
+        *out = known->second.printed;
+        return known->second.ran;
+    }
+    Answer& answer = answers[key];
+    answer.ran = RunAndCapture(command, kCommandTimeoutMs, kMaxSettingBytes, &answer.printed);
+    if (!answer.ran) answer.printed.clear();
+    *out = answer.printed;
+    return answer.ran;
+}
+
 std::string GSetting(const std::string& schema, const std::string& key)
 {
     std::string out;
-    if (!RunAndCapture({"gsettings", "get", schema, key}, kCommandTimeoutMs, kMaxSettingBytes, &out)) return "";
+    if (!AskDesktop({"gsettings", "get", schema, key}, &out)) return "";
     return ParseGSettingsString(out);
 }
 
@@ -131,8 +159,7 @@ std::string FromXfce(const DesktopScreen& screen)
     for (const std::string& monitor : monitors) {
         std::string out;
         const std::string property = "/backdrop/screen0/monitor" + monitor + "/workspace0/last-image";
-        if (RunAndCapture({"xfconf-query", "-c", "xfce4-desktop", "-p", property}, kCommandTimeoutMs,
-                          kMaxSettingBytes, &out)) {
+        if (AskDesktop({"xfconf-query", "-c", "xfce4-desktop", "-p", property}, &out)) {
             const std::string path = ParseXfconfString(out);
             if (!path.empty()) return path;
         }

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 TEST(DesktopPicture, GSettingsStringsAndFileUris)
 {
@@ -246,4 +250,37 @@ TEST(DesktopPicture, KdeFileInTheConfigFolderGivesEachScreenItsPicture)
     EXPECT_EQ(FindDesktopPicture(screen), right);
     screen.monitorIndex = 2;  // a screen Plasma never saw: the first picture it keeps
     EXPECT_EQ(FindDesktopPicture(screen), right);
+}
+
+// Each desktop query runs once per run, however many views and lookups ask:
+// two screens and a second lookup of the first find the picture with one
+// run of each gsettings query.
+TEST(DesktopPicture, EachQueryRunsOncePerRun)
+{
+    TempDir dir;
+    const std::string picture = dir.Write("pics/wall.jpg", std::string("x"));
+    const std::string log = dir.File("asked.txt");
+    const std::string script = dir.Write("bin/gsettings",
+                                         "#!/bin/sh\n"
+                                         "echo \"$2 $3\" >> '" + log + "'\n"
+                                         "case \"$2 $3\" in\n"
+                                         "  'org.gnome.desktop.background picture-uri') echo \"'file://" + picture +
+                                             "'\" ;;\n"
+                                             "  *) exit 1 ;;\n"
+                                             "esac\n");
+    chmod(script.c_str(), 0755);
+    const DesktopEnvironment environment(dir, "GNOME");
+
+    DesktopScreen first, second;
+    second.monitorIndex = 1;
+    second.width = 1280;
+    EXPECT_EQ(FindDesktopPicture(first), picture);
+    EXPECT_EQ(FindDesktopPicture(second), picture);
+    EXPECT_EQ(FindDesktopPicture(first), picture);
+    std::ifstream in(log);
+    std::vector<std::string> asked;
+    for (std::string line; std::getline(in, line);) asked.push_back(line);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"org.gnome.desktop.background picture-uri",
+                                               "org.gnome.desktop.interface color-scheme"}));
 }
