@@ -9,14 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${TARVO_FUZZ_SECONDS:-25}"
 build=build-fuzz
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+source fuzz/flags.sh
 mkdir -p "$build"
 log="$build/fuzz-build.log"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DTARVO_FUZZ=ON -DTARVO_TESTS=OFF -DTARVO_BENCH=OFF >"$log" 2>&1 || { cat "$log"; exit 1; }
+cmake -S . -B "$build" "${sanitizer_cmake[@]}" -DTARVO_TESTS=OFF >"$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$build" --target tarvo_fuzz --parallel "${TARVO_FUZZ_JOBS:-$(nproc)}" >>"$log" 2>&1 ||
   { tail -50 "$log"; exit 1; }
 
