@@ -9,14 +9,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source fuzz/flags.sh
 cmake -S . -B build-fuzz "${sanitizer_cmake[@]}" -DTARVO_TESTS=ON >/dev/null
-cmake --build build-fuzz
 
 # A library that unloads itself before the process ends (Mesa's driver once
 # its last display is closed) leaves its leaks under "<unknown module>",
 # where no suppression can name it: the run keeps every library loaded.
+mkdir -p build-fuzz
 keep="build-fuzz/keep-libraries-loaded.so"
 printf 'int dlclose(void* handle) { (void)handle; return 0; }\n' > build-fuzz/keep-libraries-loaded.c
 cc -shared -fPIC -o "$keep" build-fuzz/keep-libraries-loaded.c
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
-LD_PRELOAD="$PWD/$keep" ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
+export LD_PRELOAD="$PWD/$keep"
+cmake --build build-fuzz
+ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
