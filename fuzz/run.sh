@@ -32,8 +32,7 @@ run_one() {
   local target="$1" malloc="$2"
   local corpus="$build/fuzz-corpus/$target" findings="$build/fuzz-findings/$target" log="$build/fuzz-$target.log"
   mkdir -p "$corpus" "$findings"
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-    "$bin/tarvo-fuzz-$target" -max_total_time="$seconds" -malloc_limit_mb="$malloc" -rss_limit_mb=2048 \
+  if "$bin/tarvo-fuzz-$target" -max_total_time="$seconds" -malloc_limit_mb="$malloc" -rss_limit_mb=2048 \
     -timeout=10 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" "$seeds/$target" >"$log" 2>&1; then
     echo "fuzz $target: $(grep -Eo '#[0-9]+' "$log" | tail -1 | tr -d '#') runs in ${seconds}s, no finding"
   else

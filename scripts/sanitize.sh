@@ -18,7 +18,6 @@ keep="build-fuzz/keep-libraries-loaded.so"
 printf 'int dlclose(void* handle) { (void)handle; return 0; }\n' > build-fuzz/keep-libraries-loaded.c
 cc -shared -fPIC -o "$keep" build-fuzz/keep-libraries-loaded.c
 
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export LD_PRELOAD="$PWD/$keep"
 cmake --build build-fuzz
 ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
