@@ -17,6 +17,25 @@
 
 class AlertWhileQuitting : public XHostTest {};
 
+namespace {
+// The forked run's exit code once it ended within five seconds; -1 when it
+// had to be killed.
+int ExitCodeWithinFiveSeconds(pid_t child)
+{
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+}  // namespace
+
 TEST_F(AlertWhileQuitting, NoBoxWaitsForAnOkOnceAQuitArrived)
 {
     const pid_t child = fork();
@@ -30,18 +49,7 @@ TEST_F(AlertWhileQuitting, NoBoxWaitsForAnOkOnceAQuitArrived)
         ShowAlert("Car type refused", "racer.car: the decode was stopped by a quit signal");
         _exit(0);
     }
-    int status = 0;
-    pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the alert waited for an OK after the quit";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ExitCodeWithinFiveSeconds(child), 0) << "-1: the alert waited for an OK after the quit";
 }
 
 // A box already up when the quit arrives: the window run's box lives in a
@@ -65,17 +73,7 @@ TEST_F(AlertWhileQuitting, ABoxUpWhenTheQuitArrivesLeavesWithTheRun)
     EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the run did not wait for the box";
 
     kill(child, SIGTERM);
-    pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the run stayed behind its box after SIGTERM";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ExitCodeWithinFiveSeconds(child), 0) << "-1: the run stayed behind its box after SIGTERM";
     EXPECT_TRUE(WaitUntil(5.0, [&] { return TopLevelNamed(display, "Car type refused") == 0; }))
         << "the box outlived the run";
 }
