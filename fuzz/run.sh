@@ -34,7 +34,7 @@ run_one() {
   mkdir -p "$corpus" "$findings"
   if "$bin/tarvo-fuzz-$target" -max_total_time="$seconds" -malloc_limit_mb="$malloc" -rss_limit_mb=2048 \
     -timeout=10 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" "$seeds/$target" >"$log" 2>&1; then
-    echo "fuzz $target: $(grep -Eo '#[0-9]+' "$log" | tail -1 | tr -d '#') runs in ${seconds}s, no finding"
+    echo "fuzz $target: $(grep -Eo '^Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+') runs in ${seconds}s, no finding"
   else
     tail -60 "$log"
     echo "fuzz $target: FINDING (reproducer in $findings/, log in $log)"
