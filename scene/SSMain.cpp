@@ -136,6 +136,7 @@ void SSMAIN::Draw()
             world->shareGroup = shareGroup;
             worldReady = world->Setup(settings);
             skyDue = worldReady && settings->WANTSKY ? 2 : -1;
+            if (skyDue >= 0) world->StartSkyDecode();
         }
         if (worldReady && skyDue >= 0 && skyDue-- == 0 && !world->SetupSky()) settings->WANTSKY = false;
         if (worldReady) world->Move(frameTime, elapsed);

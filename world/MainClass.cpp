@@ -9,6 +9,7 @@
 #include "image/ResourceTextures.h"
 #include "image/Texture.h"
 #include "maths/Misc.h"
+#include "platform/BackgroundJobs.h"
 #include "world/Car.h"
 
 #include <GL/gl.h>
@@ -193,6 +194,7 @@ bool MAINCLASS::SetupSky()
     char path[kPathSize] = {};
     if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return false;
     if (TakeSharedSky(path)) return true;
+    if (skyDecode != nullptr) return TakeDecodedSky();
     MS3D model;
     int textureCount = 0;
     if (!LoadModel(path, &model, &skyTextures, &textureCount)) {

@@ -16,6 +16,8 @@
 class AssetShelf;
 struct MS3D;
 struct SkyAsset;
+struct SkyDecode;
+class JobQueue;
 struct ONECAR;
 struct CARINFO;
 struct Texture;
@@ -93,6 +95,10 @@ struct MAINCLASS {
     bool Setup(SETTINGS* settings);  // true = world ready
     bool SetupCars();
     bool SetupSky();
+    // Starts reading and decoding the sky on a worker, so that SetupSky, when
+    // the sky is due, only uploads it. A world of several views leaves it to
+    // SetupSky, which shares it.
+    void StartSkyDecode();
     void Move(double frameTime, double elapsed);
     void Draw(double frameTime);
     void DrawCars();
@@ -121,6 +127,9 @@ struct MAINCLASS {
     bool LoadType(CARINFO* entry);
     // The sky another view loaded, or this world's own sky put on the shelf.
     bool TakeSharedSky(const char* path);
+    bool TakeDecodedSky();
+    std::shared_ptr<JobQueue> skyJobs;
+    std::shared_ptr<SkyDecode> skyDecode;  // the worker's sky until SetupSky takes it
     void BuildSkyFromDecoded(const char* path);
     void ShareSky(const char* path);
 };

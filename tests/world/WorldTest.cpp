@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace {
@@ -321,6 +324,50 @@ TEST_F(WorldTest, TheSkyIsADisplayListOrSwitchedOff)
     EXPECT_EQ(world->cars, nullptr);
     EXPECT_EQ(world->skids, nullptr);
     EXPECT_EQ(world->dataList, nullptr);
+}
+
+// The sky is read and decoded on a worker while frames go on; SetupSky then
+// only uploads it, giving the textures a load in place gives. A sky archive
+// that cannot be read switches the sky off as before.
+TEST_F(WorldTest, TheSkyIsDecodedOnAWorkerAndUploadedWhenDue)
+{
+    resources.Write("a.car", CarFileBytes("Alpha"));
+    resources.Write("b1.qui", SkyArchiveBytes());
+    const auto texels = [](const Texture& t) {
+        std::vector<unsigned char> out(static_cast<size_t>(t.width) * t.height * 4);
+        glBindTexture(GL_TEXTURE_2D, t.texID);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    settings->WANTSKY = true;
+    ASSERT_TRUE(world->Setup(settings.get()));
+    ASSERT_NE(world->skyTextures, nullptr);
+    const std::vector<unsigned char> inPlace = texels(world->skyTextures[0]);
+
+    OpenCounter opens(resources.path());
+    auto later = std::make_unique<MAINCLASS>();
+    later->deferSky = true;
+    ASSERT_TRUE(later->Setup(settings.get()));
+    EXPECT_EQ(later->skyList, 0u);
+    later->StartSkyDecode();
+    int read = 0;
+    for (int wait = 0; wait < 1000 && read == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        read = opens.Opens("b1.qui");
+    }
+    EXPECT_EQ(read, 1) << "the worker did not read the sky";
+    ASSERT_TRUE(later->SetupSky());
+    EXPECT_TRUE(glIsList(later->skyList));
+    EXPECT_EQ(texels(later->skyTextures[0]), inPlace);
+    EXPECT_EQ(opens.Opens("b1.qui"), 0);  // taken from the worker, not read again
+
+    resources.Write("b1.qui", std::string("not a sky archive"));
+    auto damaged = std::make_unique<MAINCLASS>();
+    damaged->deferSky = true;
+    ASSERT_TRUE(damaged->Setup(settings.get()));
+    damaged->StartSkyDecode();
+    EXPECT_FALSE(damaged->SetupSky());
+    EXPECT_EQ(damaged->skyList, 0u);
 }
 
 TEST_F(WorldTest, NothingMovesBeforeTheGroundIsMeasuredAndParkedCarsAreNotDrawn)
