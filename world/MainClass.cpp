@@ -194,7 +194,11 @@ bool MAINCLASS::SetupSky()
     char path[kPathSize] = {};
     if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return false;
     if (TakeSharedSky(path)) return true;
-    if (skyDecode != nullptr) return TakeDecodedSky();
+    if (skyDecode != nullptr) {
+        if (!TakeDecodedSky()) return false;
+        ShareSky(path);
+        return true;
+    }
     MS3D model;
     int textureCount = 0;
     if (!LoadModel(path, &model, &skyTextures, &textureCount)) {

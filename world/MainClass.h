@@ -96,8 +96,9 @@ struct MAINCLASS {
     bool SetupCars();
     bool SetupSky();
     // Starts reading and decoding the sky on a worker, so that SetupSky, when
-    // the sky is due, only uploads it. A world of several views leaves it to
-    // SetupSky, which shares it.
+    // the sky is due, only uploads it, and puts it on the shelf. A sky already
+    // on the shelf, and views whose contexts share nothing, leave it to
+    // SetupSky.
     void StartSkyDecode();
     void Move(double frameTime, double elapsed);
     void Draw(double frameTime);
@@ -128,6 +129,7 @@ struct MAINCLASS {
     // The sky another view loaded, or this world's own sky put on the shelf.
     bool TakeSharedSky(const char* path);
     bool TakeDecodedSky();
+    bool SkyOnShelf(const char* path) const;
     std::shared_ptr<JobQueue> skyJobs;
     std::shared_ptr<SkyDecode> skyDecode;  // the worker's sky until SetupSky takes it
     void BuildSkyFromDecoded(const char* path);

@@ -90,6 +90,11 @@ bool MAINCLASS::TakeSharedSky(const char* path)
     return true;
 }
 
+bool MAINCLASS::SkyOnShelf(const char* path) const
+{
+    return shelf != nullptr && shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, "")) != nullptr;
+}
+
 void MAINCLASS::BuildSkyFromDecoded(const char* path)
 {
     // read once for the whole process, built once per share group

@@ -1,5 +1,6 @@
 // The sky read and decoded on a worker thread while the first frames are
 // drawn: the frame thread only uploads its textures and compiles its list.
+#include "data/AssetShelf.h"
 #include "data/Catalogue.h"
 #include "data/MilkshapeModel.h"
 #include "image/DecodedTexture.h"
@@ -22,10 +23,12 @@ struct SkyDecode {
 
 void MAINCLASS::StartSkyDecode()
 {
-    // several views share one sky through the shelf, loaded where it is due
-    if (settings == nullptr || !settings->WANTSKY || skyDecode != nullptr || shelf != nullptr) return;
+    if (settings == nullptr || !settings->WANTSKY || skyDecode != nullptr) return;
     char path[kPathSize] = {};
     if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return;
+    // a sky another view loaded is taken from the shelf when due; views whose
+    // contexts share nothing share its decode there
+    if (shelf != nullptr && (shelf->keepDecoded || SkyOnShelf(path))) return;
     if (skyJobs == nullptr) skyJobs = std::make_shared<JobQueue>();
     const auto decode = std::make_shared<SkyDecode>();
     const std::string file = path;
