@@ -371,7 +371,9 @@ TEST_F(SettingsSheetTest, TheWindowsRangesAreTheParsersRanges)
             const int shown = *RangedControl(&sheet.controls, static_cast<Ranged>(r));
             EXPECT_EQ(shown, ClampToRange(range, value)) << value;
             EXPECT_EQ(sheet.outOfRange[r].has_value(), !parsed) << value;
-            if (range.option != std::string("ground")) EXPECT_EQ(parsed, InRange(range, value)) << value << message;
+            if (range.option != std::string("ground")) {
+                EXPECT_EQ(parsed, InRange(range, value)) << value << message;
+            }
         }
     }
 }

@@ -124,7 +124,26 @@ std::string EnvironmentOf(int pid, const std::string& name)
     return std::string();
 }
 
-// The tarvo processes that run on the given display.
+std::string CommandName(int pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+int ParentOf(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 4 >= text.size()) return 0;
+    return std::atoi(text.c_str() + close + 4);  // after ") S "
+}
+
+// The tarvo processes xscreensaver started on the display; the children a
+// tarvo forks for its picture decodes carry its name too and are left out.
 std::vector<int> SaversOn(const std::string& display)
 {
     std::vector<int> pids;
@@ -133,12 +152,10 @@ std::vector<int> SaversOn(const std::string& display)
     while (dirent* e = readdir(proc)) {
         const int pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
+        if (CommandName(pid) != "tarvo" || CommandName(ParentOf(pid)) == "tarvo") continue;
         // xscreensaver names the screen too: ":N.0"
         const std::string theirs = EnvironmentOf(pid, "DISPLAY");
-        if (name == "tarvo" && (theirs == display || theirs.rfind(display + ".", 0) == 0)) pids.push_back(pid);
+        if (theirs == display || theirs.rfind(display + ".", 0) == 0) pids.push_back(pid);
     }
     closedir(proc);
     return pids;
