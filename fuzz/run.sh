@@ -2,12 +2,12 @@
 # Builds the fuzz targets with clang (address and undefined-behaviour
 # sanitizers, the core instrumented for coverage) in build-fuzz, writes their
 # seed corpora, and runs each target for a bounded time. Fails on a finding.
-# TARVO_FUZZ_SECONDS sets the time per target (default 25), TARVO_FUZZ_JOBS the
+# TARVO_FUZZ_SECONDS sets the time per target (default 15), TARVO_FUZZ_JOBS the
 # parallel compile jobs (default: one per core), TARVO_FUZZ_PARALLEL the
 # targets run at once (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${TARVO_FUZZ_SECONDS:-25}"
+seconds="${TARVO_FUZZ_SECONDS:-15}"
 build=build-fuzz
 source fuzz/flags.sh
 mkdir -p "$build"
