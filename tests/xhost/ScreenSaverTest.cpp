@@ -132,14 +132,21 @@ std::string CommandName(int pid)
     return name;
 }
 
-int ParentOf(int pid)
+// The fields of /proc/PID/stat after the command name ("S 1234 ..." : the
+// state, then the parent), or "" when the process cannot be read.
+std::string StatAfterName(int pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
     const size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 4 >= text.size()) return 0;
-    return std::atoi(text.c_str() + close + 4);  // after ") S "
+    return close == std::string::npos || close + 2 >= text.size() ? std::string() : text.substr(close + 2);
+}
+
+int ParentOf(int pid)
+{
+    const std::string fields = StatAfterName(pid);
+    return fields.size() > 2 ? std::atoi(fields.c_str() + 2) : 0;
 }
 
 // The tarvo processes xscreensaver started on the display; the children a
@@ -163,12 +170,9 @@ std::vector<int> SaversOn(const std::string& display)
 
 bool Alive(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
     // a zombie has ended; only its parent has not collected it yet
-    const size_t close = text.rfind(')');
-    return stat.good() && close != std::string::npos && text.compare(close + 2, 1, "Z") != 0;
+    const std::string fields = StatAfterName(pid);
+    return !fields.empty() && fields[0] != 'Z';
 }
 
 }  // namespace
