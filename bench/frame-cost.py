@@ -72,6 +72,16 @@ def environment(display, home, threads):
     return env
 
 
+def end_run(process):
+    """Ends a run as xscreensaver would, with SIGTERM; one that hangs is killed after 20 s."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def run_once(command, env, warmup, seconds, log_path, ready_timeout):
     """Runs command until warmup + seconds after its first report; returns its report lines."""
     with open(log_path, "w") as log:
@@ -89,12 +99,7 @@ def run_once(command, env, warmup, seconds, log_path, ready_timeout):
             time.sleep(0.05)
         time.sleep(warmup + seconds)
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        end_run(process)
     with open(log_path) as f:
         text = f.read()
     return [(float(t), int(n), float(c)) for t, n, c in REPORT.findall(text)], text
@@ -154,8 +159,7 @@ def startup_times(args, home, picture):
                 found = FIRST_CARS.search(open(log_path).read())
                 if found:
                     shown = float(found.group(1))
-            process.send_signal(signal.SIGTERM)
-            process.wait()
+            end_run(process)
             if shown is not None:
                 times.append(shown - exec_at)
     finally:

@@ -21,7 +21,6 @@ It is no test: its figures depend on the machine and its load.
 import argparse
 import importlib.util
 import os
-import signal
 import statistics
 import subprocess
 import sys
@@ -80,12 +79,7 @@ def run_once(args, env, mode, home):
         time.sleep(args.settle)  # the sky comes in a few frames after the cars
         rss, peak = memory_of(process.pid)
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        frame_cost.end_run(process)
     return shown - exec_at, rss, peak
 
 
