@@ -126,7 +126,7 @@ bool FeedbackPoints(ONECAR* car, int width, int height, std::vector<GLfloat>* fe
     std::vector<GLfloat>& buffer = *feedback;
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    car->Draw(1.0f, 0);
+    car->Draw(1.0f, 0, 0);
     const GLint used = glRenderMode(GL_RENDER);
     for (GLint i = 0; i < used;) {
         const auto token = static_cast<GLenum>(buffer[i++]);
@@ -287,7 +287,7 @@ void DrawCell(ONECAR* car, const Bounds& bounds, int x, int y, int w, int h, GLu
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    car->Draw(1.0f, shadow);
+    car->Draw(1.0f, shadow, 0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
 }

@@ -78,16 +78,21 @@ HostSurface CreateEglSurface(int width, int height, std::string* error, const Ho
     if (eglInitialize(display, &major, &minor) != EGL_TRUE) return fail("EGL could not be initialised");
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return fail("EGL has no desktop OpenGL");
 
-    const EGLint configAttribs[] = {
+    // a stencil buffer where there is one: it spares filling the cars' shadows under their bodies
+    EGLint configAttribs[] = {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 16,
+        EGL_DEPTH_SIZE, 16, EGL_STENCIL_SIZE, 8,
         EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (eglChooseConfig(display, configAttribs, &config, 1, &count) != EGL_TRUE || count < 1)
-        return fail("no EGL configuration with RGBA8, depth 16 and pbuffers");
+    if (eglChooseConfig(display, configAttribs, &config, 1, &count) != EGL_TRUE || count < 1) {
+        configAttribs[sizeof configAttribs / sizeof configAttribs[0] - 2] = 0;  // the stencil size
+        count = 0;
+        if (eglChooseConfig(display, configAttribs, &config, 1, &count) != EGL_TRUE || count < 1)
+            return fail("no EGL configuration with RGBA8, depth 16 and pbuffers");
+    }
 
     auto* impl = new EglSurfaceImpl;
     impl->display = display;

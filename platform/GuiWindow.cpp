@@ -91,6 +91,7 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
     if (!StartSdlVideo(error)) return nullptr;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     auto* w = new GuiWindow;
     w->scale = ScaleFor(0);
     // never larger than the screen it opens on
@@ -101,8 +102,13 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
         width = std::min(width, usable.w);
         height = std::min(height, usable.h);
     }
-    w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (w->window == nullptr) {
+        // a display without a stencil buffer: the preview's car shadows are then filled in full
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    }
     if (w->window != nullptr) w->context = SDL_GL_CreateContext(w->window);
     if (w->context == nullptr) {
         *error = std::string("no OpenGL window: ") + SDL_GetError();

@@ -229,6 +229,7 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
     if (!StartSdlVideo(error)) return surfaces;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -265,6 +266,11 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
         }
         const SDL_Rect& r = places[i];
         SDL_Window* window = SDL_CreateWindow(request.title, r.x, r.y, r.w, r.h, flags);
+        if (window == nullptr) {
+            // a display without a stencil buffer: the cars' shadows are then filled in full
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+            window = SDL_CreateWindow(request.title, r.x, r.y, r.w, r.h, flags);
+        }
         if (window == nullptr) {
             why = std::string("the window could not be opened: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

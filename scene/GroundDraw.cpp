@@ -142,7 +142,8 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover
     glDepthFunc(static_cast<GLenum>(depthFunc));
     glColor4fv(colour);
     SkyOutsideRows(world.skyList, cover * bx, cover * bz);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // the stencil is still clear: clearing it too spares keeping it apart
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glNormal3f(0.0f, 1.0f, 0.0f);
     glBindTexture(GL_TEXTURE_2D, ground);

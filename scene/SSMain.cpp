@@ -104,7 +104,8 @@ void SSMAIN::ReshapeAndZoom(float zoom, float far)
 void SSMAIN::Draw()
 {
     glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // the stencil holds the cars' marks; cleared with the depth it shares a buffer with
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // A scene whose set-up failed has no size, lights or textures to draw
     // with: it shows the black frame the host cleared.
     if (!ready) return;
@@ -154,7 +155,7 @@ void SSMAIN::Draw()
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
-            world->plainSkids = referenceDraw;
+            world->plainDraw = referenceDraw;
             world->Draw(frameTime);
             glPopMatrix();
             glDisable(GL_CULL_FACE);

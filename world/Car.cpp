@@ -212,15 +212,8 @@ void ONECAR::Animate(float dt)
     model->UpdateSkeleton();
 }
 
-void ONECAR::Draw(float carScale, unsigned int shadowTexture)
+void ONECAR::DrawShadow(unsigned int shadowTexture) const
 {
-    // A parked car is stepped but never drawn.
-    if (state == -1 || model == nullptr) return;
-
-    glPushMatrix();
-    glTranslatef(carScale * position.x, 0.0f, carScale * position.z);
-    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
-
     // The shadow texture gives the dark rectangle under the car its shape.
     const float* const hi = model->boxMax;
     const float* const lo = model->boxMin;
@@ -247,7 +240,10 @@ void ONECAR::Draw(float carScale, unsigned int shadowTexture)
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
 
+void ONECAR::DrawBody() const
+{
     // Each group rides rigidly on its joint; groups bound to none are not drawn.
     glBindTexture(GL_TEXTURE_2D, model->texID);
     for (int j = 0; j < model->numJoints; j++) {
@@ -257,6 +253,35 @@ void ONECAR::Draw(float carScale, unsigned int shadowTexture)
             if (model->groupBone[g] == j) glCallList(model->displayLists[g]);
         }
         glPopMatrix();
+    }
+}
+
+void ONECAR::Draw(float carScale, unsigned int shadowTexture, int stencilMark)
+{
+    // A parked car is stepped but never drawn.
+    if (state == -1 || model == nullptr) return;
+
+    glPushMatrix();
+    glTranslatef(carScale * position.x, 0.0f, carScale * position.z);
+    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
+
+    if (stencilMark == 0) {
+        DrawShadow(shadowTexture);
+        DrawBody();
+    } else {
+        // The body is opaque and the shadow writes no depth, so the body
+        // overwrites every pixel where one of its fragments passes whatever
+        // the shadow left there. Drawn first, it marks those pixels and the
+        // shadow is filled only where it shows: the same picture, without
+        // blending and texturing the part of the shadow the car stands on.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, stencilMark, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        DrawBody();
+        glStencilFunc(GL_NOTEQUAL, stencilMark, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        DrawShadow(shadowTexture);
+        glDisable(GL_STENCIL_TEST);
     }
 
     glPopMatrix();

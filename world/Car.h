@@ -54,7 +54,13 @@ struct ONECAR {
     bool CopyFrom(ONEMODEL* prototype);
     void Drive(float dt);
     void Animate(float dt);
-    void Draw(float carScale, unsigned int shadowTexture);
+    // stencilMark 0 draws the shadow and then the body; another value draws
+    // the body first, marking its pixels with that stencil value, and the
+    // shadow only where they are not marked (the same picture, less filled).
+    // The stencil buffer must hold no such mark from an earlier draw.
+    void Draw(float carScale, unsigned int shadowTexture, int stencilMark);
+    void DrawShadow(unsigned int shadowTexture) const;
+    void DrawBody() const;
 
     // Autopilot.
     void AutoDrive(float dt, MAINCLASS* world);

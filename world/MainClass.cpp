@@ -73,6 +73,9 @@ bool MAINCLASS::Setup(SETTINGS* s)
     Cleanup();
 
     settings = s;
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    stencilBits = bits;
     CopyPath(dataPath, s->dataPath);
     CopyPath(dataPath2, s->dataPath2);
     carScale = static_cast<float>(static_cast<float>(s->CARSIZE) / 100.0);
@@ -263,7 +266,10 @@ void MAINCLASS::Draw(double frameTime)
 void MAINCLASS::DrawCars()
 {
     if (cars == nullptr) return;
-    for (int i = 0; i < numCars; ++i) cars[i].Draw(carScale, shadowTexture);
+    // One stencil mark per car, as long as the buffer holds distinct ones;
+    // the scene clears the stencil with the depth buffer.
+    const int marks = plainDraw || stencilBits <= 0 ? 0 : (1 << std::min(stencilBits, 8)) - 1;
+    for (int i = 0; i < numCars; ++i) cars[i].Draw(carScale, shadowTexture, i < marks ? i + 1 : 0);
 }
 
 void MAINCLASS::Cleanup()

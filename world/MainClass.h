@@ -55,7 +55,10 @@ struct MAINCLASS {
     int32_t nextSkid = 0;          // slot the next NewSkid hands out
     int32_t fadeSkid = 0;          // slot that starts fading at the next NewSkid
     float* skidBatch = nullptr;    // kSkidBatchVertices vertices of colour and position for drawing, owned
-    bool plainSkids = false;       // marks drawn one strip each, the plain way (reference pictures)
+    // Everything drawn the plain way, for reference pictures: each skid mark
+    // a strip of its own, each car's shadow before its body.
+    bool plainDraw = false;
+    int32_t stencilBits = 0;       // of the context's stencil buffer, read at Setup
     bool deferSky = false;         // Setup leaves the sky to a later SetupSky, after the first frames
     // Car types and the sky already loaded by another view of the process
     // (null: this world loads its own), and the OpenGL share group of this

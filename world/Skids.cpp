@@ -144,7 +144,7 @@ void MAINCLASS::DrawSkids(float frameTime)
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    if (skids != nullptr && (plainSkids || skidBatch == nullptr)) {
+    if (skids != nullptr && (plainDraw || skidBatch == nullptr)) {
         for (int i = 0; i < numSkids; ++i)
             if (skids[i].active) DrawMarkPlain(skids[i]);
     } else if (skids != nullptr) {

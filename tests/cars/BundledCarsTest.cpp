@@ -419,7 +419,7 @@ TEST_P(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glCullFace(cull);
-        car->Draw(kCarScale, 0);
+        car->Draw(kCarScale, 0, 0);
         std::vector<float> z(256 * 256, 1.0f);
         glReadPixels(0, 0, 256, 256, GL_DEPTH_COMPONENT, GL_FLOAT, z.data());
         rgb->assign(256 * 256 * 3, 0);

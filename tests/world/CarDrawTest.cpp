@@ -1,6 +1,7 @@
 // A car's own model copy and its draw, through real OpenGL feedback: the
 // shadow strip under the box, each group inside its joint's matrix, and
-// nothing at all for a parked car.
+// nothing at all for a parked car; rasterised, the body drawn before its
+// stencil-masked shadow gives the plain order's pixels.
 #include "data/CarData.h"
 #include "data/MilkshapeModel.h"
 #include "data/Models.h"
@@ -96,7 +97,7 @@ TEST_F(CarDraw, ParkedCarEmitsNothing)
     ASSERT_TRUE(car.CopyFrom(&prototype));
     car.model->UpdateSkeleton();
     ASSERT_EQ(car.state, -1);
-    EXPECT_TRUE(CaptureFeedback([&] { car.Draw(1.0f, 0); }).empty());
+    EXPECT_TRUE(CaptureFeedback([&] { car.Draw(1.0f, 0, 0); }).empty());
 }
 
 TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
@@ -112,7 +113,7 @@ TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
     car.state = 0;
     car.position = MakePoint(0.4f, 0.0f, 0.0f);  // 0.2 world units at scale 0.5
 
-    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0); });
+    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0, 0); });
     ASSERT_EQ(drawn.size(), 3u);  // the shadow strip's two triangles, then the body's one
 
     // Shadow: the joint-space box (x 0 to 0.2, z -0.2 to 0.2) grown by 1.1,
@@ -175,7 +176,7 @@ TEST_F(CarDraw, CarTurnsByItsHeadingAboutItsPlace)
     car.position = MakePoint(0.4f, 0.0f, 0.0f);
     car.rotation.y = 90.0f;
 
-    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0); });
+    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback([&] { car.Draw(0.5f, 0, 0); });
     ASSERT_EQ(drawn.size(), 3u);
     float low = 1e9f, high = -1e9f, bodyLeft = 1e9f, bodyRight = -1e9f;
     for (const FeedbackVertex& v : drawn[2].vertices) {
@@ -190,6 +191,71 @@ TEST_F(CarDraw, CarTurnsByItsHeadingAboutItsPlace)
     EXPECT_NEAR(high, 1.7f * 128.0f, 0.01f);
     EXPECT_NEAR(bodyLeft, WindowX(0.2f - 0.2f), 0.01f);
     EXPECT_NEAR(bodyRight, WindowX(0.2f + 0.2f), 0.01f);
+}
+
+// Body first with a stencil mark, then the shadow outside it: pixel for pixel
+// the picture of shadow then body, over a ground that holds another car's mark.
+TEST_F(CarDraw, StencilMarkedDrawGivesThePlainPicture)
+{
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    ASSERT_GE(stencilBits, 3) << "the headless surface has no stencil buffer: the marked draw is never used";
+
+    MS3D m;
+    BuildCar(&m);
+    m.joints[11].position = MakePoint(0.0f, 0.0f, 0.0f);  // the box under the body
+    // farther from the eye than the shadow's plane (this view's depth grows
+    // with y), as a tyre's bottom is: only the mark keeps the shadow drawn
+    // after the body from covering it
+    for (int v = 0; v < 3; v++) m.vertices[v].position.y = 0.05f;
+    m.InitialSetup();
+    ONEMODEL prototype;
+    prototype.Load(&m);
+    ONECAR car;
+    ASSERT_TRUE(car.CopyFrom(&prototype));
+    car.model->UpdateSkeleton();
+    car.state = 0;
+
+    glEnable(GL_DEPTH_TEST);
+    const auto picture = [&](int mark) {
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        // an earlier car's mark over the left half of the shadow must not hide it
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 2, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glScissor(0, 0, static_cast<GLsizei>(WindowX(0.62f)), 256);
+        glEnable(GL_SCISSOR_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        car.Draw(1.0f, 0, mark);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
+        std::vector<unsigned char> rgb(256 * 256 * 3);
+        glReadPixels(0, 0, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    };
+    const std::vector<unsigned char> plain = picture(0);
+    const std::vector<unsigned char> marked = picture(1);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    EXPECT_TRUE(plain == marked);
+    // the fixture shows all three: body, shadow beside it, and ground
+    size_t white = 0, black = 0, grey = 0;
+    for (size_t i = 0; i < marked.size(); i += 3) {
+        white += marked[i] == 255;
+        black += marked[i] == 0;
+        grey += marked[i] == 128 || marked[i] == 127;
+    }
+    EXPECT_GT(white, 100u);
+    EXPECT_GT(black, 100u);
+    EXPECT_GT(grey, 100u);
 }
 
 }  // namespace
