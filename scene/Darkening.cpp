@@ -4,7 +4,10 @@
 // of the scene, the blended ones included (a blend is linear in what lies
 // beneath). The screen is then filled once less; the pixels differ from the
 // quad's by rounding only, as the scaling happens before each draw's own
-// rounding rather than once after the last.
+// rounding rather than once after the last. The ground, most of the screen,
+// takes the factor in its vertex colour instead, which scales its texels the
+// same way as the fog and costs the fill nothing; the skid marks are black
+// and fog towards black leaves them as they are.
 #include "scene/SSMain.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -19,6 +22,7 @@ void SSMAIN::BeginDarkening(float alpha)
     if (!sceneDarkened) return;
     // the factor the blend would use: the quad's alpha as stored in eight bits
     const float kept = 1.0f - std::round(alpha * 255.0f) / 255.0f;
+    darkeningKept = kept;
     const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, 0.0f);
@@ -32,6 +36,7 @@ void SSMAIN::BeginDarkening(float alpha)
 
 void SSMAIN::EndDarkening()
 {
+    darkeningKept = 1.0f;
     if (!sceneDarkened) return;
     glDisable(GL_FOG);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);

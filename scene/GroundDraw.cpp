@@ -20,14 +20,87 @@ enum class Tiles { All, Inner, Ring };
 
 void GroundVertex(float s, float t, float x, float z) { glTexCoord2f(s, t), glVertex3f(x, 0.0f, z); }
 
-// The picture once, over the ground itself, in the current colour.
-void SingleQuad(float bx, float bz)
+// Under a partial darkening the ground's picture is scaled by shade, the
+// share of each colour the darkening keeps, as black fog of that factor
+// would scale it, but without fog's work per pixel: fog and lighting are
+// held off while the ground is drawn, and each vertex takes the colour the
+// lighting gives it (a white material facing up, lit by the scene's light),
+// times shade. Without a darkening (shade 1) the ground is drawn lit as ever.
+class GroundShading {
+public:
+    explicit GroundShading(float shade) : shade_(shade), active_(shade < 1.0f)
+    {
+        if (!active_) return;
+        fogged_ = glIsEnabled(GL_FOG) == GL_TRUE;
+        lit_ = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+        if (fogged_) glDisable(GL_FOG);
+        if (!lit_) return;
+        glDisable(GL_LIGHTING);
+        glGetFloatv(GL_MODELVIEW_MATRIX, model_);
+        GLfloat global[4] = {}, ambient[4] = {};
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, global);
+        glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse_);
+        glGetLightfv(GL_LIGHT0, GL_POSITION, light_);  // kept in eye coordinates
+        light0_ = glIsEnabled(GL_LIGHT0) == GL_TRUE;
+        for (int c = 0; c < 3; ++c) base_[c] = global[c] + (light0_ ? ambient[c] : 0.0f);
+    }
+    ~GroundShading()
+    {
+        if (!active_) return;
+        if (fogged_) glEnable(GL_FOG);
+        if (lit_) glEnable(GL_LIGHTING);
+    }
+    GroundShading(const GroundShading&) = delete;
+    GroundShading& operator=(const GroundShading&) = delete;
+
+    void Colour(float x, float z, float alpha) const
+    {
+        if (!active_) {
+            glColor4f(1.0f, 1.0f, 1.0f, alpha);
+            return;
+        }
+        float rgb[3] = {1.0f, 1.0f, 1.0f};
+        if (lit_) {
+            // the vertex and its normal (0, 1, 0) in eye coordinates
+            const float* m = model_;
+            const float ex = m[0] * x + m[8] * z + m[12], ey = m[1] * x + m[9] * z + m[13],
+                        ez = m[2] * x + m[10] * z + m[14];
+            float lx = light_[0], ly = light_[1], lz = light_[2];
+            if (light_[3] != 0.0f) lx -= ex, ly -= ey, lz -= ez;
+            const float length = std::sqrt(lx * lx + ly * ly + lz * lz);
+            const float facing = length > 0.0f ? (m[4] * lx + m[5] * ly + m[6] * lz) / length : 0.0f;
+            const float diffuse = light0_ ? std::max(facing, 0.0f) : 0.0f;
+            for (int c = 0; c < 3; ++c) rgb[c] = std::clamp(base_[c] + diffuse_[c] * diffuse, 0.0f, 1.0f);
+        }
+        glColor4f(rgb[0] * shade_, rgb[1] * shade_, rgb[2] * shade_, alpha);
+    }
+
+private:
+    float shade_;
+    bool active_;
+    bool fogged_ = false;
+    bool lit_ = false;
+    bool light0_ = false;
+    GLfloat model_[16] = {};
+    GLfloat diffuse_[4] = {};
+    GLfloat light_[4] = {};
+    float base_[3] = {};
+};
+
+// The picture once, over the ground itself.
+void SingleQuad(float bx, float bz, float shade)
 {
+    const GroundShading shading(shade);
+    auto vertex = [&shading](float s, float t, float x, float z) {
+        shading.Colour(x, z, 1.0f);
+        GroundVertex(s, t, x, z);
+    };
     glBegin(GL_QUADS);
-    GroundVertex(0.0f, 0.0f, -bx, bz);
-    GroundVertex(1.0f, 0.0f, bx, bz);
-    GroundVertex(1.0f, 1.0f, bx, -bz);
-    GroundVertex(0.0f, 1.0f, -bx, -bz);
+    vertex(0.0f, 0.0f, -bx, bz);
+    vertex(1.0f, 0.0f, bx, bz);
+    vertex(1.0f, 1.0f, bx, -bz);
+    vertex(0.0f, 1.0f, -bx, -bz);
     glEnd();
 }
 
@@ -36,10 +109,11 @@ void SingleQuad(float bx, float bz)
 // tile's place, not by comparing summed floats with 7 * bx, which rounding
 // makes differ for many sizes. A tile's vertices are the same whichever
 // subset is drawn, so tiles drawn apart meet without a seam.
-void TileQuads(float bx, float bz, Tiles which)
+void TileQuads(float bx, float bz, Tiles which, float shade)
 {
-    auto vertex = [](float s, float t, float x, float z, bool border) {
-        glColor4f(1.0f, 1.0f, 1.0f, border ? 0.0f : 1.0f);
+    const GroundShading shading(shade);
+    auto vertex = [&shading](float s, float t, float x, float z, bool border) {
+        shading.Colour(x, z, border ? 0.0f : 1.0f);
         GroundVertex(s, t, x, z);
     };
     glBegin(GL_QUADS);
@@ -123,11 +197,12 @@ void SkyOutsideRows(GLuint skyList, float hx, float hz)
     if (!scissored) glDisable(GL_SCISSOR_TEST);
 }
 
-void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover, void (*draw)(float, float))
+void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover, float shade,
+                    void (*draw)(float, float, float))
 {
     const float bx = world.bounds.x, bz = world.bounds.z;
     if (!sky) {
-        draw(bx, bz);
+        draw(bx, bz, shade);
         return;
     }
     GLfloat colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -137,7 +212,7 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthRange(0.0, 0.0);
-    draw(bx, bz);
+    draw(bx, bz, shade);
     glDepthRange(0.0, 1.0);
     glDepthFunc(static_cast<GLenum>(depthFunc));
     glColor4fv(colour);
@@ -165,10 +240,10 @@ void SSMAIN::DrawGround() const
     const float bz = world->bounds.z;
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
-        SingleQuad(bx, bz);
+        SingleQuad(bx, bz, darkeningKept);
     } else {
         glEnable(GL_BLEND);
-        TileQuads(bx, bz, Tiles::All);
+        TileQuads(bx, bz, Tiles::All, darkeningKept);
         glDisable(GL_BLEND);
     }
     glEnable(GL_DEPTH_TEST);
@@ -181,16 +256,16 @@ void SSMAIN::DrawSkyAndGround(bool sky) const
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
-        OpaqueUnderSky(sky && !RectangleFillsView(bx, bz), *world, groundTexture, 1.0f, SingleQuad);
+        OpaqueUnderSky(sky && !RectangleFillsView(bx, bz), *world, groundTexture, 1.0f, darkeningKept, SingleQuad);
     } else {
         // The inner 5 x 5 tiles are opaque; only the outer ring fades. When
         // the inner tiles fill the view, neither the sky nor the ring shows.
         const bool filled = RectangleFillsView(5.0f * bx, 5.0f * bz);
-        OpaqueUnderSky(sky && !filled, *world, groundTexture, 5.0f,
-                       [](float x, float z) { TileQuads(x, z, Tiles::Inner); });
+        OpaqueUnderSky(sky && !filled, *world, groundTexture, 5.0f, darkeningKept,
+                       [](float x, float z, float shade) { TileQuads(x, z, Tiles::Inner, shade); });
         if (!filled) {
             glEnable(GL_BLEND);
-            TileQuads(bx, bz, Tiles::Ring);
+            TileQuads(bx, bz, Tiles::Ring, darkeningKept);
             glDisable(GL_BLEND);
         }
     }

@@ -62,6 +62,7 @@ struct SSMAIN {
     float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity (benchmarks)
     bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
     bool sceneDarkened = false;      // this frame's partial darkening is applied by the scene's draws
+    float darkeningKept = 1.0f;      // the share of each colour the partial darkening keeps
     bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
     int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
     // What other views of the process already loaded (null: the scene loads

@@ -139,6 +139,10 @@ void DrawMarkPlain(const SKIDMARK& mark)
 
 void MAINCLASS::DrawSkids(float frameTime)
 {
+    // The marks are black: fog towards black, a partial darkening of the
+    // frame, leaves them as they are and is not worked out for their pixels.
+    const bool fogged = glIsEnabled(GL_FOG) == GL_TRUE;
+    if (fogged) glDisable(GL_FOG);
     // Depth-tested against the scene, but writing no depth.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -190,6 +194,7 @@ void MAINCLASS::DrawSkids(float frameTime)
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (fogged) glEnable(GL_FOG);
 }
 
 void ONECAR::LaySkids(float dt, MAINCLASS* world)

@@ -50,6 +50,7 @@ const PictureCase kCases[] = {
     {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, 2},
     {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7, 0},
     {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7, 0},
+    {"HalfMessageStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile --message-alpha 50", 7, 2},
     {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11, 0},
 };
 
