@@ -6,11 +6,13 @@
 #include "data/CarData.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
+#include "world/Frustum.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -240,6 +242,24 @@ void ONECAR::DrawShadow(unsigned int shadowTexture) const
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool ONECAR::OutOfView(float carScale, const FRUSTUM& view) const
+{
+    if (state == -1 || model == nullptr) return false;
+    // The farthest corner of the box from the car's origin bounds the car in
+    // every heading; the shadow reaches 1.1 times the box, and the body's tilt
+    // and the steered wheels move parts by a fraction of their size: half as
+    // much again covers them all.
+    float reach = 0.0f;
+    for (const float x : {model->boxMin[0], model->boxMax[0]})
+        for (const float y : {model->boxMin[1], model->boxMax[1]})
+            for (const float z : {model->boxMin[2], model->boxMax[2]})
+                reach = std::max(reach, std::sqrt(x * x + y * y + z * z));
+    const VECTOR3D centre = MakePoint(carScale * position.x, 0.0f, carScale * position.z);
+    const float radius = 1.5f * reach + 0.1f;
+    if (!std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return false;
+    return view.SphereInFrustum(centre, radius) == 0.0f;
 }
 
 void ONECAR::DrawBody() const

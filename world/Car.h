@@ -11,6 +11,7 @@
 struct ONEMODEL;
 struct CARDATA;
 struct MAINCLASS;
+struct FRUSTUM;
 
 struct ONECAR {
     float wheelbase = 2.0f;
@@ -60,6 +61,9 @@ struct ONECAR {
     // The stencil buffer must hold no such mark from an earlier draw.
     void Draw(float carScale, unsigned int shadowTexture, int stencilMark);
     void DrawShadow(unsigned int shadowTexture) const;
+    // True when the car and its shadow lie wholly outside the view, with room
+    // for the body's tilt and the wheels' turning.
+    bool OutOfView(float carScale, const FRUSTUM& view) const;
     void DrawBody() const;
 
     // Autopilot.

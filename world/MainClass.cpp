@@ -269,7 +269,11 @@ void MAINCLASS::DrawCars()
     // One stencil mark per car, as long as the buffer holds distinct ones;
     // the scene clears the stencil with the depth buffer.
     const int marks = plainDraw || stencilBits <= 0 ? 0 : (1 << std::min(stencilBits, 8)) - 1;
-    for (int i = 0; i < numCars; ++i) cars[i].Draw(carScale, shadowTexture, i < marks ? i + 1 : 0);
+    for (int i = 0; i < numCars; ++i) {
+        // a car wholly outside the view gives no pixel: its vertices are not sent
+        if (!plainDraw && cars[i].OutOfView(carScale, frustum)) continue;
+        cars[i].Draw(carScale, shadowTexture, i < marks ? i + 1 : 0);
+    }
 }
 
 void MAINCLASS::Cleanup()

@@ -8,6 +8,9 @@
 #include "maths/Misc.h"
 #include "support/GlTest.h"
 #include "world/Car.h"
+#include "world/Frustum.h"
+
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +259,54 @@ TEST_F(CarDraw, StencilMarkedDrawGivesThePlainPicture)
     EXPECT_GT(white, 100u);
     EXPECT_GT(black, 100u);
     EXPECT_GT(grey, 100u);
+}
+
+// Cars wholly outside the view are not sent; one whose middle is out of view
+// but whose body or shadow reaches in still is.
+TEST_F(CarDraw, OnlyCarsWhollyOutOfViewAreLeftOut)
+{
+    MS3D m;
+    BuildCar(&m);  // its box: x 0 to 0.2, y 0 to 0.1, z -0.2 to 0.2 about the car's place
+    m.InitialSetup();
+    ONEMODEL prototype;
+    prototype.Load(&m);
+    ONECAR car;
+    ASSERT_TRUE(car.CopyFrom(&prototype));
+    car.model->UpdateSkeleton();
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPerspective(45.0, 1.0, 0.25, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();  // the eye at the origin looking down -z
+    FRUSTUM view;
+    view.ExtractFrustumFaster();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+
+    struct Place {
+        float x, z;  // world units; the car is drawn at scale 0.5
+        bool out;
+    };
+    // At z = -10 the view's half width is 10 tan 22.5 = 4.14.
+    const Place places[] = {
+        {0.0f, -10.0f, false},  // ahead
+        {0.0f, 10.0f, true},    // behind the eye
+        {4.2f, -10.0f, false},  // just past the right edge, its box reaching in
+        {9.0f, -10.0f, true},   // far to the right
+        {0.0f, -120.0f, true},  // beyond the far plane
+    };
+    car.state = 0;
+    for (const Place& p : places) {
+        car.position = MakePoint(p.x / 0.5f, 0.0f, p.z / 0.5f);
+        EXPECT_EQ(car.OutOfView(0.5f, view), p.out) << p.x << ", " << p.z;
+    }
+    car.state = -1;  // a parked car is never drawn, and never called out of view
+    EXPECT_FALSE(car.OutOfView(0.5f, view));
 }
 
 }  // namespace
