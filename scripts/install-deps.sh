@@ -23,8 +23,8 @@ PACKAGES=(
   libstb-dev fonts-dejavu-core
   # glTF 2.0 models read and written by tarvo-pack import and export
   libtinygltf-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; valgrind counts a frame's instructions for bench/frame-work.py
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # the fetch's certificate check: a self-signed certificate and a TLS server
   # on loopback for its test
   openssl

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The work of one frame, counted in instructions instead of timed.
+
+CPU time per frame on a shared or virtual machine moves by a tenth or more
+between identical runs, which hides the effect of most single changes to the
+drawing code. This counts the instructions Tarvo's own process executes per
+frame (cachegrind; Mesa's software renderer runs in the same thread with
+LP_NUM_THREADS=0), which is the same from run to run: a headless --render of
+1.5 s minus one of 0.5 s, same seed and state, divided by the 35 frames in
+between. Start-up and fast-forwarding cancel out. The decodes' child
+processes are not counted.
+
+Compare two builds state by state:
+    bench/frame-work.py --bin build/stage/bin --against /tmp/old-stage/bin
+It is no test, and it does not replace frame-cost.py: instructions are not
+time (memory traffic and the presentation to an X server are left out), but
+a change that removes work shows here exactly.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+STATES = [
+    ("overview in the first seconds", "--shot 0"),
+    ("tilted orbit", "--fast-forward 30 --shot 1"),
+    ("tumble", "--fast-forward 30 --shot 2"),
+    ("car orbit", "--fast-forward 30 --shot 3"),
+    ("mounted", "--fast-forward 30 --shot 4"),
+    ("drive-by", "--fast-forward 30 --shot 5"),
+    # 450 s in: the ring has gone round and no message is on screen
+    ("full skid ring overview", "--fast-forward 450 --shot 0"),
+    ("full skid ring tumble", "--fast-forward 450 --shot 2"),
+    ("message at half opacity", "--fast-forward 450 --shot 0 --message-alpha 50"),
+    ("no sky", "--no-sky --fast-forward 30 --shot 1"),
+]
+FRAMES = 35  # in the second between the two runs' ends, at 35 frames a second
+REFS = re.compile(r"==(\d+)== I\s+refs:\s+([\d,]+)")
+
+
+def instructions(binary, options, seconds, size, seed, folder):
+    """Instructions of the tarvo process itself (the first valgrind reports on)."""
+    command = ["valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
+               os.path.join(binary, "tarvo"), "--render", os.path.join(folder, f"{os.getpid()}-{seconds}.png"),
+               "--size", size, "--seed", str(seed), "--seconds", str(seconds)] + options.split()
+    env = dict(os.environ, LP_NUM_THREADS="0")
+    printed = subprocess.run(command, env=env, capture_output=True, text=True).stderr
+    found = REFS.findall(printed)
+    first = re.search(r"==(\d+)==", printed)
+    if not found or first is None:
+        raise RuntimeError(f"no count from valgrind: {printed[-400:]}")
+    return next(int(n.replace(",", "")) for pid, n in found if pid == first.group(1))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--bin", default=os.path.join(here, "..", "build", "stage", "bin"))
+    parser.add_argument("--against", default="", help="a second build's bin folder to compare with")
+    parser.add_argument("--size", default="1920x1080")
+    parser.add_argument("--seed", type=int, default=5)
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
+    parser.add_argument("--only", default="", help="comma-separated state names")
+    args = parser.parse_args()
+    states = [s for s in STATES if not args.only or s[0] in args.only.split(",")]
+    builds = [("this", args.bin)] + ([("against", args.against)] if args.against else [])
+    print(f"instructions per frame at {args.size}, seed {args.seed} (millions)", flush=True)
+    with tempfile.TemporaryDirectory(prefix="tarvo-frame-work-") as folder, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        jobs = {(name, tag, seconds): pool.submit(instructions, path, options, seconds, args.size, args.seed, folder)
+                for name, options in states for tag, path in builds for seconds in (0.5, 1.5)}
+        for name, _ in states:
+            per = {tag: (jobs[(name, tag, 1.5)].result() - jobs[(name, tag, 0.5)].result()) / FRAMES / 1e6
+                   for tag, _ in builds}
+            line = f"  {name:<32} {per['this']:8.1f}"
+            if "against" in per:
+                line += f"   against {per['against']:8.1f}   ratio {per['this'] / per['against']:.3f}"
+            print(line, flush=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
