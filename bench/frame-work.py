@@ -6,9 +6,12 @@ between identical runs, which hides the effect of most single changes to the
 drawing code. This counts the instructions Tarvo's own process executes per
 frame (cachegrind; Mesa's software renderer runs in the same thread with
 LP_NUM_THREADS=0), which is the same from run to run: a headless --render of
-1.5 s minus one of 0.5 s, same seed and state, divided by the 35 frames in
+2 s minus one of 1 s, same seed and state, divided by the 35 frames in
 between. Start-up and fast-forwarding cancel out. The decodes' child
-processes are not counted.
+processes are not counted. Mesa's shader cache is switched off: a shader
+found in the cache by one run and compiled by the other would count in one
+difference and not in the next; without it every run compiles the same
+shaders at the same frames, nearly all in the first second.
 
 Compare two builds state by state:
     bench/frame-work.py --bin build/stage/bin --against /tmp/old-stage/bin
@@ -38,15 +41,17 @@ STATES = [
     ("no sky", "--no-sky --fast-forward 30 --shot 1"),
 ]
 FRAMES = 35  # in the second between the two runs' ends, at 35 frames a second
+SHORT, LONG = 1.0, 2.0
 REFS = re.compile(r"==(\d+)== I\s+refs:\s+([\d,]+)")
 
 
 def instructions(binary, options, seconds, size, seed, folder):
     """Instructions of the tarvo process itself (the first valgrind reports on)."""
+    picture = tempfile.NamedTemporaryFile(dir=folder, suffix=".png", delete=False).name
     command = ["valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
-               os.path.join(binary, "tarvo"), "--render", os.path.join(folder, f"{os.getpid()}-{seconds}.png"),
+               os.path.join(binary, "tarvo"), "--render", picture,
                "--size", size, "--seed", str(seed), "--seconds", str(seconds)] + options.split()
-    env = dict(os.environ, LP_NUM_THREADS="0")
+    env = dict(os.environ, LP_NUM_THREADS="0", MESA_SHADER_CACHE_DISABLE="true")
     printed = subprocess.run(command, env=env, capture_output=True, text=True).stderr
     found = REFS.findall(printed)
     first = re.search(r"==(\d+)==", printed)
@@ -71,9 +76,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tarvo-frame-work-") as folder, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         jobs = {(name, tag, seconds): pool.submit(instructions, path, options, seconds, args.size, args.seed, folder)
-                for name, options in states for tag, path in builds for seconds in (0.5, 1.5)}
+                for name, options in states for tag, path in builds for seconds in (SHORT, LONG)}
         for name, _ in states:
-            per = {tag: (jobs[(name, tag, 1.5)].result() - jobs[(name, tag, 0.5)].result()) / FRAMES / 1e6
+            per = {tag: (jobs[(name, tag, LONG)].result() - jobs[(name, tag, SHORT)].result()) / FRAMES / 1e6
                    for tag, _ in builds}
             line = f"  {name:<32} {per['this']:8.1f}"
             if "against" in per:
