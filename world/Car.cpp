@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <new>
 
 namespace {
@@ -251,11 +250,10 @@ bool ONECAR::OutOfView(float carScale, const FRUSTUM& view) const
     // every heading; the shadow reaches 1.1 times the box, and the body's tilt
     // and the steered wheels move parts by a fraction of their size: half as
     // much again covers them all.
-    float reach = 0.0f;
-    for (const float x : {model->boxMin[0], model->boxMax[0]})
-        for (const float y : {model->boxMin[1], model->boxMax[1]})
-            for (const float z : {model->boxMin[2], model->boxMax[2]})
-                reach = std::max(reach, std::sqrt(x * x + y * y + z * z));
+    float corner[3] = {};
+    for (int axis = 0; axis < 3; ++axis)
+        corner[axis] = std::max(std::fabs(model->boxMin[axis]), std::fabs(model->boxMax[axis]));
+    const float reach = std::sqrt(corner[0] * corner[0] + corner[1] * corner[1] + corner[2] * corner[2]);
     const VECTOR3D centre = MakePoint(carScale * position.x, 0.0f, carScale * position.z);
     const float radius = 1.5f * reach + 0.1f;
     if (!std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return false;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -57,6 +58,25 @@ void BuildCar(MS3D* m)
 
 float WindowX(float x) { return (x + 1.0f) * 128.0f; }
 
+// One type made from BuildCar's model and one car of it, its skeleton posed;
+// shape, when given, changes the model before it is set up. The car is parked.
+struct TestCar {
+    MS3D model;
+    ONEMODEL prototype;
+    ONECAR car;
+    bool copied = false;
+
+    explicit TestCar(const std::function<void(MS3D*)>& shape = nullptr)
+    {
+        BuildCar(&model);
+        if (shape) shape(&model);
+        model.InitialSetup();
+        prototype.Load(&model);
+        copied = car.CopyFrom(&prototype);
+        if (copied) car.model->UpdateSkeleton();
+    }
+};
+
 TEST_F(CarDraw, InstanceSharesListsAndOwnsJoints)
 {
     MS3D m;
@@ -91,28 +111,18 @@ TEST_F(CarDraw, InstanceSharesListsAndOwnsJoints)
 
 TEST_F(CarDraw, ParkedCarEmitsNothing)
 {
-    MS3D m;
-    BuildCar(&m);
-    m.InitialSetup();
-    ONEMODEL prototype;
-    prototype.Load(&m);
-    ONECAR car;
-    ASSERT_TRUE(car.CopyFrom(&prototype));
-    car.model->UpdateSkeleton();
+    TestCar fixture;
+    ASSERT_TRUE(fixture.copied);
+    ONECAR& car = fixture.car;
     ASSERT_EQ(car.state, -1);
     EXPECT_TRUE(CaptureFeedback([&] { car.Draw(1.0f, 0, 0); }).empty());
 }
 
 TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
 {
-    MS3D m;
-    BuildCar(&m);
-    m.InitialSetup();
-    ONEMODEL prototype;
-    prototype.Load(&m);
-    ONECAR car;
-    ASSERT_TRUE(car.CopyFrom(&prototype));
-    car.model->UpdateSkeleton();
+    TestCar fixture;
+    ASSERT_TRUE(fixture.copied);
+    ONECAR& car = fixture.car;
     car.state = 0;
     car.position = MakePoint(0.4f, 0.0f, 0.0f);  // 0.2 world units at scale 0.5
 
@@ -167,14 +177,9 @@ TEST_F(CarDraw, DrivingCarDrawsShadowThenGroupsInTheirJoints)
 // half a unit along the model's x, lies half a unit along world -z.
 TEST_F(CarDraw, CarTurnsByItsHeadingAboutItsPlace)
 {
-    MS3D m;
-    BuildCar(&m);
-    m.InitialSetup();
-    ONEMODEL prototype;
-    prototype.Load(&m);
-    ONECAR car;
-    ASSERT_TRUE(car.CopyFrom(&prototype));
-    car.model->UpdateSkeleton();
+    TestCar fixture;
+    ASSERT_TRUE(fixture.copied);
+    ONECAR& car = fixture.car;
     car.state = 0;
     car.position = MakePoint(0.4f, 0.0f, 0.0f);
     car.rotation.y = 90.0f;
@@ -204,19 +209,15 @@ TEST_F(CarDraw, StencilMarkedDrawGivesThePlainPicture)
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     ASSERT_GE(stencilBits, 3) << "the headless surface has no stencil buffer: the marked draw is never used";
 
-    MS3D m;
-    BuildCar(&m);
-    m.joints[11].position = MakePoint(0.0f, 0.0f, 0.0f);  // the box under the body
-    // farther from the eye than the shadow's plane (this view's depth grows
-    // with y), as a tyre's bottom is: only the mark keeps the shadow drawn
-    // after the body from covering it
-    for (int v = 0; v < 3; v++) m.vertices[v].position.y = 0.05f;
-    m.InitialSetup();
-    ONEMODEL prototype;
-    prototype.Load(&m);
-    ONECAR car;
-    ASSERT_TRUE(car.CopyFrom(&prototype));
-    car.model->UpdateSkeleton();
+    TestCar fixture([](MS3D* m) {
+        m->joints[11].position = MakePoint(0.0f, 0.0f, 0.0f);  // the box under the body
+        // farther from the eye than the shadow's plane (this view's depth
+        // grows with y), as a tyre's bottom is: only the mark keeps the
+        // shadow drawn after the body from covering it
+        for (int v = 0; v < 3; v++) m->vertices[v].position.y = 0.05f;
+    });
+    ASSERT_TRUE(fixture.copied);
+    ONECAR& car = fixture.car;
     car.state = 0;
 
     glEnable(GL_DEPTH_TEST);
@@ -265,14 +266,9 @@ TEST_F(CarDraw, StencilMarkedDrawGivesThePlainPicture)
 // but whose body or shadow reaches in still is.
 TEST_F(CarDraw, OnlyCarsWhollyOutOfViewAreLeftOut)
 {
-    MS3D m;
-    BuildCar(&m);  // its box: x 0 to 0.2, y 0 to 0.1, z -0.2 to 0.2 about the car's place
-    m.InitialSetup();
-    ONEMODEL prototype;
-    prototype.Load(&m);
-    ONECAR car;
-    ASSERT_TRUE(car.CopyFrom(&prototype));
-    car.model->UpdateSkeleton();
+    TestCar fixture;  // its box: x 0 to 0.2, y 0 to 0.1, z -0.2 to 0.2 about the car's place
+    ASSERT_TRUE(fixture.copied);
+    ONECAR& car = fixture.car;
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
