@@ -1,7 +1,8 @@
 // The decode runner: fork, limit the child's address space, decode there, and
-// stream the result back; the parent waits on the pipe in short slices so
-// that the deadline and a quit signal are both seen within a twentieth of a
-// second, and kills the child when either comes first.
+// leave the answer in a memory file; the child ends as soon as it has decoded
+// and says so on a pipe. The parent waits on the pipe in short slices so that
+// the deadline and a quit signal are both seen within a twentieth of a second,
+// and kills the child when either comes first.
 #include "platform/BoundedDecode.h"
 
 #include "platform/PictureFormats.h"
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -42,6 +44,21 @@ struct ResultHeader {
     int32_t ownHeight = 0;
     uint32_t reasonBytes = 0;
 };
+
+// Reads exactly size bytes at offset; false when the file holds fewer.
+bool ReadAllAt(int fd, void* data, size_t size, off_t offset)
+{
+    auto* p = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = pread(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
 
 bool WriteAll(int fd, const void* data, size_t size)
 {
@@ -80,7 +97,12 @@ void ArmDeadline(double seconds)
     setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
-[[noreturn]] void RunChild(int fd, const void* bytes, size_t length, const SizeWanted& wanted,
+// The answer goes to a memory file rather than down the pipe: a child that
+// waited for its parent to read a picture's worth of pipe would live on
+// until the caller collects it, and while a child lives every first write
+// of the parent to memory it had before the fork (the frame's own buffers
+// among it) copies a page.
+[[noreturn]] void RunChild(int doneFd, int answerFd, const void* bytes, size_t length, const SizeWanted& wanted,
                            const DecodeBounds& bounds)
 {
     // the child dies with its parent, and by the quit signals' own action
@@ -120,8 +142,11 @@ void ArmDeadline(double seconds)
     }
     ArmDeadline(0.0);  // decoded in time: the parent takes the answer when it comes for it
     header.reasonBytes = static_cast<uint32_t>(reason.size());
-    const bool sent = WriteAll(fd, &header, sizeof header) && WriteAll(fd, reason.data(), reason.size()) &&
-                      WriteAll(fd, picture.pixels.data(), picture.pixels.size());
+    const bool sent = WriteAll(answerFd, &header, sizeof header) &&
+                      WriteAll(answerFd, reason.data(), reason.size()) &&
+                      WriteAll(answerFd, picture.pixels.data(), picture.pixels.size());
+    const unsigned char done = 1;
+    if (sent) WriteAll(doneFd, &done, 1);
     _exit(sent ? 0 : 1);  // no destructors or exit handlers: they belong to the parent
 }
 
@@ -162,6 +187,7 @@ PendingDecode::~PendingDecode()
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     close(fd_);
+    close(answerFd_);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
@@ -176,21 +202,30 @@ bool PendingDecode::Start(const void* bytes, size_t length, const SizeWanted& wa
         if (error != nullptr) *error = "cannot start the decoder: no pipe";
         return false;
     }
+    const int answer = memfd_create("tarvo-decode", MFD_CLOEXEC);
+    if (answer < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        if (error != nullptr) *error = "cannot start the decoder: no memory file";
+        return false;
+    }
     deadline_ = std::chrono::steady_clock::now() + std::chrono::microseconds(std::llround(bounds.seconds * 1e6));
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
+        close(answer);
         if (error != nullptr) *error = "cannot start the decoder: no process";
         return false;
     }
     if (pid == 0) {
         close(fds[0]);
-        RunChild(fds[1], bytes, length, wanted, bounds);
+        RunChild(fds[1], answer, bytes, length, wanted, bounds);
     }
     close(fds[1]);
     pid_ = pid;
     fd_ = fds[0];
+    answerFd_ = answer;
     return true;
 }
 
@@ -212,12 +247,16 @@ DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
     ResultHeader header;
     std::string reason;
     DecodedPicture picture;
-    DecodeEnd end = ReadWithin(fd_, &header, sizeof header, deadline);
+    unsigned char done = 0;
+    DecodeEnd end = ReadWithin(fd_, &done, 1, deadline);
+    // the child wrote its whole answer before it said so
+    const auto readAnswer = [&](void* data, size_t size, off_t offset) {
+        if (end == DecodeEnd::Decoded && !ReadAllAt(answerFd_, data, size, offset)) end = DecodeEnd::Failed;
+    };
+    readAnswer(&header, sizeof header, 0);
     if (end == DecodeEnd::Decoded && !HeaderSane(header)) end = DecodeEnd::Failed;
-    if (end == DecodeEnd::Decoded) {
-        reason.resize(header.reasonBytes);
-        end = ReadWithin(fd_, reason.data(), reason.size(), deadline);
-    }
+    if (end == DecodeEnd::Decoded) reason.resize(header.reasonBytes);
+    readAnswer(reason.data(), reason.size(), static_cast<off_t>(sizeof header));
     if (end == DecodeEnd::Decoded && header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
         picture.width = header.width;
         picture.height = header.height;
@@ -225,12 +264,14 @@ DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
         picture.bitsPerPixel = header.bitsPerPixel;
         picture.own = {header.ownWidth, header.ownHeight};
         picture.pixels.resize(static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
-        end = ReadWithin(fd_, picture.pixels.data(), picture.pixels.size(), deadline);
+        readAnswer(picture.pixels.data(), picture.pixels.size(), static_cast<off_t>(sizeof header + reason.size()));
     }
     const bool answered = end == DecodeEnd::Decoded;
     if (!answered) kill(pid, SIGKILL);  // too slow, stopped, or its answer broke off
     close(fd_);
     fd_ = -1;
+    close(answerFd_);
+    answerFd_ = -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

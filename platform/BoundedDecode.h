@@ -1,7 +1,7 @@
 // Picture decodes that no file can make hang Tarvo or take its memory: the
 // decoder runs in a child process with an address-space limit and a deadline,
 // and a quit signal (SIGTERM, SIGINT) ends it at once. The pixels come back
-// through a pipe; the caller sees the same result as from DecodePicture.
+// in a memory file; the caller sees the same result as from DecodePicture.
 #pragma once
 
 #include "platform/PictureCodec.h"
@@ -52,7 +52,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int fd_ = -1;
+    int fd_ = -1;        // the child's word that its answer is written
+    int answerFd_ = -1;  // the memory file the answer is written to
     DecodeBounds bounds_;
     std::chrono::steady_clock::time_point deadline_;
 };

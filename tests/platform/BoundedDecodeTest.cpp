@@ -1,6 +1,7 @@
 // Picture decodes that must end: a JPEG whose buffered coefficients would
 // need gigabytes is refused before decoding; a decode in the child process
-// gives the same picture as in the process, and ends when it is too slow or
+// gives the same picture as in the process, ends as soon as it has its answer,
+// and ends when it is too slow or
 // runs out of its memory; a FIFO under a picture's name is never read.
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
@@ -161,6 +162,34 @@ TEST(BoundedDecode, ADecodeStartedEarlyKeepsItsDeadlineWhileTheCallerIsBusy)
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a dropped decoder is left behind";
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A decoder with its answer ends without waiting for the caller, however
+// large the picture: a child left alive makes the parent copy every page it
+// writes to for the first time.
+TEST(BoundedDecode, ADecoderEndsAsSoonAsItHasItsAnswer)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
+                            "<rect width='4' height='2' fill='#00ff00'/></svg>";
+    std::string error;
+    PendingDecode decode;
+    // 1 MiB of pixels: far more than a pipe holds
+    ASSERT_TRUE(decode.Start(svg.data(), svg.size(), [](PictureSize) { return PictureSize{512, 512}; },
+                             DecodeBounds{}, &error))
+        << error;
+    siginfo_t ended = {};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ended.si_pid == 0 && std::chrono::steady_clock::now() < giveUp) {
+        // WNOWAIT leaves the ended child for Finish to collect
+        ASSERT_EQ(waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+        if (ended.si_pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(ended.si_pid, 0) << "the decoder waits for its caller";
+    DecodedPicture picture;
+    ASSERT_EQ(decode.Finish(&picture, &error), DecodeEnd::Decoded) << error;
+    EXPECT_EQ(picture.width, 512);
+    EXPECT_EQ(picture.pixels[1], 255);
+    EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(picture.stride) * 512);
 }
 
 TEST(BoundedDecode, ADecodeBeyondItsMemoryEndsAsTooLarge)
