@@ -1,8 +1,8 @@
 // Picture decodes that must end: a JPEG whose buffered coefficients would
 // need gigabytes is refused before decoding; a decode in the child process
 // gives the same picture as in the process, ends as soon as it has its answer,
-// and ends when it is too slow or
-// runs out of its memory; a FIFO under a picture's name is never read.
+// and ends when it is too slow or runs out of its memory; a FIFO under a
+// picture's name is never read.
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
