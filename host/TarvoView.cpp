@@ -233,7 +233,7 @@ void TarvoView::FastForward()
 
 void TarvoView::HoldShotOnceReady()
 {
-    if (services_.heldShot < 0 || shotHeld_ || ssMain == nullptr || !ssMain->worldReady) return;
+    if (services_.heldShot < 0 || shotHeld_ || ssMain == nullptr || !ssMain->worldMoving) return;
     ssMain->world->camera.HoldShot(ssMain->world, services_.heldShot);
     shotHeld_ = true;
 }

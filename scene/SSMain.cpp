@@ -128,6 +128,12 @@ void SSMAIN::Draw()
     if (world != nullptr) {
         // A world without car types is set up again only when it asks to be.
         if (worldReady && world->SetupDue()) worldReady = false;
+        // The ground's bounds come from the projection alone: the first
+        // set-up need not wait for the first frame to measure them. The world
+        // then makes its first step in the next frame, as it would had it been
+        // set up there, and the sky comes in on the same frame as then.
+        const bool early = !worldReady && !world->boundsValid;
+        if (early) world->GetBounds();
         if (!worldReady && world->boundsValid) {
             world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
             // The sky is hidden under the overview's ground until the first
@@ -136,11 +142,12 @@ void SSMAIN::Draw()
             world->shelf = shelf;
             world->shareGroup = shareGroup;
             worldReady = world->Setup(settings);
-            skyDue = worldReady && settings->WANTSKY ? 2 : -1;
+            skyDue = worldReady && settings->WANTSKY ? (early ? 3 : 2) : -1;
             if (skyDue >= 0) world->StartSkyDecode();
         }
         if (worldReady && skyDue >= 0 && skyDue-- == 0 && !world->SetupSky()) settings->WANTSKY = false;
-        if (worldReady) world->Move(frameTime, elapsed);
+        if (worldReady && !early) world->Move(frameTime, elapsed);
+        worldMoving = worldReady && !early;
         world->camera.Move(world, frameTime);
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();

@@ -46,6 +46,7 @@ struct SSMAIN {
     float messageTimer = 100.0f;
     float messageAlpha = 0.0f;
     bool worldReady = false;
+    bool worldMoving = false;  // set up, and stepped at least once
     int32_t textureCount = 0;
     Texture* textures = nullptr;  // resource textures, index = lump number; those of textureSet
     std::shared_ptr<TextureSet> textureSet;  // held, perhaps with the scenes of other views

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "image/Texture.h"
 #include "maths/Misc.h"
+#include "world/Car.h"
 #include "world/MainClass.h"
 
 #include <GL/glu.h>
@@ -212,7 +213,10 @@ TEST_F(SceneTest, MessagesSwitchedOffDrawNoOverlay)
     EXPECT_EQ(drawn[1], drawn[0] + 2);
 }
 
-TEST_F(SceneTest, WorldIsMeasuredOnFrameOneAndSetUpAndMovedOnFrameTwo)
+// The first frame measures the ground and sets the world up, with nothing
+// moved yet: the world takes its first step in the second frame, as it would
+// had it been set up there, so a run's pictures do not depend on when.
+TEST_F(SceneTest, WorldIsMeasuredAndSetUpOnFrameOneAndFirstMovedOnFrameTwo)
 {
     const std::string folder = WriteResourceFolder(dir, "res");
     dir.Write("res/box.car", CarFileBytes("Box"));
@@ -225,14 +229,18 @@ TEST_F(SceneTest, WorldIsMeasuredOnFrameOneAndSetUpAndMovedOnFrameTwo)
     scene.Update(0.03);
     scene.Draw();
     EXPECT_TRUE(scene.world->boundsValid);
-    EXPECT_FALSE(scene.worldReady);
-    EXPECT_EQ(scene.world->cars, nullptr) << "frame 1 only measures the ground";
     EXPECT_NEAR(scene.world->bounds.z, 40.0 * std::tan(22.5 * M_PI / 180.0), 1e-3);
-
-    scene.Update(0.03);
-    scene.Draw();
     ASSERT_TRUE(scene.worldReady);
     ASSERT_NE(scene.world->cars, nullptr);
+    EXPECT_FALSE(scene.worldMoving);
     EXPECT_EQ(scene.world->shadowTexture, scene.textures[8].texID);
     EXPECT_EQ(scene.world->numSkids, 10 + 2 * 25);
+    // the car as placed, byte for byte: whatever a step changes shows
+    unsigned char placed[sizeof(ONECAR)];
+    std::memcpy(placed, static_cast<const void*>(&scene.world->cars[0]), sizeof placed);
+    scene.Update(0.03);
+    scene.Draw();
+    EXPECT_TRUE(scene.worldMoving);
+    EXPECT_NE(std::memcmp(placed, static_cast<const void*>(&scene.world->cars[0]), sizeof placed), 0)
+        << "the second frame steps the world";
 }
