@@ -181,6 +181,11 @@ void TarvoView::animateOneFrame()
         mainSetup();
         initialized = true;  // whatever mainSetup returned
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // On the wall clock the first frame follows the set-up at once, as
+        // one frame interval after it: waiting for the next call showed
+        // nothing for a frame. A simulated clock has not moved since the
+        // set-up, and its runs keep their frames.
+        if (services_.clock == nullptr) animtime = Now() - kAnimationInterval;
     }
     if (!fastForwarded_) {
         fastForwarded_ = true;

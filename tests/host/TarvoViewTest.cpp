@@ -182,6 +182,22 @@ TEST_F(TarvoViewTest, PacingDrawsAtMostEverySixtiethAndSkipsAfterAStall)
     EXPECT_NEAR(view.ssMain->frameTime, 0.03, 1e-9);
 }
 
+// On the wall clock nothing is gained by waiting a frame after the set-up:
+// the call that builds the scene shows its first frame, one frame interval on.
+TEST_F(TarvoViewTest, OnTheWallClockTheSetUpCallShowsTheFirstFrame)
+{
+    StoreCurrentVersion(0);
+    ViewServices services = Services(resources);
+    services.clock = nullptr;
+    TarvoView view(services);
+    ASSERT_TRUE(view.initWithFrame({0, 0, 256, 256}, false));
+    view.startAnimation();
+    view.animateOneFrame();
+    ASSERT_NE(view.ssMain, nullptr);
+    EXPECT_EQ(view.framesPresented, 1);
+    EXPECT_NEAR(view.ssMain->elapsed, TarvoView::kAnimationInterval, 0.01);
+}
+
 TEST_F(TarvoViewTest, ViewOffTheMainScreenStaysBlackWhenAskedTo)
 {
     StoreCurrentVersion(0);
