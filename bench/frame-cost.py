@@ -204,7 +204,7 @@ def main():
     print(f"cores {args.cores}, LP_NUM_THREADS={args.threads}, {args.rounds} rounds of {args.seconds:g} s "
           f"after {args.warmup:g} s, load average before: {' '.join(load)}")
     with tempfile.TemporaryDirectory(prefix="tarvo-frame-cost-") as home:
-        for size_text in args.sizes.split(","):
+        for size_text in filter(None, args.sizes.split(",")):  # --sizes "" measures the start-up alone
             width, height = (int(v) for v in size_text.lower().split("x"))
             results = frame_costs(args, (width, height), states, home)
             floor = statistics.median(ms for ms, _ in results["floor"]) if results["floor"] else None
