@@ -142,6 +142,7 @@ void SSMAIN::Draw()
             world->shelf = shelf;
             world->shareGroup = shareGroup;
             worldReady = world->Setup(settings);
+            stillFrame.Drop();  // a new ring, other marks
             skyDue = worldReady && settings->WANTSKY ? (early ? 3 : 2) : -1;
             if (skyDue >= 0) world->StartSkyDecode();
         }
@@ -152,18 +153,13 @@ void SSMAIN::Draw()
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();
         const bool sky = worldReady && settings->WANTSKY;
-        if (!sceneCovered && (referenceDraw || !groundOpaque)) {
-            if (sky) glCallList(world->skyList);
-            DrawGround();
-        } else if (!sceneCovered) {
-            DrawSkyAndGround(sky);
-        }
+        const int32_t firstSkid = sceneCovered ? 0 : DrawUnderMovingParts(sky);
         if (worldReady && !sceneCovered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
             world->plainDraw = referenceDraw;
-            world->Draw(frameTime);
+            world->Draw(frameTime, firstSkid);
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }
@@ -177,6 +173,8 @@ void SSMAIN::Draw()
 
 void SSMAIN::Cleanup()
 {
+    stillFrame.Release();
+    lastFrameKeyValid = false;
     settings = nullptr;
     if (world != nullptr) {
         world->CleanupDataList();

@@ -3,6 +3,8 @@
 // step, camera, frustum, sky, ground picture, cars and skid marks, overlay.
 #pragma once
 
+#include "scene/StillFrame.h"
+
 #include "maths/NiftyMaths.h"
 
 #include <cstdint>
@@ -70,6 +72,12 @@ struct SSMAIN {
     // its own), and the OpenGL share group of this scene's context.
     AssetShelf* shelf = nullptr;
     uint64_t shareGroup = 0;
+    // What lies under the moving parts while the camera holds still
+    // (StillFrame.cpp); the key of the last frame drawn, to tell that it did.
+    StillFrame stillFrame;
+    StillFrameKey lastFrameKey;
+    bool lastFrameKeyValid = false;
+    int64_t framesFromStill = 0;  // frames that started from the copy
 
     SSMAIN() = default;
     ~SSMAIN();
@@ -95,6 +103,9 @@ struct SSMAIN {
     void DrawGround() const;
     // The sky and the ground with no fill that the picture does not need.
     void DrawSkyAndGround(bool sky) const;
+    // The sky and the ground, and the skid marks of the slots below the
+    // slot returned, which the world's draw then starts from.
+    int32_t DrawUnderMovingParts(bool sky);
 
     // The message's timer and opacity after a frame of dt, and whether it is drawn.
     struct MessageStep {

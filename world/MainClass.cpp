@@ -255,9 +255,9 @@ void MAINCLASS::Move(double frameTime, double elapsed)
     FadeSkids(dt);
 }
 
-void MAINCLASS::Draw(double frameTime)
+void MAINCLASS::Draw(double frameTime, int32_t firstSkid)
 {
-    DrawSkids(static_cast<float>(frameTime));  // under the cars
+    DrawSkids(static_cast<float>(frameTime), firstSkid);  // under the cars
     glPushMatrix();
     DrawCars();
     glPopMatrix();

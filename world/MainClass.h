@@ -104,7 +104,9 @@ struct MAINCLASS {
     // SetupSky.
     void StartSkyDecode();
     void Move(double frameTime, double elapsed);
-    void Draw(double frameTime);
+    // The skid marks from slot firstSkid on (those below are on the screen
+    // already), then the cars.
+    void Draw(double frameTime, int32_t firstSkid = 0);
     void DrawCars();
     void Cleanup();                  // safe to call twice
 
@@ -117,8 +119,16 @@ struct MAINCLASS {
     // Skid-mark ring.
     int NewSkid();                   // a slot outside the ring when it has none to give
     void UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add);
-    void DrawSkids(float frameTime);
+    // The marks of slots first up to last (numSkids when -1), in slot order.
+    void DrawSkids(float frameTime, int32_t first = 0, int32_t last = -1);
     void FadeSkids(float frameTime);
+    // The lowest slot whose mark changed since the last ForgetSkidChanges;
+    // INT32_MAX when none did.
+    int32_t lowestChangedSkid = INT32_MAX;
+    void ForgetSkidChanges() { lowestChangedSkid = INT32_MAX; }
+    // Slots below this one hold marks that are laid: none of them grows or
+    // fades, and the slots handed out or set fading next lie at or above it.
+    int32_t SettledSkids() const;
 
     // Catalogue of car types.
     bool BuildDataList();

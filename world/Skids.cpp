@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -21,6 +22,10 @@ constexpr float kPairInterval = 0.075f;  // seconds between new pairs of a mark
 constexpr float kFadeRate = 10.0f;    // opacity lost per second by the fading pair
 }  // namespace
 
+namespace {
+void NoteChange(int32_t* lowest, int32_t slot) { *lowest = std::min(*lowest, slot); }
+}  // namespace
+
 int MAINCLASS::NewSkid()
 {
     // A ring that cannot hold both slots hands out a slot outside it, which
@@ -30,6 +35,8 @@ int MAINCLASS::NewSkid()
     }
     const int a = nextSkid;
     const int b = fadeSkid;
+    NoteChange(&lowestChangedSkid, a);
+    NoteChange(&lowestChangedSkid, b);
     nextSkid = a + 1 == numSkids ? 0 : a + 1;
     fadeSkid = b + 1 == numSkids ? 0 : b + 1;
     skids[b].fadeIndex = 0;
@@ -44,6 +51,7 @@ void MAINCLASS::UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha,
     if (skids == nullptr || slot < 0 || slot >= numSkids) return;
     SKIDMARK& mark = skids[slot];
     if (mark.count > kSkidPairs - 2) return;  // a full mark stops growing
+    NoteChange(&lowestChangedSkid, slot);
     mark.active = true;
     int n = mark.count;
     if (n < 0 || add) mark.count = ++n;
@@ -59,6 +67,7 @@ void MAINCLASS::FadeSkids(float frameTime)
     for (int i = 0; i < numSkids; ++i) {
         SKIDMARK& mark = skids[i];
         if (!mark.active || mark.fadeIndex < 0) continue;
+        NoteChange(&lowestChangedSkid, i);
         // Oldest pair first, at most one pair finished per slot and frame; the
         // mark goes out when the fading reaches its head.
         mark.alpha[mark.fadeIndex] += frameTime * -kFadeRate;
@@ -137,8 +146,22 @@ void DrawMarkPlain(const SKIDMARK& mark)
 }
 }  // namespace
 
-void MAINCLASS::DrawSkids(float frameTime)
+int32_t MAINCLASS::SettledSkids() const
 {
+    if (skids == nullptr) return 0;
+    int32_t settled = std::min(nextSkid, fadeSkid);
+    for (int i = 0; cars != nullptr && i < numCars; ++i)
+        for (const int32_t slot : cars[i].skid)
+            if (slot >= 0) settled = std::min(settled, slot);  // still growing
+    for (int32_t i = 0; i < settled; ++i)
+        if (skids[i].active && skids[i].fadeIndex >= 0) return i;  // fading
+    return std::max(settled, 0);
+}
+
+void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last)
+{
+    if (last < 0 || last > numSkids) last = numSkids;
+    first = std::max(first, 0);
     // The marks are black: fog towards black, a partial darkening of the
     // frame, leaves them as they are and is not worked out for their pixels.
     const bool fogged = glIsEnabled(GL_FOG) == GL_TRUE;
@@ -149,7 +172,7 @@ void MAINCLASS::DrawSkids(float frameTime)
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     if (skids != nullptr && (plainDraw || skidBatch == nullptr)) {
-        for (int i = 0; i < numSkids; ++i)
+        for (int i = first; i < last; ++i)
             if (skids[i].active) DrawMarkPlain(skids[i]);
     } else if (skids != nullptr) {
         // A thousand marks of a few dozen pairs each cost more per vertex
@@ -168,7 +191,7 @@ void MAINCLASS::DrawSkids(float frameTime)
         glEnableClientState(GL_VERTEX_ARRAY);
         glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
         glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
-        for (int i = 0; i < numSkids; ++i) {
+        for (int i = first; i < last; ++i) {
             const SKIDMARK& mark = skids[i];
             if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
             if (MarkOutOfView(mark, frustum)) continue;

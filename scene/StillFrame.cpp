@@ -1,0 +1,180 @@
+// The still frame's copy: a colour renderbuffer of the view's size that the
+// frame is blitted into and back from, unscaled, so every pixel comes back
+// as it was; contexts without framebuffer objects keep no copy. Nothing drawn
+// under the marks leaves depth (the ground is drawn without the depth test,
+// and the sky's depth is cleared after it), so the colours are all there is
+// to keep.
+#define GL_GLEXT_PROTOTYPES 1
+#include "scene/StillFrame.h"
+
+#include "scene/SSMain.h"
+#include "world/MainClass.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdlib>
+#include <cstring>
+
+bool StillFrameKey::operator==(const StillFrameKey& other) const
+{
+    // byte for byte: a matrix that differs in any bit may move a pixel
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
+
+StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyList, bool tiled, bool groundOpaque)
+{
+    StillFrameKey key;
+    glGetFloatv(GL_MODELVIEW_MATRIX, key.modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, key.projection);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int i = 0; i < 4; ++i) key.viewport[i] = viewport[i];
+    key.shade = shade;
+    key.ground = ground;
+    key.skyList = skyList;
+    key.tiled = tiled ? 1 : 0;
+    key.groundOpaque = groundOpaque ? 1 : 0;
+    return key;
+}
+
+namespace {
+
+bool FramebufferObjects()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version != nullptr && std::atoi(version) >= 3) return true;
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
+}
+
+// A blit between the view's rectangle in the window and the copy, with no
+// scissor to cut it short.
+void Blit(GLuint from, GLuint to, const int32_t* viewport, bool intoCopy)
+{
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    const GLint x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
+    if (intoCopy)
+        glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+        glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (scissored) glEnable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+bool StillFrame::Holds(const StillFrameKey& key, int32_t lowestChangedSkid) const
+{
+    return valid_ && lowestChangedSkid >= prefix_ && key == key_;
+}
+
+bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
+{
+    valid_ = false;
+    if (unsupported_) return false;
+    const int32_t w = key.viewport[2], h = key.viewport[3];
+    if (w <= 0 || h <= 0) return false;
+    if (framebuffer_ != 0 && (w != width_ || h != height_)) Release();
+    if (framebuffer_ == 0) {
+        if (!FramebufferObjects()) {
+            unsupported_ = true;
+            return false;
+        }
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            Release();
+            unsupported_ = true;
+            return false;
+        }
+        width_ = w;
+        height_ = h;
+    }
+    Blit(0, framebuffer_, key.viewport, true);
+    key_ = key;
+    prefix_ = prefix;
+    valid_ = true;
+    return true;
+}
+
+void StillFrame::Restore() const
+{
+    if (valid_) Blit(framebuffer_, 0, key_.viewport, false);
+}
+
+void StillFrame::Release()
+{
+    valid_ = false;
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    if (colour_ != 0) glDeleteRenderbuffers(1, &colour_);
+    framebuffer_ = 0;
+    colour_ = 0;
+    width_ = 0;
+    height_ = 0;
+}
+
+// The scene's part: draw in full, or start from the copy; keep a copy once
+// the camera has held still for a frame and enough marks are laid to be
+// worth it, and take newly laid marks into it as they add up.
+namespace {
+constexpr int32_t kMarksWorthACopy = 32;
+}  // namespace
+
+int32_t SSMAIN::DrawUnderMovingParts(bool sky)
+{
+    const auto drawFresh = [&] {
+        if (referenceDraw || !groundOpaque) {
+            if (sky) glCallList(world->skyList);
+            DrawGround();
+        } else {
+            DrawSkyAndGround(sky);
+        }
+    };
+    if (referenceDraw) {
+        drawFresh();  // a frame drawn the plain way changes nothing the copy shows
+        return 0;
+    }
+    if (!worldReady || world->skids == nullptr) {
+        stillFrame.Drop();
+        lastFrameKeyValid = false;
+        drawFresh();
+        return 0;
+    }
+    const StillFrameKey key =
+        CurrentStillFrameKey(darkeningKept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
+    const bool cameraStill = lastFrameKeyValid && key == lastFrameKey;
+    lastFrameKey = key;
+    lastFrameKeyValid = true;
+
+    if (stillFrame.Holds(key, world->lowestChangedSkid)) {
+        stillFrame.Restore();
+        ++framesFromStill;
+        const int32_t copied = stillFrame.prefix();
+        const int32_t settled = world->SettledSkids();
+        if (settled - copied < kMarksWorthACopy) return copied;
+        world->DrawSkids(static_cast<float>(frameTime), copied, settled);
+        if (!stillFrame.Capture(key, settled)) return settled;
+        world->ForgetSkidChanges();
+        return settled;
+    }
+    drawFresh();
+    const int32_t settled = cameraStill ? world->SettledSkids() : 0;
+    if (settled < kMarksWorthACopy) {
+        stillFrame.Drop();
+        return 0;
+    }
+    world->DrawSkids(static_cast<float>(frameTime), 0, settled);
+    if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
+    return settled;
+}

@@ -1,0 +1,55 @@
+// A copy of what a frame drew under its moving parts while the camera holds
+// still: the sky, the ground and the skid marks that are laid. The frames
+// after it start from the copy and draw only the marks still changing and
+// the cars over it. The copy is put back pixel for pixel, so a frame drawn
+// from it is the frame drawn in full.
+#pragma once
+
+#include <cstdint>
+
+// Everything the pixels under the marks depend on. Only 4-byte members, so
+// that two keys compare byte for byte.
+struct StillFrameKey {
+    float modelview[16] = {};
+    float projection[16] = {};
+    int32_t viewport[4] = {};
+    float shade = 1.0f;        // the share of each colour a partial darkening keeps
+    uint32_t ground = 0;       // texture
+    uint32_t skyList = 0;      // 0: no sky drawn
+    uint32_t tiled = 0;
+    uint32_t groundOpaque = 0;
+
+    bool operator==(const StillFrameKey& other) const;
+};
+
+// The key of what the current OpenGL state and these choices would draw.
+StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyList, bool tiled, bool groundOpaque);
+
+class StillFrame {
+public:
+    StillFrame() = default;
+    StillFrame(const StillFrame&) = delete;
+    StillFrame& operator=(const StillFrame&) = delete;
+
+    // True when the copy shows what key would draw with every skid slot
+    // below its prefix as it was then: no slot below it changed since.
+    bool Holds(const StillFrameKey& key, int32_t lowestChangedSkid) const;
+    int32_t prefix() const { return prefix_; }
+    // Copies the frame's colours as they are now, the marks of the slots
+    // below prefix drawn. False when the context cannot keep a copy.
+    bool Capture(const StillFrameKey& key, int32_t prefix);
+    void Restore() const;
+    void Drop() { valid_ = false; }
+    // Its OpenGL objects, with the context current.
+    void Release();
+
+private:
+    uint32_t framebuffer_ = 0;
+    uint32_t colour_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool valid_ = false;
+    bool unsupported_ = false;
+    StillFrameKey key_;
+    int32_t prefix_ = 0;
+};
