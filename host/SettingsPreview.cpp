@@ -111,7 +111,7 @@ void SettingsPreview::LoadGround(const PreviewChoice& wanted)
     request.desktopPicture = services_.desktopPicture;
     request.desktopUser = services_.desktopUser;
     LoadGroundPicture(request, &ground);
-    view_->ssMain->groundTexture = ground.texID;
+    view_->ssMain->SetGround(ground.texID, ground.texID == 0 || ground.opaque);
     ++groundLoads_;
 }
 

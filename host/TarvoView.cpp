@@ -303,8 +303,7 @@ bool TarvoView::mainSetup()
         return false;  // the scene stays, and later frames still update and draw it
 
     ObtainGroundPicture();
-    ssMain->groundTexture = DeskTex.texID;
-    ssMain->groundOpaque = DeskTex.texID == 0 || DeskTex.opaque;  // no picture: plain white
+    ssMain->SetGround(DeskTex.texID, DeskTex.texID == 0 || DeskTex.opaque);  // no picture: plain white
     animtime = Now();
     return true;
 }

@@ -85,6 +85,13 @@ void SSMAIN::SetSize(int w, int h)
     height = h;
 }
 
+void SSMAIN::SetGround(uint32_t texture, bool opaque)
+{
+    groundTexture = texture;
+    groundOpaque = opaque;
+    stillFrame.Drop();
+}
+
 void SSMAIN::Update(double dt)
 {
     frameTime = dt;

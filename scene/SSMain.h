@@ -55,7 +55,7 @@ struct SSMAIN {
     MAINCLASS* world = nullptr;   // owned
     float farPlane = 0.0f;
     SETTINGS* settings = nullptr;  // borrowed from the host
-    uint32_t groundTexture = 0;    // the host's ground picture
+    uint32_t groundTexture = 0;    // the host's ground picture; given by SetGround
     bool groundOpaque = false;     // no texel of the ground picture is translucent
     bool ready = false;            // Setup succeeded: the scene has its size, lights and textures
     // Every layer drawn in full and in the plain way (sky under the whole
@@ -86,6 +86,9 @@ struct SSMAIN {
 
     bool Setup(bool preview, int width, int height, SETTINGS* settings, const char* resourceFolder);
     void SetSize(int width, int height);
+    // A new ground picture, perhaps under the name of the one it replaces:
+    // no copy of a still frame shows the old one.
+    void SetGround(uint32_t texture, bool opaque);
     void Update(double dt);
     void Draw();
     void Cleanup();  // safe to call twice

@@ -133,4 +133,9 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     const auto after = Frame();
     EXPECT_EQ(scene.framesFromStill, fromCopy + 2);
     EXPECT_EQ(after.first, after.second);
+
+    // a new ground under the old one's name: drawn in full
+    scene.SetGround(scene.groundTexture, scene.groundOpaque);
+    Frame();
+    EXPECT_EQ(scene.framesFromStill, fromCopy + 2) << "a new ground was drawn from the copy";
 }
