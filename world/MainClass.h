@@ -127,7 +127,8 @@ struct MAINCLASS {
     int32_t lowestChangedSkid = INT32_MAX;
     void ForgetSkidChanges() { lowestChangedSkid = INT32_MAX; }
     // Slots below this one hold marks that are laid: none of them grows or
-    // fades, and the slots handed out or set fading next lie at or above it.
+    // fades (numSkids when no mark does). A mark handed out or set fading
+    // later may lie below it; lowestChangedSkid tells.
     int32_t SettledSkids() const;
 
     // Catalogue of car types.

@@ -149,13 +149,13 @@ void DrawMarkPlain(const SKIDMARK& mark)
 int32_t MAINCLASS::SettledSkids() const
 {
     if (skids == nullptr) return 0;
-    int32_t settled = std::min(nextSkid, fadeSkid);
+    int32_t settled = numSkids;
     for (int i = 0; cars != nullptr && i < numCars; ++i)
         for (const int32_t slot : cars[i].skid)
             if (slot >= 0) settled = std::min(settled, slot);  // still growing
     for (int32_t i = 0; i < settled; ++i)
         if (skids[i].active && skids[i].fadeIndex >= 0) return i;  // fading
-    return std::max(settled, 0);
+    return settled;
 }
 
 void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last)

@@ -1,6 +1,7 @@
 // The still frame: while the camera holds still, frames start from a copy
-// of the ground and the laid skid marks and come out as the full draw does;
-// a laid mark that changes sends the next frame back to the full draw.
+// of the ground and the laid skid marks and come out as the full draw does,
+// a fading mark drawn over the copy; a mark under the copy that changes, or
+// a new ground, sends the next frame back to the full draw.
 #include "scene/SSMain.h"
 #include "support/GlTest.h"
 #include "support/SceneFixtures.h"
@@ -116,7 +117,7 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     const int64_t fromCopy = scene.framesFromStill;
     ASSERT_GT(fromCopy, 0) << "the camera never held still";
     const auto still = Frame();
-    EXPECT_EQ(scene.stillFrame.prefix(), 120) << "every laid mark is in the copy";
+    EXPECT_EQ(scene.stillFrame.prefix(), scene.world->numSkids) << "with no mark changing, all are in the copy";
     EXPECT_EQ(scene.framesFromStill, fromCopy + 1);
     EXPECT_EQ(still.first, still.second) << "a frame from the copy differs from the full draw";
 
@@ -134,8 +135,19 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     EXPECT_EQ(scene.framesFromStill, fromCopy + 2);
     EXPECT_EQ(after.first, after.second);
 
+    // a mark fades: the copy holds the marks below it, and the frames go on
+    // starting from it while it fades
+    for (SSMAIN* s : {&scene, &reference}) s->world->skids[50].fadeIndex = 0;
+    Frame();  // drawn in full, and copied up to the fading mark
+    EXPECT_EQ(scene.stillFrame.prefix(), 50);
+    for (int i = 0; i < 3; ++i) {
+        const auto fading = Frame();
+        EXPECT_EQ(fading.first, fading.second) << "frame " << i << " of the fade";
+    }
+    EXPECT_EQ(scene.framesFromStill, fromCopy + 5);
+
     // a new ground under the old one's name: drawn in full
     scene.SetGround(scene.groundTexture, scene.groundOpaque);
     Frame();
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 2) << "a new ground was drawn from the copy";
+    EXPECT_EQ(scene.framesFromStill, fromCopy + 5) << "a new ground was drawn from the copy";
 }
