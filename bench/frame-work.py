@@ -39,10 +39,19 @@ STATES = [
     ("full skid ring tumble", "--fast-forward 450 --shot 2"),
     ("message at half opacity", "--fast-forward 450 --shot 0 --message-alpha 50"),
     ("no sky", "--no-sky --fast-forward 30 --shot 1"),
+    # the overview's camera has eased in and holds still from about 2 s on:
+    # measured over the fifth second, as most of an overview's 20 to 30 s are
+    ("full ring overview held still", "--fast-forward 450 --shot 0", 4.0, 5.0),
+    ("half message overview held still", "--fast-forward 450 --shot 0 --message-alpha 50", 4.0, 5.0),
 ]
 FRAMES = 35  # in the second between the two runs' ends, at 35 frames a second
-SHORT, LONG = 1.0, 2.0
+SHORT, LONG = 1.0, 2.0  # unless a state names its own pair, one second apart
 REFS = re.compile(r"==(\d+)== I\s+refs:\s+([\d,]+)")
+
+
+def Window(state):
+    """The two run lengths of a state, one second apart."""
+    return state[2:4] if len(state) > 2 else (SHORT, LONG)
 
 
 def instructions(binary, options, seconds, size, seed, folder):
@@ -75,10 +84,11 @@ def main():
     print(f"instructions per frame at {args.size}, seed {args.seed} (millions)", flush=True)
     with tempfile.TemporaryDirectory(prefix="tarvo-frame-work-") as folder, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        jobs = {(name, tag, seconds): pool.submit(instructions, path, options, seconds, args.size, args.seed, folder)
-                for name, options in states for tag, path in builds for seconds in (SHORT, LONG)}
-        for name, _ in states:
-            per = {tag: (jobs[(name, tag, LONG)].result() - jobs[(name, tag, SHORT)].result()) / FRAMES / 1e6
+        jobs = {(state[0], tag, end): pool.submit(instructions, path, state[1], seconds, args.size, args.seed, folder)
+                for state in states for tag, path in builds for end, seconds in zip(("short", "long"), Window(state))}
+        for state in states:
+            name = state[0]
+            per = {tag: (jobs[(name, tag, "long")].result() - jobs[(name, tag, "short")].result()) / FRAMES / 1e6
                    for tag, _ in builds}
             line = f"  {name:<32} {per['this']:8.1f}"
             if "against" in per:
