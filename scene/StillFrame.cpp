@@ -48,20 +48,26 @@ bool FramebufferObjects()
     return extensions != nullptr && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
 }
 
-// A blit between the view's rectangle in the window and the copy, with no
-// scissor to cut it short.
-void Blit(GLuint from, GLuint to, const int32_t* viewport, bool intoCopy)
+// A blit between the view's rectangle in the frame being drawn (whichever
+// framebuffer is bound for drawing) and the copy, with no scissor to cut it
+// short; the bindings are put back.
+void Blit(GLuint copy, const int32_t* viewport, bool intoCopy)
 {
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     if (scissored) glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    const auto frame = static_cast<GLuint>(drawn);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, intoCopy ? frame : copy);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intoCopy ? copy : frame);
     const GLint x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
     if (intoCopy)
         glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     else
         glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
     if (scissored) glEnable(GL_SCISSOR_TEST);
 }
 
@@ -89,10 +95,14 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
         glBindRenderbuffer(GL_RENDERBUFFER, colour_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GLint drawn = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
         if (!complete) {
             Release();
             unsupported_ = true;
@@ -101,7 +111,7 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
         width_ = w;
         height_ = h;
     }
-    Blit(0, framebuffer_, key.viewport, true);
+    Blit(framebuffer_, key.viewport, true);
     key_ = key;
     prefix_ = prefix;
     valid_ = true;
@@ -110,7 +120,7 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
 
 void StillFrame::Restore() const
 {
-    if (valid_) Blit(framebuffer_, 0, key_.viewport, false);
+    if (valid_) Blit(framebuffer_, key_.viewport, false);
 }
 
 void StillFrame::Release()

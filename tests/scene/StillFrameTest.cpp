@@ -2,6 +2,7 @@
 // of the ground and the laid skid marks and come out as the full draw does,
 // a fading mark drawn over the copy; a mark under the copy that changes, or
 // a new ground, sends the next frame back to the full draw.
+#define GL_GLEXT_PROTOTYPES 1  // framebuffer objects, as the host may draw into one
 #include "scene/SSMain.h"
 #include "support/GlTest.h"
 #include "support/SceneFixtures.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <utility>
@@ -150,4 +152,37 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     scene.SetGround(scene.groundTexture, scene.groundOpaque);
     Frame();
     EXPECT_EQ(scene.framesFromStill, fromCopy + 5) << "a new ground was drawn from the copy";
+}
+
+// A host that draws the scene into a framebuffer of its own gets the copy
+// put back there, and its bindings back as they were.
+TEST_F(StillFrameTest, AFrameDrawnIntoAFramebufferObjectComesBackThere)
+{
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSide, kSide);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    for (int i = 0; i < 150; ++i) Frame();
+    const auto still = Frame();
+    EXPECT_GT(scene.framesFromStill, 0);
+    EXPECT_EQ(still.first, still.second);
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ(static_cast<GLuint>(drawn), framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(read), framebuffer);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
 }
