@@ -136,8 +136,13 @@ bool SettingsStore::Synchronize(std::string* error)
         else if (const auto* b = std::get_if<bool>(&value)) table.insert_or_assign(key, *b);
         else if (const auto* i = std::get_if<int64_t>(&value)) table.insert_or_assign(key, *i);
     }
+    // Strings go out as basic strings, escaped: the writer's literal forms
+    // cannot hold every string (a value holding ''' ended its own
+    // multi-line literal and the file no longer read).
+    constexpr auto kFlags = toml::format_flags::allow_unicode_strings | toml::format_flags::indentation;
     std::ostringstream text;
-    text << "# Tarvo's settings; written by Tarvo, safe to edit while it is not running.\n" << table << "\n";
+    text << "# Tarvo's settings; written by Tarvo, safe to edit while it is not running.\n"
+         << toml::toml_formatter(table, kFlags) << "\n";
     const std::string bytes = text.str();
 
     return WriteFileAtomically(path_, bytes.data(), bytes.size(), error);

@@ -53,6 +53,27 @@ TEST(SettingsStore, SavesAtomicallyAndReadsBack)
     EXPECT_EQ(files, 1u);
 }
 
+// Whatever a string holds, the file it is saved in reads back with it: runs
+// of single quotes ended a literal string the writer chose, and the saved
+// file no longer read.
+TEST(SettingsStore, EveryStringReadsBackAsItWasSaved)
+{
+    TempDir dir;
+    const std::string path = dir.File("qmTarvoSS.toml");
+    const std::string values[] = {"h''''''ttps://example.org", "a'''b", "line\nnext'''", "tab\there \\ \"", "caf\u00e9",
+                                  "''' '''", "\"\"\""};
+    for (const std::string& value : values) {
+        SettingsStore store(path);
+        store.SetString("WebHost", value);
+        std::string error;
+        ASSERT_TRUE(store.Synchronize(&error)) << error;
+        SettingsStore again(path);
+        std::string warning;
+        ASSERT_TRUE(again.Load(&warning)) << value << ": " << warning;
+        EXPECT_EQ(again.GetString("WebHost"), value);
+    }
+}
+
 TEST(SettingsStore, DamagedFileIsKeptAsBadAndTheUserIsTold)
 {
     TempDir dir;

@@ -130,9 +130,9 @@ TEST_F(ConfigureWindow, KeyboardSwitchesACarTypeOffSetsTwoCarsAndEnterSaves)
     const std::string saved = FileText(settings);
     EXPECT_NE(saved.find("NumCars = 2"), std::string::npos) << saved;
     // the first car type, off: its file name, then the two marks that end the list
-    const size_t selection = saved.find("CarSelection = '");
+    const size_t selection = saved.find("CarSelection = \"");
     ASSERT_NE(selection, std::string::npos) << saved;
-    const std::string stored = saved.substr(selection + 16, saved.find('\'', selection + 16) - selection - 16);
+    const std::string stored = saved.substr(selection + 16, saved.find('"', selection + 16) - selection - 16);
     EXPECT_EQ(stored.find("#"), stored.size() - 3) << stored;
     EXPECT_NE(stored.find(".car###"), std::string::npos) << stored;
     EXPECT_EQ(carsInPreview(), 2u);
