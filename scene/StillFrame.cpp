@@ -48,17 +48,37 @@ bool FramebufferObjects()
     return extensions != nullptr && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
 }
 
+// The host's framebuffer bindings, put back when this goes out of scope.
+class KeptBindings {
+public:
+    KeptBindings()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn_);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+    }
+    ~KeptBindings()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn_));
+    }
+    KeptBindings(const KeptBindings&) = delete;
+    KeptBindings& operator=(const KeptBindings&) = delete;
+    GLuint drawn() const { return static_cast<GLuint>(drawn_); }
+
+private:
+    GLint drawn_ = 0;
+    GLint read_ = 0;
+};
+
 // A blit between the view's rectangle in the frame being drawn (whichever
 // framebuffer is bound for drawing) and the copy, with no scissor to cut it
-// short; the bindings are put back.
+// short.
 void Blit(GLuint copy, const int32_t* viewport, bool intoCopy)
 {
-    GLint drawn = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const KeptBindings kept;
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     if (scissored) glDisable(GL_SCISSOR_TEST);
-    const auto frame = static_cast<GLuint>(drawn);
+    const GLuint frame = kept.drawn();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, intoCopy ? frame : copy);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intoCopy ? copy : frame);
     const GLint x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
@@ -66,9 +86,17 @@ void Blit(GLuint copy, const int32_t* viewport, bool intoCopy)
         glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     else
         glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame);
     if (scissored) glEnable(GL_SCISSOR_TEST);
+}
+
+// A framebuffer object with the colour renderbuffer attached; false when the
+// context cannot draw into it.
+bool AttachCopy(GLuint framebuffer, GLuint colour)
+{
+    const KeptBindings kept;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 }  // namespace
@@ -95,15 +123,7 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
         glBindRenderbuffer(GL_RENDERBUFFER, colour_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        GLint drawn = 0, read = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-        if (!complete) {
+        if (!AttachCopy(framebuffer_, colour_)) {
             Release();
             unsupported_ = true;
             return false;
@@ -167,16 +187,18 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
     lastFrameKey = key;
     lastFrameKeyValid = true;
 
+    // the marks from drawn up to settled, and a copy of the frame with them
+    const auto copyUpTo = [&](int32_t drawn, int32_t settled) {
+        world->DrawSkids(static_cast<float>(frameTime), drawn, settled);
+        if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
+        return settled;
+    };
     if (stillFrame.Holds(key, world->lowestChangedSkid)) {
         stillFrame.Restore();
         ++framesFromStill;
         const int32_t copied = stillFrame.prefix();
         const int32_t settled = world->SettledSkids();
-        if (settled - copied < kMarksWorthACopy) return copied;
-        world->DrawSkids(static_cast<float>(frameTime), copied, settled);
-        if (!stillFrame.Capture(key, settled)) return settled;
-        world->ForgetSkidChanges();
-        return settled;
+        return settled - copied < kMarksWorthACopy ? copied : copyUpTo(copied, settled);
     }
     drawFresh();
     const int32_t settled = cameraStill ? world->SettledSkids() : 0;
@@ -184,7 +206,5 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
         stillFrame.Drop();
         return 0;
     }
-    world->DrawSkids(static_cast<float>(frameTime), 0, settled);
-    if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
-    return settled;
+    return copyUpTo(0, settled);
 }

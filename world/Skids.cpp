@@ -20,9 +20,7 @@ constexpr float kRearStart = 0.35f;   // rear tyres start sliding earlier
 constexpr float kStop = 0.075f;       // below this slip a wheel grips again
 constexpr float kPairInterval = 0.075f;  // seconds between new pairs of a mark
 constexpr float kFadeRate = 10.0f;    // opacity lost per second by the fading pair
-}  // namespace
 
-namespace {
 void NoteChange(int32_t* lowest, int32_t slot) { *lowest = std::min(*lowest, slot); }
 }  // namespace
 
