@@ -167,36 +167,8 @@ bool RectangleFillsView(float hx, float hz)
 // same depth test as over the sky's own depth. The sky sees the colour it
 // would have seen drawn first, and the ground's texture and normal are set
 // again after it. Rows that the opaque part covers from edge to edge, as the
-// ground does below a level horizon, are left out of the sky's draw.
-void SkyOutsideRows(GLuint skyList, float hx, float hz)
-{
-    GLdouble model[16] = {}, projection[16] = {};
-    GLint viewport[4] = {};
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const RowSpan covered = CoveredRows(model, projection, viewport, hx, hz);
-    if (covered.Empty()) {
-        glCallList(skyList);
-        return;
-    }
-    // within a scissor the caller set, if any, which is put back afterwards
-    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-    GLint outer[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
-    if (scissored) glGetIntegerv(GL_SCISSOR_BOX, outer);
-    auto skyInRows = [&](int bottom, int top) {  // window rows bottom..top-1
-        const int y0 = std::max(bottom, outer[1]), y1 = std::min(top, outer[1] + outer[3]);
-        if (y1 <= y0) return;
-        glScissor(outer[0], y0, outer[2], y1 - y0);
-        glCallList(skyList);
-    };
-    glEnable(GL_SCISSOR_TEST);
-    skyInRows(viewport[1], viewport[1] + covered.first);
-    skyInRows(viewport[1] + covered.last + 1, viewport[1] + viewport[3]);
-    glScissor(outer[0], outer[1], outer[2], outer[3]);
-    if (!scissored) glDisable(GL_SCISSOR_TEST);
-}
-
+// ground does below a level horizon, take no sky: there the ground writes no
+// depth, and the depth buffer is left as the frame's clear left it.
 void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover, float shade,
                     void (*draw)(float, float, float))
 {
@@ -209,15 +181,56 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover
     glGetFloatv(GL_CURRENT_COLOR, colour);
     GLint depthFunc = GL_LEQUAL;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    GLdouble model[16] = {}, projection[16] = {};
+    GLint viewport[4] = {};
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const RowSpan covered = CoveredRows(model, projection, viewport, cover * bx, cover * bz);
+
+    // within a scissor the caller set, if any, which is put back afterwards
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint outer[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    if (scissored) glGetIntegerv(GL_SCISSOR_BOX, outer);
+    // the window rows bottom..top-1 within that scissor; false when none
+    auto scissorRows = [&](int bottom, int top) {
+        const int y0 = std::max(bottom, outer[1]), y1 = std::min(top, outer[1] + outer[3]);
+        if (y1 <= y0) return false;
+        glScissor(outer[0], y0, outer[2], y1 - y0);
+        return true;
+    };
+    // the rows the sky may show in: all of them, or those below and above the covered span
+    int bands[2][2] = {{viewport[1], viewport[1] + viewport[3]}, {0, 0}};
+    if (!covered.Empty()) {
+        bands[0][1] = viewport[1] + covered.first;
+        bands[1][0] = viewport[1] + covered.last + 1;
+        bands[1][1] = viewport[1] + viewport[3];
+    }
+    glEnable(GL_SCISSOR_TEST);
+    auto inBands = [&](auto step) {
+        for (const auto& band : bands)
+            if (scissorRows(band[0], band[1])) step();
+    };
+    if (!covered.Empty() && scissorRows(viewport[1] + covered.first, viewport[1] + covered.last + 1)) {
+        glDisable(GL_DEPTH_TEST);
+        draw(bx, bz, shade);
+        glColor4fv(colour);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthRange(0.0, 0.0);
-    draw(bx, bz, shade);
+    inBands([&] {
+        draw(bx, bz, shade);
+        glColor4fv(colour);
+    });
     glDepthRange(0.0, 1.0);
     glDepthFunc(static_cast<GLenum>(depthFunc));
-    glColor4fv(colour);
-    SkyOutsideRows(world.skyList, cover * bx, cover * bz);
-    // the stencil is still clear: clearing it too spares keeping it apart
+    inBands([&] { glCallList(world.skyList); });
+    glScissor(outer[0], outer[1], outer[2], outer[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+    // The stencil is still clear: clearing it too spares keeping it apart.
+    // Cleared whole, without the bands' scissor, the buffers are filled
+    // directly; a scissored clear is drawn as a quad, pixel by pixel.
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glNormal3f(0.0f, 1.0f, 0.0f);
