@@ -54,11 +54,24 @@ MATRIX BodyJoint(const ONECAR& car)
     return model->joints[model->numJoints - 1].absolute;
 }
 
+// An eased value reaches its target only in the limit: near a target of
+// zero it would go on shrinking through ever smaller floats for most of a
+// minute, moving the camera's matrix in every frame by amounts far below
+// what any pixel shows, and a still camera would never be seen as still.
+// Within a billionth of a unit of its target it arrives.
+constexpr float kArrived = 1.0e-9f;
+
+void EaseAxis(float* current, float target, float t, float rate)
+{
+    *current += (target - *current) * t * rate;
+    if (std::fabs(target - *current) <= kArrived) *current = target;
+}
+
 void Ease(VECTOR3D* current, VECTOR3D target, float t, float rate)
 {
-    current->x += (target.x - current->x) * t * rate;
-    current->y += (target.y - current->y) * t * rate;
-    current->z += (target.z - current->z) * t * rate;
+    EaseAxis(&current->x, target.x, t, rate);
+    EaseAxis(&current->y, target.y, t, rate);
+    EaseAxis(&current->z, target.z, t, rate);
 }
 
 void EnterOverview(CAMERA& c)

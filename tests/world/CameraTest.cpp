@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -468,4 +469,40 @@ TEST_F(CameraTest, DriveByWaitsAheadOfTheCarAndMovesOnWhenItsTimeIsUp)
     camera.Move(&fleet.world, 0.02);
     EXPECT_FLOAT_EQ(camera.lookOffset.x, nextWait);
     ExpectNear(camera.eyeTarget, AddVectors({-1, 0, -4}, MatrixRotatePoint(turn, {0, height, distance})));
+}
+
+// A still frame is kept only while the camera's matrix stays the same to the
+// bit: an eased look point that went on shrinking towards the centre through
+// ever smaller floats would keep every overview from ever holding still.
+TEST_F(CameraTest, AnOverviewComingInFromACarHoldsStillBitForBitWithinItsTime)
+{
+    CAMERA camera;
+    camera.modeTime = 100.0f;
+    camera.snapTime = 5.0f;
+    camera.lookPos = {7.3f, 0.4f, -5.1f};  // where the car shot before it looked
+    camera.eyePos = {3.0f, 12.0f, 9.0f};
+    camera.rate = 0.0f;
+    camera.rateTarget = 2.0f;
+    constexpr double kDt = 1.0 / 35.0;
+    float before[16] = {};
+    int stillFrom = -1;
+    for (int frame = 0; frame < 35 * 20 && stillFrom < 0; ++frame) {
+        glLoadIdentity();
+        camera.Move(nullptr, kDt);
+        float now[16] = {};
+        glGetFloatv(GL_MODELVIEW_MATRIX, now);
+        if (frame > 0 && std::memcmp(now, before, sizeof now) == 0) stillFrom = frame;
+        std::memcpy(before, now, sizeof now);
+    }
+    ASSERT_GE(stillFrom, 0) << "the overview's matrix still changed after 20 s";
+    EXPECT_LT(stillFrom, 35 * 15);
+    ExpectNear(camera.lookPos, {0, 0, 0}, 0.0f);
+    // and once still it stays still
+    for (int frame = 0; frame < 35 * 5; ++frame) {
+        glLoadIdentity();
+        camera.Move(nullptr, kDt);
+        float now[16] = {};
+        glGetFloatv(GL_MODELVIEW_MATRIX, now);
+        ASSERT_EQ(std::memcmp(now, before, sizeof now), 0) << "moved again at frame " << frame;
+    }
 }
