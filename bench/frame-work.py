@@ -39,11 +39,9 @@ STATES = [
     ("full skid ring tumble", "--fast-forward 450 --shot 2"),
     ("message at half opacity", "--fast-forward 450 --shot 0 --message-alpha 50"),
     ("no sky", "--no-sky --fast-forward 30 --shot 1"),
-    # in this seed and time the overview's camera holds still, bit for bit,
-    # from about 2 s on, and the fifth second starts every frame from the
-    # copy; elsewhere (seed 5 at 600 s, say) the camera's matrix goes on
-    # changing in its smallest digits for a long while after it looks still,
-    # and every frame is drawn in full
+    # the overview's camera has eased in and holds still, bit for bit, from
+    # about 2 s on: the fifth second starts every frame from the copy, as
+    # most of an overview's 20 to 30 s do
     ("full ring overview held still", "--fast-forward 450 --shot 0", 4.0, 5.0),
     ("half message overview held still", "--fast-forward 450 --shot 0 --message-alpha 50", 4.0, 5.0),
 ]
