@@ -211,18 +211,18 @@ void OpaqueUnderSky(bool sky, const MAINCLASS& world, GLuint ground, float cover
         for (const auto& band : bands)
             if (scissorRows(band[0], band[1])) step();
     };
-    if (!covered.Empty() && scissorRows(viewport[1] + covered.first, viewport[1] + covered.last + 1)) {
-        glDisable(GL_DEPTH_TEST);
+    const auto drawOpaque = [&] {
         draw(bx, bz, shade);
         glColor4fv(colour);
+    };
+    if (!covered.Empty() && scissorRows(bands[0][1], bands[1][0])) {
+        glDisable(GL_DEPTH_TEST);
+        drawOpaque();
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthRange(0.0, 0.0);
-    inBands([&] {
-        draw(bx, bz, shade);
-        glColor4fv(colour);
-    });
+    inBands(drawOpaque);
     glDepthRange(0.0, 1.0);
     glDepthFunc(static_cast<GLenum>(depthFunc));
     inBands([&] { glCallList(world.skyList); });
