@@ -176,7 +176,10 @@ def main():
     parser.add_argument("--sizes", default="1280x720,1920x1080,3840x2160")
     parser.add_argument("--cores", default="0-3", help="taskset core list for every run")
     parser.add_argument("--threads", type=int, default=4, help="LP_NUM_THREADS of Mesa's software renderer")
-    parser.add_argument("--rounds", type=int, default=3, help="turns of every state, alternating")
+    # Five turns: on a shared machine a state's CPU time moves by a tenth
+    # between runs minutes apart, and the median of three still follows one
+    # unlucky turn.
+    parser.add_argument("--rounds", type=int, default=5, help="turns of every state, alternating")
     parser.add_argument("--warmup", type=float, default=2.0, help="seconds left out after the first frame")
     parser.add_argument("--seconds", type=float, default=5.0, help="seconds measured per run")
     parser.add_argument("--seed", type=int, default=5)
