@@ -1,5 +1,6 @@
 // Headless surface: an EGL pbuffer with a desktop OpenGL context on Mesa's
 // surfaceless platform, so no display server is needed.
+#include "platform/RasterThreads.h"
 #include "platform/Surface.h"
 
 #include <EGL/egl.h>
@@ -72,6 +73,7 @@ HostSurface CreateEglSurface(int width, int height, std::string* error, const Ho
     };
     if (width < 1 || height < 1) return fail("headless surface size must be at least 1 x 1");
 
+    ChooseRasterThreads(width, height);  // before EGL brings up the driver
     EGLDisplay display = SurfacelessDisplay();
     if (display == EGL_NO_DISPLAY) return fail("no EGL display");
     EGLint major = 0, minor = 0;

@@ -3,6 +3,7 @@
 // Tarvo never maps a window of its own here; it follows the window's size and
 // finds its monitor through XRandR.
 #include "platform/Alert.h"
+#include "platform/RasterThreads.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
 
@@ -180,6 +181,7 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
         return fail(std::string("no such X window: ") + hex);
     }
 
+    ChooseRasterThreads(attrs.width, attrs.height);  // before GLX brings up the driver
     // the context must match the window's own visual, whatever it is
     XVisualInfo wanted = {};
     wanted.visualid = XVisualIDFromVisual(attrs.visual);

@@ -3,6 +3,7 @@
 // context. Poll turns SDL's events into Resized and Quit for each surface.
 #include "platform/Alert.h"
 #include "platform/Monitors.h"
+#include "platform/RasterThreads.h"
 #include "platform/Signals.h"
 #include "platform/SdlVideo.h"
 #include "platform/Surface.h"
@@ -10,6 +11,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -246,6 +248,11 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
     } else {
         places = FullScreenPlaces(&mainPlace, &why);
     }
+    // before the first window with OpenGL brings up the driver
+    int widest = 0, tallest = 0;
+    for (const SDL_Rect& place : places)
+        if (int64_t{place.w} * place.h > int64_t{widest} * tallest) widest = place.w, tallest = place.h;
+    ChooseRasterThreads(widest, tallest);
     // several monitors of one SDL display: borderless windows placed on each,
     // since a full-screen window would cover the whole display
     const bool onMonitors = request.fullscreen && places.size() > static_cast<size_t>(SDL_GetNumVideoDisplays());
