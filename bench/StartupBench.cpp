@@ -3,7 +3,7 @@
 // archive read, each in a headless OpenGL context.
 #include "data/CarData.h"
 #include "data/MilkshapeModel.h"
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/Texture.h"
 #include "platform/Surface.h"
 #include "scene/SSMain.h"

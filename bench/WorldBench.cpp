@@ -1,6 +1,7 @@
 // Cost of one world step for five driving, sliding cars over a full skid
 // ring, and of scanning a car folder of 1000 car data files.
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "data/Models.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "world/Car.h"
@@ -102,7 +103,7 @@ struct CarFolder {
 void BM_BuildDataList(benchmark::State& state)
 {
     const CarFolder folder(1000);
-    auto world = std::make_unique<MAINCLASS>();
+    auto world = std::make_unique<CATALOGUE>();
     std::snprintf(world->dataPath, sizeof world->dataPath, "%s", folder.path.c_str());
     std::snprintf(world->dataPath2, sizeof world->dataPath2, "/nonexistent-tarvo-cars/");
     for (auto _ : state) {

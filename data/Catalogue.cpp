@@ -1,12 +1,11 @@
-// The world's catalogue of installed car types: scans the resource folder and
-// the user's car folder for valid ".car" files (count, list, name), applies
-// the stored selection string, and answers which names are installed.
+// The catalogue of installed car types: scans the resource folder and the
+// user's car folder for valid ".car" files (count, list, name), applies the
+// stored selection string, and answers which names are installed.
 #include "data/Catalogue.h"
 
 #include "data/CarData.h"
 #include "data/CarFile.h"
 #include "maths/Misc.h"
-#include "world/MainClass.h"
 
 #include <dirent.h>
 
@@ -74,7 +73,13 @@ int CountFiles(const char* first, const char* second, const char* extension)
     return CountFolder(first, extension) + CountFolder(second, extension);
 }
 
-bool MAINCLASS::BuildDataList()
+CATALOGUE::~CATALOGUE()
+{
+    CleanupDataList();
+    delete[] selection;
+}
+
+bool CATALOGUE::BuildDataList()
 {
     // A set-up tried again replaces the previous list rather than piling up.
     CleanupDataList();
@@ -131,7 +136,7 @@ bool MAINCLASS::BuildDataList()
     return true;
 }
 
-bool MAINCLASS::FindDataSelection(const char* text, int length)
+bool CATALOGUE::FindDataSelection(const char* text, int length)
 {
     delete[] selection;
     selection = nullptr;
@@ -185,7 +190,7 @@ bool MAINCLASS::FindDataSelection(const char* text, int length)
     return true;
 }
 
-bool MAINCLASS::DataFileExists(const char* displayName)
+bool CATALOGUE::DataFileExists(const char* displayName)
 {
     DIR* const dir = opendir(dataPath2);
     if (dir == nullptr) return false;
@@ -205,14 +210,14 @@ bool MAINCLASS::DataFileExists(const char* displayName)
     return exists;
 }
 
-void MAINCLASS::CleanupDataList()
+void CATALOGUE::CleanupDataList()
 {
     delete[] dataList;  // entries go last first, each with its loaded car type
     dataList = nullptr;
     numData = 0;
 }
 
-int MAINCLASS::FindData(const char* fileName)
+int CATALOGUE::FindData(const char* fileName)
 {
     for (int e = 0; e < numData; ++e) {
         if (std::strcmp(dataList[e].fileName, fileName) == 0) return e;

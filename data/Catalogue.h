@@ -1,9 +1,40 @@
-// The catalogue's scan of the two car folders: how many valid car data files
-// with a given extension they hold, and the joining of folder and file name.
-// The listing itself is a member of the world.
+// The catalogue of installed car types: every valid ".car" file of the
+// resource folder and the user's car folder, the user's choice among them, and
+// whether a type of a given name is installed. The world keeps one to give its
+// cars their types; the settings window and the download check keep one of
+// their own, with no world.
 #pragma once
 
+#include "maths/Settings.h"
+
 #include <cstddef>
+#include <cstdint>
+
+struct CARINFO;
+
+struct CATALOGUE {
+    char dataPath[kPathSize] = {};   // resource folder, ends in '/'
+    char dataPath2[kPathSize] = {};  // user's car folder, ends in '/'
+    int32_t* selection = nullptr;    // indices into dataList of the enabled car types, owned
+    int32_t numSelection = 0;
+    CARINFO* dataList = nullptr;     // numData entries, owned
+    int32_t numData = 0;
+
+    CATALOGUE() = default;
+    ~CATALOGUE();
+    CATALOGUE(const CATALOGUE&) = delete;
+    CATALOGUE& operator=(const CATALOGUE&) = delete;
+
+    // Lists both folders, resource folder first, each in directory order.
+    bool BuildDataList();
+    // Applies the stored selection string ("a.car#b.car###" switches off a
+    // and b) and builds selection; null or empty switches nothing off.
+    bool FindDataSelection(const char* text, int length);
+    // A valid car data file in the user's folder carries this header name.
+    bool DataFileExists(const char* displayName);
+    void CleanupDataList();          // safe to call twice
+    int FindData(const char* fileName);
+};
 
 // Counts the files of both folders whose names are longer than the extension,
 // end in it, hold no selection separator, and open as valid car data files.

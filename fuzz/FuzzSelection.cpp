@@ -4,8 +4,8 @@
 // order, and at least one when the catalogue has any; and the window's own
 // selection text for any choice of rows reads back as that choice.
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "host/SettingsSheet.h"
-#include "world/MainClass.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 namespace {
 constexpr int kMaxEntries = 6;
 
-void CheckSelection(const MAINCLASS& world)
+void CheckSelection(const CATALOGUE& world)
 {
     int selected = 0;
     for (int e = 0; e < world.numData; ++e) selected += world.dataList[e].selected ? 1 : 0;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string text = at < input.size() ? input.substr(at) : std::string();
 
-    MAINCLASS world;
+    CATALOGUE world;
     world.numData = static_cast<int32_t>(names.size());
     world.dataList = names.empty() ? nullptr : new CARINFO[names.size()];
     for (size_t e = 0; e < names.size(); ++e) {

@@ -3,12 +3,12 @@
 // check's decoders may run) and its controls.
 #include "host/DownloadArea.h"
 
+#include "data/Catalogue.h"
 #include "host/CarInstaller.h"
 #include "host/ControlTip.h"
 #include "host/FocusWalk.h"
 #include "host/SettingsSheet.h"
 #include "platform/SettingsStore.h"
-#include "world/MainClass.h"
 
 #include <imgui.h>
 
@@ -34,8 +34,8 @@ std::string CarFolderOf(const SettingsSheet& sheet)
 
 void CatalogueArrived(DownloadArea* area, const FetchResult& result)
 {
-    MAINCLASS* const world = area->sheet != nullptr ? area->sheet->world.get() : nullptr;
-    configureSheet_checkdownloads(&area->catalogue, result, world);
+    CATALOGUE* const installed = area->sheet != nullptr ? area->sheet->catalogue.get() : nullptr;
+    configureSheet_checkdownloads(&area->catalogue, result, installed);
 }
 
 void CarArrived(DownloadArea* area, const std::string& url, const FetchResult& result)

@@ -2,9 +2,9 @@
 // against the user's car folder, and the menu and status line they leave.
 #include "host/DownloadCatalogue.h"
 
+#include "data/Catalogue.h"
 #include "data/PropertyList.h"
 #include "platform/WebFetch.h"
-#include "world/MainClass.h"
 
 #include <cstring>
 
@@ -90,7 +90,7 @@ void FillDownloadMenu(DownloadCatalogue* d)
     if (d->numDownloads == 0) d->menu.items.emplace_back(kNoDownloadsText);
 }
 
-void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, MAINCLASS* world)
+void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed)
 {
     // 1. the fetch
     if (!fetched.ok) {
@@ -114,7 +114,7 @@ void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetc
     d->catalogueUrl = fetched.finalUrl;
 
     // 3. split and filter; k is the write index
-    const bool filter = world != nullptr && world->dataList != nullptr && world->numData > 0;
+    const bool filter = installed != nullptr && installed->dataList != nullptr && installed->numData > 0;
     int noAddress = 0;
     uint32_t k = 0;
     for (const std::string& s : strings) {
@@ -128,7 +128,7 @@ void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetc
         DOWNLOADDATA& entry = d->downloadData[k];
         CopyCut(entry.name, kNameChars, s.substr(0, semicolon));
         CopyCut(entry.url, kUrlChars, s.substr(semicolon + 1));
-        if (filter && world->DataFileExists(entry.name)) {
+        if (filter && installed->DataFileExists(entry.name)) {
             --d->numDownloads;  // installed already: the next string overwrites this entry
         } else {
             ++k;

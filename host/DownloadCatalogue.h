@@ -1,7 +1,7 @@
 // The download catalogue of the settings window: the car types offered on the
 // web host, read from a property list, without those the user's car folder
-// already holds. In: the fetched catalogue and the world's catalogue; out: the
-// entries, the pop-up menu's items and the status line.
+// already holds. In: the fetched catalogue and the installed car types; out:
+// the entries, the pop-up menu's items and the status line.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <vector>
 
 struct FetchResult;
-struct MAINCLASS;
+struct CATALOGUE;
 
 // The catalogue's path on the web host, and the fixed texts of the area.
 extern const char* const kCataloguePath;        // "/mac/zips/tarvo/carTypes.plist"
@@ -70,12 +70,12 @@ bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::st
 //     and the address (the rest, cut to 511). Strings without ";", with an
 //     empty name or address, and items that are not strings are left out and
 //     counted in the status line, as is a catalogue cut to its first
-//     kMaxCatalogueItems items. With a world whose catalogue is not empty,
-//     a name that world->DataFileExists finds is left out: it is installed;
+//     kMaxCatalogueItems items. With an installed catalogue that is not empty,
+//     a name that installed->DataFileExists finds is left out: it is installed;
 //  4. the menu is emptied and refilled in catalogue order, or holds the single
 //     disabled item "None".
-// world may be null.
-void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, MAINCLASS* world);
+// installed may be null.
+void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed);
 
 // The menu from the entries: their names, or "None" disabled when there are none.
 void FillDownloadMenu(DownloadCatalogue* d);

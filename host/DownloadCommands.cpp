@@ -3,9 +3,9 @@
 #include "host/DownloadCommands.h"
 
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "host/CarInstaller.h"
 #include "host/DownloadCatalogue.h"
-#include "world/MainClass.h"
 
 #include <cstring>
 #include <memory>
@@ -26,12 +26,12 @@ bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
                      kNoConnectionText);
         return false;
     }
-    auto world = std::make_unique<MAINCLASS>();
-    std::snprintf(world->dataPath, sizeof world->dataPath, "%s", FolderText(source.resourceFolder).c_str());
-    std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s", FolderText(source.carFolder).c_str());
-    if (!world->BuildDataList()) world.reset();  // nothing installed: nothing is filtered
+    auto installed = std::make_unique<CATALOGUE>();
+    std::snprintf(installed->dataPath, sizeof installed->dataPath, "%s", FolderText(source.resourceFolder).c_str());
+    std::snprintf(installed->dataPath2, sizeof installed->dataPath2, "%s", FolderText(source.carFolder).c_str());
+    if (!installed->BuildDataList()) installed.reset();  // nothing installed: nothing is filtered
     const FetchResult fetched = FetchUrl(url, source.catalogueLimits, nullptr, nullptr);
-    configureSheet_checkdownloads(d, fetched, world.get());
+    configureSheet_checkdownloads(d, fetched, installed.get());
     if (d->status.rfind("Error!", 0) == 0) {
         std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
         return false;

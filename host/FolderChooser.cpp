@@ -4,9 +4,8 @@
 #include "host/FolderChooser.h"
 
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "image/Pics.h"
-#include "scene/SSMain.h"
-#include "world/MainClass.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -69,7 +68,7 @@ std::vector<std::string> SubFolders(const std::string& folder, bool* readable)
 std::vector<std::string> CarFiles(const std::string& folder)
 {
     std::vector<std::string> out;
-    MAINCLASS catalogue;
+    CATALOGUE catalogue;
     std::snprintf(catalogue.dataPath, sizeof catalogue.dataPath, "%s", folder.c_str());
     catalogue.dataPath2[0] = '\0';  // one folder only
     if (!catalogue.BuildDataList()) return out;

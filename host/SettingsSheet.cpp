@@ -1,12 +1,12 @@
 // The settings window's logic: controls from the store, the car list as the
-// world builds it, Defaults, the selection text and Save. Draws nothing.
+// catalogue builds it, Defaults, the selection text and Save. Draws nothing.
 #include "host/SettingsSheet.h"
 
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "platform/SettingsStore.h"
-#include "world/MainClass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,26 +103,26 @@ void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
 
 void BuildCarList(SettingsSheet* sheet, const std::string& selection)
 {
-    auto world = std::make_unique<MAINCLASS>();
-    FolderText(world->dataPath, sheet->resourceFolder);
-    FolderText(world->dataPath2, sheet->controls.carFolder);
+    auto catalogue = std::make_unique<CATALOGUE>();
+    FolderText(catalogue->dataPath, sheet->resourceFolder);
+    FolderText(catalogue->dataPath2, sheet->controls.carFolder);
     sheet->rows.reset();
     sheet->rowCount = 0;
-    if (!world->BuildDataList()) {
-        sheet->world.reset();
+    if (!catalogue->BuildDataList()) {
+        sheet->catalogue.reset();
         return;
     }
-    world->FindDataSelection(selection.c_str(), static_cast<int>(selection.size()) + 1);
-    sheet->rowCount = world->numData;
-    sheet->rows = std::make_unique<bool[]>(static_cast<size_t>(world->numData > 0 ? world->numData : 1));
-    for (int e = 0; e < world->numData; ++e) sheet->rows[e] = world->dataList[e].selected;
-    sheet->world = std::move(world);
+    catalogue->FindDataSelection(selection.c_str(), static_cast<int>(selection.size()) + 1);
+    sheet->rowCount = catalogue->numData;
+    sheet->rows = std::make_unique<bool[]>(static_cast<size_t>(catalogue->numData > 0 ? catalogue->numData : 1));
+    for (int e = 0; e < catalogue->numData; ++e) sheet->rows[e] = catalogue->dataList[e].selected;
+    sheet->catalogue = std::move(catalogue);
 }
 
 void ChangeCarFolder(SettingsSheet* sheet)
 {
     const std::string selection =
-        sheet->world != nullptr ? StoreSelection(sheet->world.get(), sheet->rows.get()) : std::string("##");
+        sheet->catalogue != nullptr ? StoreSelection(sheet->catalogue.get(), sheet->rows.get()) : std::string("##");
     BuildCarList(sheet, selection);
 }
 
@@ -148,13 +148,13 @@ void SelectAllRows(SettingsSheet* sheet, bool selected)
 
 bool RowIsBundled(const SettingsSheet& sheet, int row)
 {
-    return sheet.world != nullptr && std::strcmp(sheet.world->dataList[row].folder, sheet.world->dataPath) == 0;
+    return sheet.catalogue != nullptr && std::strcmp(sheet.catalogue->dataList[row].folder, sheet.catalogue->dataPath) == 0;
 }
 
 std::string RowWhere(const SettingsSheet& sheet, int row)
 {
     std::string where = RowIsBundled(sheet, row) ? "bundled" : "your folder";
-    const CARINFO* const list = sheet.world->dataList;
+    const CARINFO* const list = sheet.catalogue->dataList;
     for (int e = 0; e < sheet.rowCount; ++e) {
         if (e != row && std::strcmp(list[e].name, list[row].name) == 0) return where + ", " + list[row].fileName;
     }
@@ -185,9 +185,9 @@ PreviewChoice PreviewFromSheet(const SettingsSheet& sheet)
     p.bgPath = c.bgPath;
     p.carFolder = c.carFolder;
     if (p.carFolder.empty() || p.carFolder.back() != '/') p.carFolder += '/';
-    p.selection = SelectionText(sheet.world.get(), sheet.rows.get());
-    for (int e = 0; sheet.world != nullptr && e < sheet.world->numData; ++e)
-        p.carFiles += std::string(sheet.world->dataList[e].fileName) + "#";
+    p.selection = SelectionText(sheet.catalogue.get(), sheet.rows.get());
+    for (int e = 0; sheet.catalogue != nullptr && e < sheet.catalogue->numData; ++e)
+        p.carFiles += std::string(sheet.catalogue->dataList[e].fileName) + "#";
     return p;
 }
 
@@ -204,24 +204,24 @@ unsigned PreviewChanges(const PreviewChoice& shown, const PreviewChoice& wanted)
     return work;
 }
 
-std::string SelectionText(const MAINCLASS* world, const bool* rows)
+std::string SelectionText(const CATALOGUE* catalogue, const bool* rows)
 {
     std::string text;
-    const bool any = world != nullptr && rows != nullptr && std::any_of(rows, rows + world->numData, [](bool r) { return r; });
-    for (int e = 0; any && e < world->numData; ++e) {
+    const bool any = catalogue != nullptr && rows != nullptr && std::any_of(rows, rows + catalogue->numData, [](bool r) { return r; });
+    for (int e = 0; any && e < catalogue->numData; ++e) {
         if (!rows[e]) {
-            text += world->dataList[e].fileName;
+            text += catalogue->dataList[e].fileName;
             text += '#';
         }
     }
     return text + "##";
 }
 
-std::string StoreSelection(MAINCLASS* world, const bool* rows)
+std::string StoreSelection(CATALOGUE* catalogue, const bool* rows)
 {
-    const bool any = world != nullptr && rows != nullptr && std::any_of(rows, rows + world->numData, [](bool r) { return r; });
-    for (int e = 0; any && e < world->numData; ++e) world->dataList[e].selected = rows[e];
-    return SelectionText(world, rows);
+    const bool any = catalogue != nullptr && rows != nullptr && std::any_of(rows, rows + catalogue->numData, [](bool r) { return r; });
+    for (int e = 0; any && e < catalogue->numData; ++e) catalogue->dataList[e].selected = rows[e];
+    return SelectionText(catalogue, rows);
 }
 
 bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error)
@@ -241,7 +241,7 @@ bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error)
     store->SetInteger("NumCars", c.numCars);
     store->SetInteger("NumSkids", c.numSkids);
     store->SetInteger("CarSize", c.carSize);
-    store->SetString("CarSelection", StoreSelection(sheet->world.get(), sheet->rows.get()));
+    store->SetString("CarSelection", StoreSelection(sheet->catalogue.get(), sheet->rows.get()));
     // the default folder is not pinned, so that it follows XDG_DATA_HOME
     store->SetString("CarFolder", sheet->defaultCarFolder == c.carFolder ? std::string() : std::string(c.carFolder));
     return store->Synchronize(error);

@@ -12,7 +12,7 @@
 #include <vector>
 
 class SettingsStore;
-struct MAINCLASS;
+struct CATALOGUE;
 
 // What the controls show.
 struct SheetControls {
@@ -38,8 +38,8 @@ struct SettingsSheet {
     std::string resourceFolder;    // the first car folder, ends in '/'
     std::string defaultCarFolder;  // the user's car folder when "CarFolder" is not set
     std::string webHost;           // "WebHost"; empty: no web page
-    // The catalogue only, as the world builds it; null when it could not be built.
-    std::unique_ptr<MAINCLASS> world;
+    // The catalogue, as the world builds it; null when it could not be built.
+    std::unique_ptr<CATALOGUE> catalogue;
     std::unique_ptr<bool[]> rows;  // one per catalogue entry: selected rows take part
     int rowCount = 0;
     // A stored value outside its range, as it was in the file; the control
@@ -105,13 +105,13 @@ enum PreviewWork : unsigned { kPreviewNothing = 0, kPreviewInPlace = 1, kPreview
 unsigned PreviewChanges(const PreviewChoice& shown, const PreviewChoice& wanted);
 
 // The selection text for the rows, without touching the catalogue's flags.
-std::string SelectionText(const MAINCLASS* world, const bool* rows);
+std::string SelectionText(const CATALOGUE* catalogue, const bool* rows);
 
 // The selection text for the rows: the file names of the entries switched
-// off, each followed by "#", then "##". With no world or no row selected it
+// off, each followed by "#", then "##". With no catalogue or no row selected it
 // is "##" and the entries' flags stay; otherwise each entry's flag follows
 // its row.
-std::string StoreSelection(MAINCLASS* world, const bool* rows);
+std::string StoreSelection(CATALOGUE* catalogue, const bool* rows);
 
 // Writes every key of the controls and the selection, then synchronises the
 // store (one atomic write). False with a reason when a value is out of its

@@ -330,7 +330,7 @@ void DrawChooser(WindowState* s)
 void DrawCarRow(WindowState* s, int e, float thumbWidth, float thumbHeight)
 {
     SettingsSheet& sheet = s->sheet;
-    const CARINFO& entry = sheet.world->dataList[e];
+    const CARINFO& entry = sheet.catalogue->dataList[e];
     const std::string file = std::string(entry.folder) + entry.fileName;
     s->thumbnails->Want(file);
     bool& on = sheet.rows[e];
@@ -394,9 +394,9 @@ void DrawCarTypes(WindowState* s)
     const float height = rowHeight * static_cast<float>(shown) + ImGui::GetStyle().WindowPadding.y * 2.0f;
     ImGui::TextUnformatted("Car types");
     if (ImGui::BeginChild("cars", ImVec2(0, height), true)) {
-        if (sheet.world == nullptr || sheet.rowCount == 0)
+        if (sheet.catalogue == nullptr || sheet.rowCount == 0)
             ImGui::TextDisabled("no car types found in the bundled folder or in yours");
-        for (int e = 0; sheet.world != nullptr && e < sheet.rowCount; ++e) DrawCarRow(s, e, thumbWidth, thumbHeight);
+        for (int e = 0; sheet.catalogue != nullptr && e < sheet.rowCount; ++e) DrawCarRow(s, e, thumbWidth, thumbHeight);
     }
     ImGui::EndChild();
     if (Button(s, "Select all", "Every car type takes part")) SelectAllRows(&sheet, true);

@@ -125,10 +125,10 @@ void FolderText(char (&out)[kPathSize], const char* folder)
     out[length] = '\0';
 }
 
-bool Listed(const MAINCLASS& world, const char* folder, const char* name)
+bool Listed(const CATALOGUE& catalogue, const char* folder, const char* name)
 {
-    for (int e = 0; e < world.numData; ++e) {
-        if (std::strcmp(world.dataList[e].folder, folder) == 0 && std::strcmp(world.dataList[e].fileName, name) == 0) {
+    for (int e = 0; e < catalogue.numData; ++e) {
+        if (std::strcmp(catalogue.dataList[e].folder, folder) == 0 && std::strcmp(catalogue.dataList[e].fileName, name) == 0) {
             return true;
         }
     }
@@ -144,13 +144,13 @@ std::string LoadProblem(const CARINFO& info)
     return CheckCarFile(path).reason;
 }
 
-void ReportLeftOut(const MAINCLASS& world, const char* folder, FILE* out)
+void ReportLeftOut(const CATALOGUE& catalogue, const char* folder, FILE* out)
 {
     DIR* const dir = opendir(folder);
     if (dir == nullptr) return;
     for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
         const char* const name = entry->d_name;
-        if (!EndsInCaseless(name, ".car") || Listed(world, folder, name)) continue;
+        if (!EndsInCaseless(name, ".car") || Listed(catalogue, folder, name)) continue;
         std::string reason;
         if (!NameQualifies(name, ".car")) {
             reason = "extension is not exactly \".car\"";
@@ -201,27 +201,27 @@ bool WriteSceneStats(const SSMAIN* scene, const std::string& path, std::string* 
 
 int ListCars(const char* dataPath, const char* dataPath2, const char* selection, FILE* out)
 {
-    // The world is a large record: on the heap, with nothing but its catalogue set up.
-    const auto world = std::make_unique<MAINCLASS>();
-    FolderText(world->dataPath, dataPath);
-    FolderText(world->dataPath2, dataPath2);
-    const bool built = world->BuildDataList();
+    // The catalogue is a large record: on the heap.
+    const auto catalogue = std::make_unique<CATALOGUE>();
+    FolderText(catalogue->dataPath, dataPath);
+    FolderText(catalogue->dataPath2, dataPath2);
+    const bool built = catalogue->BuildDataList();
     if (built) {
         const size_t length = selection != nullptr ? std::strlen(selection) + 1 : 0;
-        world->FindDataSelection(selection, length > INT32_MAX ? INT32_MAX : static_cast<int>(length));
+        catalogue->FindDataSelection(selection, length > INT32_MAX ? INT32_MAX : static_cast<int>(length));
     }
 
-    if (!built || world->numData == 0) {
+    if (!built || catalogue->numData == 0) {
         std::fprintf(out, "no car types found in %s or %s\n", Printable(dataPath).c_str(), Printable(dataPath2).c_str());
     }
-    for (int e = 0; built && e < world->numData; ++e) {
-        const CARINFO& info = world->dataList[e];
+    for (int e = 0; built && e < catalogue->numData; ++e) {
+        const CARINFO& info = catalogue->dataList[e];
         const std::string problem = LoadProblem(info);
         std::fprintf(out, "%s\t%s\t%s\t%s%s%s\n", Printable(info.name).c_str(), Printable(info.fileName).c_str(),
                      Printable(info.folder).c_str(), info.selected ? "allowed" : "switched off",
                      problem.empty() ? "" : "\tcannot be loaded: ", Printable(problem).c_str());
     }
-    ReportLeftOut(*world, world->dataPath, out);
-    if (std::strcmp(world->dataPath, world->dataPath2) != 0) ReportLeftOut(*world, world->dataPath2, out);
-    return built && world->numData > 0 ? 0 : 1;
+    ReportLeftOut(*catalogue, catalogue->dataPath, out);
+    if (std::strcmp(catalogue->dataPath, catalogue->dataPath2) != 0) ReportLeftOut(*catalogue, catalogue->dataPath2, out);
+    return built && catalogue->numData > 0 ? 0 : 1;
 }

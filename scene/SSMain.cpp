@@ -2,7 +2,7 @@
 // in its fixed order, and the teardown.
 #include "scene/SSMain.h"
 
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/Texture.h"
 #include "world/MainClass.h"
 

@@ -1,8 +1,8 @@
 // The scene's resource textures: loaded once per group of contexts that share
 // objects, and held by every scene of the process that draws with them.
 #include "data/AssetShelf.h"
+#include "data/ResourceTextures.h"
 #include "image/DecodedTexture.h"
-#include "image/ResourceTextures.h"
 #include "scene/SSMain.h"
 
 #include <new>

@@ -6,7 +6,7 @@
 #include "data/CarData.h"
 #include "data/Catalogue.h"
 #include "data/MilkshapeModel.h"
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/Texture.h"
 #include "maths/Misc.h"
 #include "platform/BackgroundJobs.h"

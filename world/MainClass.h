@@ -1,10 +1,11 @@
-// The world: the ground's extent, the cars, the ring of skid marks, the sky
-// and the catalogue of car types found on disk. The scene creates it, sets it
+// The world: the ground's extent, the cars, the ring of skid marks and the sky,
+// built on the catalogue of car types found on disk. The scene creates it, sets it
 // up once the ground is measured, and moves and draws it every frame.
 #pragma once
 
+#include "data/Catalogue.h"
 #include "maths/NiftyMaths.h"
-#include "scene/SSMain.h"
+#include "maths/Settings.h"
 #include "world/Camera.h"
 #include "world/Frustum.h"
 
@@ -44,7 +45,8 @@ struct SKIDMARK {
     int32_t fadeIndex = -1;        // pair now fading, -1 = not fading
 };
 
-struct MAINCLASS {
+// The world gives its cars their types from the catalogue it is built on.
+struct MAINCLASS : CATALOGUE {
     SETTINGS* settings = nullptr;  // the host's, not owned
     FRUSTUM frustum;
     CAMERA camera;
@@ -69,12 +71,6 @@ struct MAINCLASS {
     uint32_t skyList = 0;            // display list of the sky, 0 = none
     std::shared_ptr<SkyAsset> sharedSky;  // when set, skyTextures and skyList are its
     uint32_t shadowTexture = 0;      // set by the scene before Setup
-    char dataPath[kPathSize] = {};   // resource folder, ends in '/'
-    char dataPath2[kPathSize] = {};  // user's car folder, ends in '/'
-    int32_t* selection = nullptr;    // indices into dataList of the enabled car types, owned
-    int32_t numSelection = 0;
-    CARINFO* dataList = nullptr;     // numData entries, owned
-    int32_t numData = 0;
     float carScale = 0.25f;          // world units per car unit
     VECTOR3D bounds;                 // half-extents of the ground; y = 0
     bool boundsValid = false;
@@ -131,12 +127,6 @@ struct MAINCLASS {
     // later may lie below it; lowestChangedSkid tells.
     int32_t SettledSkids() const;
 
-    // Catalogue of car types.
-    bool BuildDataList();
-    bool FindDataSelection(const char* text, int length);
-    bool DataFileExists(const char* displayName);
-    void CleanupDataList();          // safe to call twice
-    int FindData(const char* fileName);
     // Loads an entry's car type, or takes it from the shelf when another
     // view loaded the same file for the same share group (SharedAssets.cpp).
     bool LoadType(CARINFO* entry);

@@ -3,8 +3,8 @@
 #include "data/AssetShelf.h"
 #include "data/CarData.h"
 #include "data/MilkshapeModel.h"
+#include "data/ResourceTextures.h"
 #include "image/DecodedTexture.h"
-#include "image/ResourceTextures.h"
 #include "image/Texture.h"
 #include "world/MainClass.h"
 

@@ -8,7 +8,6 @@
 #include "support/TestSupport.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
-#include "world/MainClass.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +30,16 @@ std::vector<uint8_t> WithBadSizeCheck(std::vector<uint8_t> bytes)
     return bytes;
 }
 
-std::unique_ptr<MAINCLASS> Catalogue(const TempDir& first, const TempDir* second = nullptr)
+std::unique_ptr<CATALOGUE> Catalogue(const TempDir& first, const TempDir* second = nullptr)
 {
-    auto world = std::make_unique<MAINCLASS>();
+    auto world = std::make_unique<CATALOGUE>();
     std::snprintf(world->dataPath, sizeof world->dataPath, "%s/", first.path().c_str());
     std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s/",
                   second != nullptr ? second->path().c_str() : "/nonexistent-tarvo");
     return world;
 }
 
-std::vector<std::string> FileNames(const MAINCLASS& world)
+std::vector<std::string> FileNames(const CATALOGUE& world)
 {
     std::vector<std::string> names;
     for (int e = 0; e < world.numData; ++e) names.push_back(world.dataList[e].fileName);

@@ -71,8 +71,8 @@ protected:
     Names CarNames() const
     {
         Names names;
-        for (int e = 0; sheet.world != nullptr && e < sheet.world->numData; ++e)
-            names.emplace_back(sheet.world->dataList[e].name);
+        for (int e = 0; sheet.catalogue != nullptr && e < sheet.catalogue->numData; ++e)
+            names.emplace_back(sheet.catalogue->dataList[e].name);
         return names;
     }
 };

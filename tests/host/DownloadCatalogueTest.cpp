@@ -4,11 +4,11 @@
 #include "host/DownloadCatalogue.h"
 
 #include "data/CarData.h"
+#include "data/Catalogue.h"
 #include "platform/WebFetch.h"
 #include "support/CarFixture.h"
 #include "support/PlistFixture.h"
 #include "support/TestSupport.h"
-#include "world/MainClass.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ class DownloadCatalogueTest : public ::testing::Test {
 protected:
     TempDir resources;
     TempDir cars;
-    std::unique_ptr<MAINCLASS> world;
+    std::unique_ptr<CATALOGUE> world;
     DownloadCatalogue d;
 
     void SetUp() override
@@ -57,16 +57,16 @@ protected:
         cars.Write("mine.car", CarFileBytes("Racer"));
     }
 
-    MAINCLASS* World()
+    CATALOGUE* World()
     {
-        world = std::make_unique<MAINCLASS>();
+        world = std::make_unique<CATALOGUE>();
         std::snprintf(world->dataPath, sizeof world->dataPath, "%s/", resources.path().c_str());
         std::snprintf(world->dataPath2, sizeof world->dataPath2, "%s/", cars.path().c_str());
         EXPECT_TRUE(world->BuildDataList());
         return world.get();
     }
 
-    void Check(const std::string& text, MAINCLASS* w) { configureSheet_checkdownloads(&d, Fetched(text), w); }
+    void Check(const std::string& text, CATALOGUE* w) { configureSheet_checkdownloads(&d, Fetched(text), w); }
 };
 
 TEST_F(DownloadCatalogueTest, InstalledCarTypesAreLeftOut)
@@ -95,7 +95,7 @@ TEST_F(DownloadCatalogueTest, NothingIsFilteredWithoutAWorldOrWithAnEmptyCatalog
     const char* const text = "(\"Racer;r.car\", \"Truck;t.car\", \"Bundled;b.car\")";
     Check(text, nullptr);
     EXPECT_EQ(d.menu.items, (Names{"Racer", "Truck", "Bundled"}));
-    MAINCLASS empty;  // no set-up: its catalogue is empty
+    CATALOGUE empty;  // no set-up: its catalogue is empty
     Check(text, &empty);
     EXPECT_EQ(d.numDownloads, 3u);
     // only the user's folder counts as installed: a bundled type is offered

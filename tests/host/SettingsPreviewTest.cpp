@@ -79,7 +79,7 @@ protected:
     int Row(const char* fileName) const
     {
         for (int e = 0; e < sheet.rowCount; ++e)
-            if (std::strcmp(sheet.world->dataList[e].fileName, fileName) == 0) return e;
+            if (std::strcmp(sheet.catalogue->dataList[e].fileName, fileName) == 0) return e;
         return -1;
     }
 

@@ -44,14 +44,14 @@ protected:
         std::string warning;
         ReadSheet(store.get(), &sheet, &warning);
         ASSERT_TRUE(warning.empty()) << warning;
-        ASSERT_NE(sheet.world, nullptr);
+        ASSERT_NE(sheet.catalogue, nullptr);
         ASSERT_EQ(sheet.rowCount, 3);
     }
 
     int Row(const char* fileName) const
     {
         for (int e = 0; e < sheet.rowCount; ++e)
-            if (std::strcmp(sheet.world->dataList[e].fileName, fileName) == 0) return e;
+            if (std::strcmp(sheet.catalogue->dataList[e].fileName, fileName) == 0) return e;
         return -1;
     }
 
@@ -95,7 +95,7 @@ TEST_F(SettingsSheetTest, SelectionTextForEachRowState)
                                                                    : "c.car#a.car###";
         EXPECT_EQ(Saved().GetString("CarSelection"), expected) << test.what;
         // the catalogue's own flags follow the rows
-        EXPECT_EQ(sheet.world->dataList[Row("b.car")].selected, test.b) << test.what;
+        EXPECT_EQ(sheet.catalogue->dataList[Row("b.car")].selected, test.b) << test.what;
     }
 }
 
@@ -106,8 +106,8 @@ TEST_F(SettingsSheetTest, NoRowSelectedStoresTwoHashesAndKeepsTheFlags)
     std::string error;
     ASSERT_TRUE(SaveSheet(&sheet, store.get(), &error)) << error;
     EXPECT_EQ(Saved().GetString("CarSelection"), "##");
-    EXPECT_TRUE(sheet.world->dataList[Row("a.car")].selected);
-    EXPECT_FALSE(sheet.world->dataList[Row("b.car")].selected);
+    EXPECT_TRUE(sheet.catalogue->dataList[Row("a.car")].selected);
+    EXPECT_FALSE(sheet.catalogue->dataList[Row("b.car")].selected);
 }
 
 TEST_F(SettingsSheetTest, WithoutACatalogueTheSelectionIsTwoHashes)
@@ -297,7 +297,7 @@ TEST_F(SettingsSheetTest, PreviewChoiceFollowsTheControlsWithoutStoring)
     EXPECT_FALSE(choice.tileBG);
     EXPECT_EQ(choice.selection, "b.car###");
     EXPECT_EQ(choice.carFolder.back(), '/');
-    EXPECT_TRUE(sheet.world->dataList[Row("b.car")].selected);
+    EXPECT_TRUE(sheet.catalogue->dataList[Row("b.car")].selected);
     EXPECT_EQ(ReadFileBytes(store->path()), before);
 }
 

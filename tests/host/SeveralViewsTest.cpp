@@ -5,8 +5,8 @@
 // ends leaves the others what they draw with.
 #include "data/AssetShelf.h"
 #include "data/CarData.h"
+#include "data/ResourceTextures.h"
 #include "host/TarvoView.h"
-#include "image/ResourceTextures.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "support/CarFixture.h"

@@ -6,7 +6,7 @@
 // view in every direction when drawn with back faces culled.
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
 #include "support/GlTest.h"

@@ -4,7 +4,7 @@
 #include "tools/tarvo-pack/Preview.h"
 
 #include "data/MilkshapeModel.h"
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/Texture.h"
 
 #include <GL/gl.h>

@@ -1,7 +1,7 @@
 // Resource archives into textures and the sky model. TGA lumps are decoded
 // straight from the archive's stream; picture lumps are read whole, decoded
 // and released at once. Every lump is decoded before any is uploaded.
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 
 #include "data/MilkshapeModel.h"
 #include "data/ResFile.h"

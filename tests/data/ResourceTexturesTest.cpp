@@ -4,7 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "data/MilkshapeModel.h"
-#include "image/ResourceTextures.h"
+#include "data/ResourceTextures.h"
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
 #include "tools/packlib/ArchiveWriter.h"
