@@ -533,7 +533,7 @@ TEST(GltfImport, DamagedFilesAreRefusedWithAReason)
          positions("{\"bufferView\":0,\"byteOffset\":4000,\"componentType\":5126,\"count\":8,\"type\":\"VEC3\"}"),
          "run past the end of its buffer view"},
         {"huge vertex count",
-         positions("{\"bufferView\":0,\"componentType\":5126,\"count\":4000000000,\"type\":\"VEC3\"}"), "more than 65535 vertices"},
+         positions("{\"bufferView\":0,\"componentType\":5126,\"count\":4000000000,\"type\":\"VEC3\"}"), "4000000000 elements"},
         {"count just over its view",
          positions("{\"bufferView\":0,\"componentType\":5126,\"count\":9,\"type\":\"VEC3\"}"), "run past the end"},
         {"positions of the wrong type",

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace {
@@ -101,6 +103,45 @@ bool CheckViews(const json& doc, uint64_t binSize, std::string* error)
     return true;
 }
 
+// Extensions a file may require and still be read: the looks of its
+// materials (read as far as the base colour), quantised attributes (read as
+// the normalised integers they are), variants, lights and cameras.
+bool ReadableExtension(const std::string& name)
+{
+    static const std::set<std::string> readable = {"KHR_mesh_quantization", "KHR_materials_variants", "KHR_lights_punctual",
+                                                   "KHR_texture_transform", "KHR_materials_unlit", "KHR_materials_emissive_strength",
+                                                   "KHR_materials_pbrSpecularGlossiness"};
+    return readable.count(name) != 0 || name.compare(0, 14, "KHR_materials_") == 0;
+}
+
+// What to change in the export for an extension that cannot be read.
+std::string ExtensionAdvice(const std::string& name)
+{
+    if (name.find("draco") != std::string::npos || name.find("meshopt") != std::string::npos) {
+        return "export without compression (in Blender: untick Compression in the glTF exporter's Data section)";
+    }
+    if (name.find("basisu") != std::string::npos || name.find("ktx") != std::string::npos) {
+        return "export the textures as PNG or JPEG";
+    }
+    return "export without it";
+}
+
+// A required extension that cannot be read changes what the file's data
+// means (compressed geometry, textures in other formats): refused by name
+// before its accessors are misread.
+bool CheckRequiredExtensions(const json& doc, std::string* error)
+{
+    const auto required = doc.find("extensionsRequired");
+    if (required == doc.end() || !required->is_array()) return true;
+    for (const json& e : *required) {
+        if (!e.is_string()) continue;
+        const std::string name = e.get<std::string>();
+        if (ReadableExtension(name)) continue;
+        return Fail(error, "the model requires the glTF extension " + name + ", which tarvo-pack cannot read: " + ExtensionAdvice(name));
+    }
+    return true;
+}
+
 // Files beside the model: plain files of a bounded size only (never a device
 // or a pipe, which could be read for ever).
 bool PlainFileExists(const std::string& path, void*)
@@ -174,7 +215,7 @@ bool LoadDocument(const std::vector<uint8_t>& bytes, const std::string& baseDir,
     }
     const json doc = json::parse(text, text + textSize, nullptr, false);
     if (doc.is_discarded()) return Fail(error, "the glTF document is not valid JSON");
-    if (!CheckViews(doc, binSize, error)) return false;
+    if (!CheckRequiredExtensions(doc, error) || !CheckViews(doc, binSize, error)) return false;
 
     // tinygltf reports its own failures by its result; a throw from the JSON
     // library it uses is caught all the same.
@@ -271,10 +312,13 @@ bool ReadAccessor(const tinygltf::Model& m, int index, int components, size_t ma
                                                                                                                                    : 0;
     if (size == 0) return Fail(error, which + " has an unknown component type " + std::to_string(a.componentType));
     if (a.count > maxCount) {
-        return Fail(error, which + " has " + std::to_string(a.count) + " elements; a car model holds at most " + std::to_string(maxCount));
+        return Fail(error, which + " has " + std::to_string(a.count) + " elements, more than the " + std::to_string(maxCount) +
+                               " a car model's file may hold there");
     }
-    out->assign(a.count * components, 0.0);
-    if (a.bufferView < 0) return true;  // no data: all zeros
+    if (a.bufferView < 0) {  // no data: all zeros
+        out->assign(a.count * components, 0.0);
+        return true;
+    }
     if (static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) return Fail(error, which + " names a buffer view that does not exist");
     const tinygltf::BufferView& v = m.bufferViews[a.bufferView];
     if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= m.buffers.size()) return Fail(error, which + ": its buffer does not exist");
@@ -289,6 +333,7 @@ bool ReadAccessor(const tinygltf::Model& m, int index, int components, size_t ma
         return Fail(error, which + ": " + std::to_string(a.count) + " elements at offset " + std::to_string(a.byteOffset) +
                                " run past the end of its buffer view");
     }
+    out->assign(a.count * components, 0.0);
     const unsigned char* base = data.data() + v.byteOffset + a.byteOffset;
     for (size_t i = 0; i < a.count; ++i) {
         for (int c = 0; c < components; ++c) {
@@ -411,52 +456,108 @@ private:
         return true;
     }
 
+    // One primitive, in steps: its attributes (each accessor decoded once,
+    // however many primitives share it), its triangles, only the vertices
+    // they use, and those through the node's transform.
     bool ReadPrimitive(const tinygltf::Primitive& p, int node, const Transform& world, std::string* error)
     {
-        if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_TRIANGLE_STRIP && p.mode != TINYGLTF_MODE_TRIANGLE_FAN &&
-            p.mode != -1) {
-            return true;  // points and lines draw no surface
-        }
-        const auto position = p.attributes.find("POSITION");
-        if (position == p.attributes.end()) return true;
+        if (!DrawsSurface(p)) return true;
         if (s_->parts.size() >= kMaxModelParts) {
             return Fail(error, "the model has more than " + std::to_string(kMaxModelParts) + " mesh primitives: join its meshes");
         }
+        Attributes in;
+        if (!ReadAttributes(p, &in, error)) return false;
+        std::vector<uint32_t> tris;
+        if (!ReadTriangles(p, in.count, Determinant(world) < 0.0, &tris, error)) return false;
+        if (tris.size() / 3 > kMaxModelTriangles - triangles_) {
+            return Fail(error, "the model has more than " + std::to_string(kMaxModelTriangles) +
+                                   " triangles, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
+        }
         GltfPart part;
         part.node = node;
-        std::vector<double> pos, nor, uv, idx;
-        const size_t room = kMaxModelVertices - vertices_;
-        if (position->second >= 0 && static_cast<size_t>(position->second) < m_.accessors.size() &&
-            m_.accessors[position->second].count > room) {
+        const std::vector<uint32_t> used = KeepUsedVertices(&tris);
+        if (used.size() > kMaxModelVertices - vertices_) {
             return Fail(error, "the model has more than " + std::to_string(kMaxModelVertices) +
                                    " vertices, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
         }
-        if (!ReadAccessor(m_, position->second, 3, room, "positions", &pos, error)) return false;
-        const size_t count = pos.size() / 3;
+        if (!PlacePositions(in, used, world, &part, error)) return false;
+        PlaceNormals(in, used, world, &part);
+        if (in.uvs != nullptr) {
+            for (uint32_t v : used) part.uvs.insert(part.uvs.end(), {static_cast<float>((*in.uvs)[v * 2]), static_cast<float>((*in.uvs)[v * 2 + 1])});
+        }
+        part.indices = std::move(tris);
+        part.material = p.material >= 0 && static_cast<size_t>(p.material) < m_.materials.size() ? p.material : -1;
+        ReadMappings(p, &part);
+        vertices_ += used.size();
+        triangles_ += part.indices.size() / 3;
+        s_->parts.push_back(std::move(part));
+        return true;
+    }
+
+    // Points and lines draw no surface; nor does a primitive without positions.
+    static bool DrawsSurface(const tinygltf::Primitive& p)
+    {
+        const bool triangles = p.mode == TINYGLTF_MODE_TRIANGLES || p.mode == TINYGLTF_MODE_TRIANGLE_STRIP ||
+                               p.mode == TINYGLTF_MODE_TRIANGLE_FAN || p.mode == -1;
+        return triangles && p.attributes.find("POSITION") != p.attributes.end();
+    }
+
+    struct Attributes {
+        const std::vector<double>* positions = nullptr;
+        const std::vector<double>* normals = nullptr;  // null when the file has none
+        const std::vector<double>* uvs = nullptr;
+        size_t count = 0;
+    };
+
+    bool ReadAttributes(const tinygltf::Primitive& p, Attributes* in, std::string* error)
+    {
+        in->positions = Accessor(p.attributes.at("POSITION"), 3, kMaxSharedVertices, "positions", error);
+        if (in->positions == nullptr) return false;
+        in->count = in->positions->size() / 3;
         const auto normal = p.attributes.find("NORMAL");
-        if (normal != p.attributes.end() && !ReadAccessor(m_, normal->second, 3, count, "normals", &nor, error)) return false;
+        if (normal != p.attributes.end() && (in->normals = Accessor(normal->second, 3, in->count, "normals", error)) == nullptr) return false;
         const auto texcoord = p.attributes.find("TEXCOORD_0");
-        if (texcoord != p.attributes.end() && !ReadAccessor(m_, texcoord->second, 2, count, "texture coordinates", &uv, error)) return false;
-        if ((!nor.empty() && nor.size() != pos.size()) || (!uv.empty() && uv.size() / 2 != count)) {
+        if (texcoord != p.attributes.end() && (in->uvs = Accessor(texcoord->second, 2, in->count, "texture coordinates", error)) == nullptr) {
+            return false;
+        }
+        if ((in->normals != nullptr && in->normals->size() != in->count * 3) || (in->uvs != nullptr && in->uvs->size() != in->count * 2)) {
             return Fail(error, "a primitive's normals or texture coordinates do not match its positions");
         }
+        return true;
+    }
+
+    // An accessor's values, decoded the first time a primitive asks for them.
+    const std::vector<double>* Accessor(int index, int components, size_t maxCount, const std::string& what, std::string* error)
+    {
+        const auto key = std::make_pair(index, components);
+        const auto found = accessors_.find(key);
+        if (found != accessors_.end()) return &found->second;
+        std::vector<double> values;
+        if (!ReadAccessor(m_, index, components, maxCount, what, &values, error)) return nullptr;
+        return &accessors_.emplace(key, std::move(values)).first->second;
+    }
+
+    // Three indices per triangle into the attributes, counter-clockwise,
+    // flipped where the node mirrors the model; degenerate ones dropped.
+    bool ReadTriangles(const tinygltf::Primitive& p, size_t count, bool mirrored, std::vector<uint32_t>* tris, std::string* error)
+    {
+        std::vector<double> idx;
         if (p.indices >= 0) {
             if (!ReadAccessor(m_, p.indices, 1, 3 * kMaxModelTriangles + 2, "indices", &idx, error)) return false;
         } else {
+            if (count > 3 * kMaxModelTriangles + 2) {
+                return Fail(error, "the model has more than " + std::to_string(kMaxModelTriangles) +
+                                       " triangles, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
+            }
             for (size_t i = 0; i < count; ++i) idx.push_back(static_cast<double>(i));
         }
         for (double i : idx) {
             if (i < 0 || i >= static_cast<double>(count)) return Fail(error, "a primitive's indices name vertices it does not have");
         }
-        // Triangles, flipped where the node mirrors the model.
-        const double* t = world.m;
-        const double det = t[0] * (t[5] * t[10] - t[9] * t[6]) - t[4] * (t[1] * t[10] - t[9] * t[2]) + t[8] * (t[1] * t[6] - t[5] * t[2]);
-        const bool mirrored = det < 0.0;
-        std::vector<uint32_t> tris;
         const auto add = [&](size_t a, size_t b, size_t c) {
             const uint32_t ia = static_cast<uint32_t>(idx[a]), ib = static_cast<uint32_t>(idx[b]), ic = static_cast<uint32_t>(idx[c]);
             if (ia == ib || ib == ic || ia == ic) return;
-            tris.insert(tris.end(), {ia, mirrored ? ic : ib, mirrored ? ib : ic});
+            tris->insert(tris->end(), {ia, mirrored ? ic : ib, mirrored ? ib : ic});
         };
         if (p.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
             for (size_t i = 2; i < idx.size(); ++i) (i % 2 == 0) ? add(i - 2, i - 1, i) : add(i - 1, i - 2, i);
@@ -465,38 +566,65 @@ private:
         } else {
             for (size_t i = 0; i + 2 < idx.size(); i += 3) add(i, i + 1, i + 2);
         }
-        if (tris.size() / 3 > kMaxModelTriangles - triangles_) {
-            return Fail(error, "the model has more than " + std::to_string(kMaxModelTriangles) +
-                                   " triangles, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
-        }
-        // Positions through the node's transform; normals through its inverse transpose.
-        part.positions.resize(pos.size());
-        for (size_t v = 0; v < count; ++v) {
-            for (int r = 0; r < 3; ++r) {
-                part.positions[v * 3 + r] = static_cast<float>(t[r] * pos[v * 3] + t[4 + r] * pos[v * 3 + 1] + t[8 + r] * pos[v * 3 + 2] + t[12 + r]);
-                if (!std::isfinite(part.positions[v * 3 + r])) return Fail(error, "a vertex lands at a position that is not finite");
-            }
-        }
-        if (!nor.empty() && det != 0.0) {
-            const double inv[9] = {(t[5] * t[10] - t[6] * t[9]) / det,  (t[6] * t[8] - t[4] * t[10]) / det, (t[4] * t[9] - t[5] * t[8]) / det,
-                                   (t[2] * t[9] - t[1] * t[10]) / det,  (t[0] * t[10] - t[2] * t[8]) / det, (t[1] * t[8] - t[0] * t[9]) / det,
-                                   (t[1] * t[6] - t[2] * t[5]) / det,   (t[2] * t[4] - t[0] * t[6]) / det,  (t[0] * t[5] - t[1] * t[4]) / det};
-            part.normals.resize(nor.size());
-            for (size_t v = 0; v < count; ++v) {
-                double n[3];
-                for (int r = 0; r < 3; ++r) n[r] = inv[r * 3] * nor[v * 3] + inv[r * 3 + 1] * nor[v * 3 + 1] + inv[r * 3 + 2] * nor[v * 3 + 2];
-                const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                for (int r = 0; r < 3; ++r) part.normals[v * 3 + r] = len > 1e-12 && std::isfinite(len) ? static_cast<float>(n[r] / len) : (r == 1 ? 1.0f : 0.0f);
-            }
-        }
-        part.uvs.assign(uv.begin(), uv.end());
-        part.indices = std::move(tris);
-        part.material = p.material >= 0 && static_cast<size_t>(p.material) < m_.materials.size() ? p.material : -1;
-        ReadMappings(p, &part);
-        vertices_ += count;
-        triangles_ += part.indices.size() / 3;
-        s_->parts.push_back(std::move(part));
         return true;
+    }
+
+    // Renumbers the triangles' corners to the vertices they use, in order of
+    // first use; returns, for each kept vertex, its index in the attributes.
+    // Primitives may share one long vertex list and each use a little of it.
+    static std::vector<uint32_t> KeepUsedVertices(std::vector<uint32_t>* tris)
+    {
+        std::unordered_map<uint32_t, uint32_t> renumbered;
+        std::vector<uint32_t> used;
+        for (uint32_t& corner : *tris) {
+            const auto it = renumbered.emplace(corner, static_cast<uint32_t>(used.size()));
+            if (it.second) used.push_back(corner);
+            corner = it.first->second;
+        }
+        return used;
+    }
+
+    static double Determinant(const Transform& world)
+    {
+        const double* t = world.m;
+        return t[0] * (t[5] * t[10] - t[9] * t[6]) - t[4] * (t[1] * t[10] - t[9] * t[2]) + t[8] * (t[1] * t[6] - t[5] * t[2]);
+    }
+
+    static bool PlacePositions(const Attributes& in, const std::vector<uint32_t>& used, const Transform& world, GltfPart* part,
+                               std::string* error)
+    {
+        const double* t = world.m;
+        const std::vector<double>& pos = *in.positions;
+        part->positions.resize(used.size() * 3);
+        for (size_t v = 0; v < used.size(); ++v) {
+            const double* p = &pos[used[v] * 3];
+            for (int r = 0; r < 3; ++r) {
+                part->positions[v * 3 + r] = static_cast<float>(t[r] * p[0] + t[4 + r] * p[1] + t[8 + r] * p[2] + t[12 + r]);
+                if (!std::isfinite(part->positions[v * 3 + r])) return Fail(error, "a vertex lands at a position that is not finite");
+            }
+        }
+        return true;
+    }
+
+    // Normals through the inverse transpose of the node's transform.
+    static void PlaceNormals(const Attributes& in, const std::vector<uint32_t>& used, const Transform& world, GltfPart* part)
+    {
+        const double* t = world.m;
+        const double det = Determinant(world);
+        if (in.normals == nullptr || det == 0.0) return;
+        const double inv[9] = {(t[5] * t[10] - t[6] * t[9]) / det,  (t[6] * t[8] - t[4] * t[10]) / det, (t[4] * t[9] - t[5] * t[8]) / det,
+                               (t[2] * t[9] - t[1] * t[10]) / det,  (t[0] * t[10] - t[2] * t[8]) / det, (t[1] * t[8] - t[0] * t[9]) / det,
+                               (t[1] * t[6] - t[2] * t[5]) / det,   (t[2] * t[4] - t[0] * t[6]) / det,  (t[0] * t[5] - t[1] * t[4]) / det};
+        part->normals.resize(used.size() * 3);
+        for (size_t v = 0; v < used.size(); ++v) {
+            const double* m = &(*in.normals)[used[v] * 3];
+            double n[3];
+            for (int r = 0; r < 3; ++r) n[r] = inv[r * 3] * m[0] + inv[r * 3 + 1] * m[1] + inv[r * 3 + 2] * m[2];
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (int r = 0; r < 3; ++r) {
+                part->normals[v * 3 + r] = len > 1e-12 && std::isfinite(len) ? static_cast<float>(n[r] / len) : (r == 1 ? 1.0f : 0.0f);
+            }
+        }
     }
 
     void ReadMappings(const tinygltf::Primitive& p, GltfPart* part)
@@ -527,6 +655,7 @@ private:
     const tinygltf::Model& m_;
     GltfScene* s_;
     std::set<int> seen_;
+    std::map<std::pair<int, int>, std::vector<double>> accessors_;
     size_t vertices_ = 0;
     size_t triangles_ = 0;
 };

@@ -13,6 +13,9 @@
 // Most vertices and triangles a car model holds (the model format counts them in 16 bits).
 constexpr size_t kMaxModelVertices = 65535;
 constexpr size_t kMaxModelTriangles = 65535;
+// Most vertices one vertex list (accessor) holds: primitives may share a long
+// list, each keeping only the vertices its triangles use.
+constexpr size_t kMaxSharedVertices = size_t{1} << 22;
 // Most mesh primitives, and most paints (material variants), read.
 constexpr size_t kMaxModelParts = 4096;
 constexpr size_t kMaxPaints = 32;

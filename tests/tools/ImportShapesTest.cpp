@@ -1,0 +1,175 @@
+// The importer on car models in the shapes people's files come in, each
+// written here from the glTF tables: wheels in separate named nodes, vertex
+// lists shared between primitives, extensions that cannot be read. Each
+// either becomes a car the check accepts, with its wheels on the right joints,
+// and that drives with finite values, or is refused with what to change.
+#include "data/CarCheck.h"
+#include "data/CarData.h"
+#include "data/MilkshapeModel.h"
+#include "data/Models.h"
+#include "support/GlTest.h"
+#include "support/TestSupport.h"
+#include "tools/ModelFixture.h"
+#include "tools/packlib/GltfImport.h"
+#include "tools/packlib/GltfScene.h"
+#include "world/Car.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fixture;
+
+// Body and four wheel nodes under it, each with its own mesh.
+std::vector<uint8_t> NamedWheels(const std::vector<std::string>& names)
+{
+    GlbBuilder b;
+    const int body = b.Node("Body", b.MeshOf(Body()));
+    for (int w = 0; w < 4; ++w) b.Node(names[w], b.MeshOf(CarWheel(w)), body);
+    return b.Glb();
+}
+
+// The body as 28 primitives over one vertex list of 28 boxes and 70,000
+// points no triangle uses; the wheels likewise share one list among them.
+std::vector<uint8_t> SharedVertexLists()
+{
+    GlbBuilder b;
+    Mesh boxes;
+    std::vector<std::vector<uint32_t>> pieces;
+    for (int i = 0; i < 28; ++i) {
+        const double z0 = -2.0 + i * 4.0 / 28.0;
+        Mesh box = Box({-0.9, 0.3, z0}, {0.9, 1.4, z0 + 4.0 / 28.0});
+        const uint32_t base = static_cast<uint32_t>(boxes.points.size());
+        pieces.emplace_back();
+        for (uint32_t k : box.indices) pieces.back().push_back(base + k);
+        Append(&boxes, Mesh{box.points, {}});
+    }
+    for (int i = 0; i < 70000; ++i) boxes.points.push_back({0.0, 0.8, 0.0});
+    const int list = b.Positions(boxes.points);
+    std::vector<std::pair<int, int>> primitives;
+    for (const std::vector<uint32_t>& piece : pieces) primitives.push_back({list, b.Indices(piece)});
+    const int body = b.Node("Body", b.MeshOf(primitives));
+    Mesh wheels;
+    for (int w = 0; w < 4; ++w) Append(&wheels, CarWheel(w));
+    const int wheelList = b.Positions(wheels.points);
+    const char* names[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
+    const size_t perWheel = CarWheel(0).indices.size();
+    for (int w = 0; w < 4; ++w) {
+        // Each wheel in two halves, both over the shared list.
+        const std::vector<uint32_t> all(wheels.indices.begin() + w * perWheel, wheels.indices.begin() + (w + 1) * perWheel);
+        const std::vector<uint32_t> first(all.begin(), all.begin() + all.size() / 6 * 3), second(all.begin() + all.size() / 6 * 3, all.end());
+        b.Node(names[w], b.MeshOf({{wheelList, b.Indices(first)}, {wheelList, b.Indices(second)}}), body);
+    }
+    return b.Glb();
+}
+
+std::vector<uint8_t> Requiring(const std::string& extension)
+{
+    GlbBuilder b;
+    const int body = b.Node("Body", b.MeshOf(Body()));
+    const char* names[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
+    for (int w = 0; w < 4; ++w) b.Node(names[w], b.MeshOf(CarWheel(w)), body);
+    b.doc()["extensionsUsed"] = {extension};
+    b.doc()["extensionsRequired"] = {extension};
+    return b.Glb();
+}
+
+struct Shape {
+    const char* what;
+    std::function<std::vector<uint8_t>()> model;
+    std::function<void(ImportOptions&)> options;
+    std::vector<const char*> refusal;  // empty: the model imports
+    size_t vertices = 0;                // when not 0, the vertices the car's model keeps
+};
+
+const int kJointOfWheel[4] = {9, 10, 7, 8};  // front left, front right, rear left, rear right
+
+// A car of the type as the world drives it: loaded by the real loader, then
+// driven and steered for five seconds.
+void ExpectItDrives(const TempDir& dir, const std::vector<uint8_t>& bytes)
+{
+    dir.Write("shape.car", bytes);
+    auto info = std::make_unique<CARINFO>();
+    std::snprintf(info->folder, sizeof info->folder, "%s/", dir.path().c_str());
+    std::snprintf(info->fileName, sizeof info->fileName, "shape.car");
+    ASSERT_TRUE(info->LoadData(info->folder, 0.5f));
+    ONECAR car;
+    car.CopyFrom(info->data->model);
+    car.carData = info->data;
+    car.mass = car.inertia = static_cast<float>(info->data->mass);
+    car.state = 0;
+    car.velocity.z = 3.0f;
+    car.steerAngle = 0.2f;
+    for (int step = 0; step < 150; ++step) car.Animate(1.0f / 30.0f);
+    car.model->UpdateSkeleton();
+    for (int j = 0; j < car.model->numJoints; ++j) {
+        for (float v : car.model->joints[j].absolute.m) ASSERT_TRUE(std::isfinite(v)) << "joint " << j;
+    }
+}
+
+class ImportShapes : public GlTest {};
+
+TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange)
+{
+    const Shape shapes[] = {
+        {"wheels in nodes named wheel_fl ...", [] { return NamedWheels({"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"}); }, nullptr, {}, 8 + 4 * 32},
+        // Each wheel half keeps the 32 points it uses, the body's boxes their 8.
+        {"primitives sharing one vertex list", SharedVertexLists, nullptr, {}, 28 * 8 + 4 * 2 * 32},
+        {"Draco compression required", [] { return Requiring("KHR_draco_mesh_compression"); }, nullptr,
+         {"KHR_draco_mesh_compression", "export without compression"}},
+        {"meshopt compression required", [] { return Requiring("EXT_meshopt_compression"); }, nullptr,
+         {"EXT_meshopt_compression", "export without compression"}},
+        {"an unknown extension required", [] { return Requiring("VENDOR_unheard_of"); }, nullptr, {"VENDOR_unheard_of", "export without it"}},
+        {"quantised geometry required", [] { return Requiring("KHR_mesh_quantization"); }, nullptr, {}},
+    };
+    TempDir dir;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        GltfScene scene;
+        std::string error;
+        ImportOptions options;
+        options.fallbackName = "shape";
+        if (shape.options) shape.options(options);
+        std::vector<uint8_t> car;
+        ImportReport report;
+        const bool ok = ReadGltf(shape.model(), "", &scene, &error) && ImportCar(scene, options, {}, &car, &report, &error);
+        if (!shape.refusal.empty()) {
+            EXPECT_FALSE(ok);
+            for (const char* words : shape.refusal) EXPECT_NE(error.find(words), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        const CarCheck check = CheckCarBytes(car.data(), car.size(), shape.what);
+        ASSERT_TRUE(check.usable) << check.reason;
+        MS3D model;
+        const std::string path = dir.Write("model.car", car);
+        DATAFILE file;
+        ASSERT_TRUE(file.Open(path.c_str()) && file.SeekLump(0) && model.LoadFromFStream(&file.stream));
+        if (shape.vertices != 0) {
+            EXPECT_EQ(static_cast<size_t>(model.numVertices), shape.vertices);
+        }
+        // Each wheel on its own joint, where it stands: front toward +z, left toward +x.
+        for (int w = 0; w < 4; ++w) {
+            double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+            for (int v = 0; v < model.numVertices; ++v) {
+                if (model.vertices[v].boneId != kJointOfWheel[w]) continue;
+                const float p[3] = {model.vertices[v].position.x, model.vertices[v].position.y, model.vertices[v].position.z};
+                for (int k = 0; k < 3; ++k) lo[k] = std::min<double>(lo[k], p[k]), hi[k] = std::max<double>(hi[k], p[k]);
+            }
+            ASSERT_LT(lo[0], hi[0]) << "no geometry on wheel joint " << kJointOfWheel[w];
+            EXPECT_EQ(lo[0] + hi[0] > 0.0, w % 2 == 0) << "wheel " << w << " on the wrong side";
+            EXPECT_EQ(lo[2] + hi[2] > 0.0, w < 2) << "wheel " << w << " at the wrong end";
+            EXPECT_NEAR(lo[1], 0.0, 1e-4) << "wheel " << w << " off the ground";
+        }
+        ExpectItDrives(dir, car);
+    }
+}
+
+}  // namespace
