@@ -13,6 +13,7 @@
 #include "tools/RunPack.h"
 #include "tools/packlib/GltfImport.h"
 #include "tools/packlib/GltfScene.h"
+#include "tools/packlib/TgaWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -564,6 +565,45 @@ TEST(GltfImport, IndicesNamingMissingVerticesAreRefused)
     EXPECT_NE(error.find("indices name vertices"), std::string::npos) << error;
 }
 
+// A car file exported as glTF and read back.
+bool ExportAndRead(const std::string& car, GltfScene* scene)
+{
+    std::vector<uint8_t> glb;
+    std::vector<std::string> notes;
+    std::string error;
+    const bool ok = ExportCar(car, &glb, &notes, &error) && ReadGltf(glb, "", scene, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+// Export then import keeps each paint's size (a 2048 paint came back as 1024).
+TEST(GltfExport, ExportedPaintsComeBackAtTheirOwnSize)
+{
+    TempDir dir;
+    for (const int side : {512, 2048}) {
+        SCOPED_TRACE(side);
+        const std::vector<uint8_t> texels(static_cast<size_t>(side) * side * 3, 90);
+        // A bundled type's model, with wheels, wearing the large paint.
+        const char* share = std::getenv("TARVO_SHARE_DIR");
+        const std::string bundled = std::string(share != nullptr ? share : "stage/share/tarvo") + "/saloon.car";
+        DATAFILE file;
+        void* modelBytes = nullptr;
+        ASSERT_TRUE(file.Open(bundled.c_str()) && file.LoadData(0, &modelBytes)) << bundled;
+        LumpOut model, paint;
+        model.bytes.assign(static_cast<uint8_t*>(modelBytes), static_cast<uint8_t*>(modelBytes) + file.lumps[0].size);
+        delete[] static_cast<uint8_t*>(modelBytes);
+        paint.type = 1;
+        paint.bytes = WriteTga(texels.data(), side, side, 24, true);
+        CarFileParams params;
+        params.name = "Large paint";
+        GltfScene scene;
+        ASSERT_TRUE(ExportAndRead(dir.Write("large.car", WriteCarFile(params, {model, paint})), &scene));
+        const Imported r = Import(scene);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.report.atlasSize, side);
+    }
+}
+
 // A car type's name need not be UTF-8 (the header is 40 bytes of anything):
 // the export still writes a document the reader takes, name and all.
 TEST(GltfExport, ANameThatIsNotUtf8IsWrittenAsAReplacementCharacter)
@@ -571,13 +611,8 @@ TEST(GltfExport, ANameThatIsNotUtf8IsWrittenAsAReplacementCharacter)
     TempDir dir;
     CarFileParams params;
     params.name = "Citro\xebn";
-    const std::string car = dir.Write("latin1.car", CarFileBytes(params, 2));
-    std::vector<uint8_t> glb;
-    std::vector<std::string> notes;
-    std::string error;
-    ASSERT_TRUE(ExportCar(car, &glb, &notes, &error)) << error;
     GltfScene scene;
-    ASSERT_TRUE(ReadGltf(glb, "", &scene, &error)) << error;
+    ASSERT_TRUE(ExportAndRead(dir.Write("latin1.car", CarFileBytes(params, 2)), &scene));
     EXPECT_EQ(scene.carName, "Citro\xef\xbf\xbdn");
     EXPECT_EQ(scene.variants.size(), 2u);
     EXPECT_EQ(scene.carNumbers.at("carFrame"), 1.0);

@@ -163,6 +163,36 @@ TEST(TarvoPack, CarCommandRefusesToWriteWhatTarvoWouldRefuseUnlessForced)
     EXPECT_NE(verified.output.find("refused: mass is 0"), std::string::npos) << verified.output;
 }
 
+// Paints as users have them: a PNG and a TGA with an ID field and its top
+// row first go in as the loader's TGA; a file that is no picture is refused
+// unless forced.
+TEST(TarvoPack, CarCommandConvertsPaintsIntoTheFormTheLoaderReads)
+{
+    TempDir dir;
+    const std::string model = dir.Write("body.ms3d", Unsigned(CarModel(12)));
+    const uint8_t rgb[4 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::vector<unsigned char> png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(rgb, 2, 2, 6, 24, &png, &error)) << error;
+    const std::string pngPaint = dir.Write("paint.png", png);
+    std::vector<unsigned char> tga = {4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20, 'G', 'I', 'M', 'P'};
+    for (int i = 0; i < 4; ++i) tga.insert(tga.end(), {rgb[i * 3 + 2], rgb[i * 3 + 1], rgb[i * 3]});
+    const std::string tgaPaint = dir.Write("gimp.tga", tga);
+    const std::string out = dir.File("painted.car");
+    const RunResult made = RunPack("car " + out + " --name Painted model:0:" + model + " " + pngPaint + " tga:0:" + tgaPaint);
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_NE(made.output.find("paint.png: converted"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("gimp.tga: converted"), std::string::npos) << made.output;
+    const RunResult verified = RunPack("verify " + out);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+
+    const std::string text = dir.Write("notes.tga", std::string("not a picture"));
+    const RunResult refused = RunPack("car " + dir.File("bad.car") + " --name Bad model:0:" + model + " " + text);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("notes.tga: neither"), std::string::npos) << refused.output;
+    EXPECT_TRUE(ReadFileBytes(dir.File("bad.car")).empty());
+}
+
 TEST(TarvoPack, ResourceArchivesAndSkyArchives)
 {
     TempDir dir;

@@ -5,7 +5,7 @@
 // parts all share one textured look keeps its own texture coordinates.
 #include "tools/packlib/GltfPaints.h"
 
-#include "platform/PictureCodec.h"
+#include "tools/packlib/PaintPicture.h"
 #include "tools/packlib/TgaWriter.h"
 
 #include <algorithm>
@@ -43,10 +43,11 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-int NextPowerOfTwo(int v)
+// The power of two at least v, at most `largest`.
+int NextPowerOfTwo(int v, int largest = kMaxAtlas)
 {
     int p = 1;
-    while (p < v && p < kMaxAtlas) p *= 2;
+    while (p < v && p < largest) p *= 2;
     return p;
 }
 
@@ -107,7 +108,7 @@ bool Decode(const GltfScene& scene, const ImportOptions& options, int source, Pi
     if (bytes.empty()) return Fail(error, "the picture " + name + " could not be read");
     DecodedPicture pic;
     std::string why;
-    if (!DecodePicture(bytes.data(), bytes.size(), nullptr, &pic, &why)) return Fail(error, "the picture " + name + ": " + why);
+    if (!DecodePaintPicture(bytes.data(), bytes.size(), &pic, &why)) return Fail(error, "the picture " + name + ": " + why);
     out->width = pic.width;
     out->height = pic.height;
     out->rgb.resize(static_cast<size_t>(pic.width) * pic.height * 3);
@@ -218,7 +219,8 @@ bool BuildPaints(const GltfScene& scene, const ImportOptions& options, PaintAtla
         for (const Look& look : slots[0].looks) {
             if (look.source < 0) continue;
             const Picture& pic = pictures[look.source];
-            size = std::max(size, std::min(1024, NextPowerOfTwo(std::max(pic.width, pic.height))));
+            // A paint keeps its size up to the largest tarvo-pack writes.
+            size = std::max(size, NextPowerOfTwo(std::max(pic.width, pic.height), kMaxPaintSide));
         }
         slots[0].side = size;
     } else {

@@ -1,6 +1,8 @@
 // Lump specifications from the command line and the files they name.
 #include "tools/tarvo-pack/Pack.h"
 
+#include "tools/packlib/PaintPicture.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -77,6 +79,8 @@ bool ParseLumpSpec(const std::string& text, LumpSpec* out, std::string* error)
             spec.type = 1;
         } else if (EndsWith(text, ".jpg") || EndsWith(text, ".jpeg")) {
             spec.type = 3;
+        } else if (IsPictureFileName(text.c_str())) {
+            spec.type = 1;  // a car's paint becomes a TGA
         } else {
             *error = "lump \"" + text + "\": give TYPE:ALPHAMODE:FILE (TYPE model, tga, jpeg or a number)";
             return false;
@@ -122,6 +126,26 @@ bool ReadLumps(const std::vector<LumpSpec>& specs, std::vector<LumpOut>* lumps, 
     if (total > 0xFFFFFFFFu) {
         *error = "the lumps add up to more than an archive can address (4 GiB)";
         return false;
+    }
+    return true;
+}
+
+bool ConvertPaints(const std::vector<LumpSpec>& specs, std::vector<LumpOut>* lumps, std::vector<std::string>* notes, std::string* error)
+{
+    for (size_t i = 1; i < lumps->size() && i < specs.size(); ++i) {
+        LumpOut& lump = (*lumps)[i];
+        if (lump.type != 1 && lump.type != 3) continue;  // other kinds are empty paints, as the loader has them
+        LumpOut paint;
+        std::string what;
+        if (!PaintLump(lump.bytes, &paint, &what, error)) {
+            *error = specs[i].file + ": " + *error;
+            return false;
+        }
+        if (paint.type != lump.type || paint.bytes.size() != lump.bytes.size() || paint.bytes != lump.bytes) {
+            notes->push_back(specs[i].file + ": " + what);
+        }
+        paint.alphaMode = lump.alphaMode;
+        lump = std::move(paint);
     }
     return true;
 }

@@ -25,3 +25,9 @@ std::string LumpTypeName(uint32_t type);
 
 // Reads every lump's file; false with a reason naming the file that failed.
 bool ReadLumps(const std::vector<LumpSpec>& specs, std::vector<LumpOut>* lumps, std::string* error);
+
+// Turns a car's paint lumps (every lump after the model) into the form the
+// loader reads, each picture recognised by its content: PNG, WebP, GIF and
+// any TGA become its TGA, a JPEG stays one. notes gets one line per paint
+// that was converted.
+bool ConvertPaints(const std::vector<LumpSpec>& specs, std::vector<LumpOut>* lumps, std::vector<std::string>* notes, std::string* error);

@@ -48,8 +48,13 @@ bool ParseLumps(const std::vector<std::string>& texts, std::vector<LumpSpec>* sp
 int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, const CarFileParams* car, bool force)
 {
     std::vector<LumpOut> lumps;
+    std::vector<std::string> notes;
     std::string error;
     if (!ReadLumps(specs, &lumps, &error)) return Refuse(error);
+    if (car != nullptr && !ConvertPaints(specs, &lumps, &notes, &error)) {
+        if (!force) return Refuse(error + " (--force writes the paint as it is)");
+        std::cerr << "tarvo-pack: " << error << ": written as it is\n";
+    }
     const std::vector<uint8_t> bytes = car != nullptr ? WriteCarFile(*car, lumps) : WriteResourceArchive(lumps);
     if (car != nullptr) {
         const CarCheck check = CheckCarBytes(bytes.data(), bytes.size(), out);
@@ -58,6 +63,7 @@ int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, con
     }
     if (!WriteFileAtomically(out, bytes, &error)) return Refuse(error);
     std::cout << out << ": " << lumps.size() << " lumps, " << bytes.size() << " bytes\n";
+    for (const std::string& note : notes) std::cout << "  note: " << note << "\n";
     return 0;
 }
 
@@ -83,7 +89,8 @@ int main(int argc, char** argv)
                  "(\"PAKF\", such as quillmoor.works and the sky archive b1.qui) and car data files (.car).\n"
                  "A LUMP is TYPE:ALPHAMODE:FILE, with TYPE model, tga, jpeg or a number and ALPHAMODE\n"
                  "0 opaque, 1 colour key, 2 alpha from brightness (or those words); a bare FILE is typed by\n"
-                 "its extension (.ms3d, .tga, .jpg) and opaque.\n"
+                 "its extension (.ms3d, .tga, .jpg, .png, .webp...) and opaque. A car's paints may be any\n"
+                 "TGA, PNG, JPEG, WebP or GIF: they are written in the form Tarvo reads, upright.\n"
                  "Exit status: 0 done, 1 a file refused or not written, 2 bad usage.",
                  "tarvo-pack");
     app.require_subcommand(1);
