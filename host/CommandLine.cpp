@@ -203,6 +203,7 @@ bool ApplyWebHost(ParseState* s, const char* n, const char* v)
 bool ApplyConfigure(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Configure); }
 bool ApplyFullscreen(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Fullscreen); }
 bool ApplyWindow(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Window); }
+bool ApplyWallpaper(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Wallpaper); }
 
 bool ApplyRoot(ParseState* s, const char* n, const char*)
 {
@@ -435,6 +436,8 @@ const Choice kMonitorChoices[] = {
 const OptionSpec kOptions[] = {
     {"fullscreen", nullptr, "full screen on every monitor; a key, click or move ends it", kModes,
      ApplyFullscreen, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
+    {"wallpaper", nullptr, "draw the desktop's background on every monitor until ended by a signal", kModes,
+     ApplyWallpaper, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"configure", nullptr, "open the settings window", kModes, ApplyConfigure, false, Widget::None, nullptr, 0,
      0, 0, nullptr, nullptr, nullptr},
     {"list-cars", nullptr, "list the installed car types and exit", kModes, ApplyListCars, false, Widget::None,

@@ -10,6 +10,7 @@
 enum class RunMode {
     Window,      // a window of Tarvo's own (default)
     Fullscreen,  // one full-screen view per monitor
+    Wallpaper,   // the desktop's background on every monitor, until a signal ends it
     XWindow,     // draw into a given X window (xscreensaver: --root, --window-id, XSCREENSAVER_WINDOW)
     Render,      // headless run written to a PNG
     Showroom,    // contact sheet of every installed car type

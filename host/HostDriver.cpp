@@ -66,21 +66,20 @@ struct SimulatedClock {
 
 double ReadSimulatedClock(void* user) { return static_cast<SimulatedClock*>(user)->now; }
 
-// What a view's capture reads: the root window as it was before Tarvo's own
-// windows were mapped, or xscreensaver's screenshot behind its window.
-struct CaptureSource {
-    const CapturedScreen* root = nullptr;
-    const HostSurface* surface = nullptr;
-};
-
 uint32_t CaptureUnderView(void* user, int detail)
 {
     const auto* source = static_cast<const CaptureSource*>(user);
     CapturedScreen shot;
     int w = 0, h = 0;
     source->surface->GetSize(&w, &h);
-    if (source->root != nullptr) {
-        shot = CropCapture(*source->root, source->surface->originX, source->surface->originY, w, h);
+    const int x = source->surface->originX, y = source->surface->originY;
+    if (source->shots != nullptr) {
+        // the shot the view starts in: one of the whole X screen, or one per output
+        for (const CapturedScreen& one : *source->shots)
+            if (x >= one.x && y >= one.y && x < one.x + one.width && y < one.y + one.height) {
+                shot = CropCapture(one, x, y, w, h);
+                break;
+            }
     } else if (source->surface->nativeWindow != 0) {
         std::string why;
         if (!CaptureScreensaverShot(source->surface->nativeWindow, &shot, &why)) return 0;
@@ -180,18 +179,41 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     return services;
 }
 
+std::unique_ptr<TarvoView> StartView(const ViewServices& base, HostSurface* surface, CaptureSource* capture,
+                                     AssetShelf* shelf)
+{
+    ViewServices services = base;
+    services.surface = surface;
+    services.captureScreen = CaptureUnderView;
+    services.captureUser = capture;
+    services.desktopPicture = DesktopPictureOnX;
+    services.desktopUser = surface;
+    services.shelf = shelf;
+    auto view = std::make_unique<TarvoView>(services);
+    int w = 0, h = 0;
+    surface->MakeCurrent();
+    surface->GetSize(&w, &h);
+    if (!view->initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(w), static_cast<double>(h)},
+                             surface->isPreview)) {
+        std::fprintf(stderr, "tarvo: the view could not be created\n");
+        return nullptr;
+    }
+    view->startAnimation();
+    return view;
+}
+
 int RunInteractive(const Options& options)
 {
     InstallQuitSignals();
     std::string error;
     std::vector<HostSurface> surfaces;
-    CapturedScreen root;
+    std::vector<CapturedScreen> roots(1);
     SettingsStore store(SettingsFilePath());
     const ViewServices base = BaseServices(options, &store);
     // the screen is read only when it will be the ground, and before any window maps
     bool haveRoot = false;
     if (options.mode != RunMode::XWindow && GroundSourceOf(store, options) == 0)
-        haveRoot = CaptureRootWindow(&root, nullptr);
+        haveRoot = CaptureRootWindow(&roots[0], nullptr);
     if (options.mode == RunMode::XWindow) {
         HostSurface surface = CreateXWindowSurface(options.windowId, options.root, &error);
         if (surface.valid()) surfaces.push_back(surface);
@@ -217,30 +239,14 @@ int RunInteractive(const Options& options)
     std::vector<std::unique_ptr<TarvoView>> views;
     std::vector<CaptureSource> captures(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); ++i) {
-        HostSurface& surface = surfaces[i];
-        ViewServices services = base;
-        services.surface = &surface;
-        captures[i].root = haveRoot ? &root : nullptr;
-        captures[i].surface = &surface;
-        services.captureScreen = CaptureUnderView;
-        services.captureUser = &captures[i];
-        services.desktopPicture = DesktopPictureOnX;
-        services.desktopUser = &surface;
-        if (options.assetSharing != AssetSharing::None) services.shelf = &shelf;
-        auto view = std::make_unique<TarvoView>(services);
-        int w = 0, h = 0;
-        surface.MakeCurrent();
-        surface.GetSize(&w, &h);
-        if (!view->initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(w), static_cast<double>(h)},
-                                 surface.isPreview)) {
-            std::fprintf(stderr, "tarvo: the view could not be created\n");
-            continue;
-        }
-        view->startAnimation();
-        views.push_back(std::move(view));
+        captures[i].shots = haveRoot ? &roots : nullptr;
+        captures[i].surface = &surfaces[i];
+        std::unique_ptr<TarvoView> view =
+            StartView(base, &surfaces[i], &captures[i], options.assetSharing != AssetSharing::None ? &shelf : nullptr);
+        if (view != nullptr) views.push_back(std::move(view));
     }
 
-    root = CapturedScreen{};  // every view has taken its part
+    roots.clear();  // every view has taken its part
 
     FrameReport report;
     const auto interval = std::chrono::microseconds(options.delayMicros > 0 ? options.delayMicros : 0);

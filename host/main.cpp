@@ -55,6 +55,8 @@ int RunChosenMode(Options& options)
     switch (options.mode) {
     case RunMode::Render:
         return RunHeadless(options);
+    case RunMode::Wallpaper:
+        return RunWallpaper(options);
     case RunMode::Showroom: {
         std::string first, second, selection;
         CarFolders(options, &first, &second, &selection);

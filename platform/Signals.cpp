@@ -4,17 +4,30 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t gQuitSignal = 0;  // the signal that asked to quit, 0 for none
+// A pipe the handler writes a byte into: a wait on it ends whichever thread
+// of the process the signal went to.
+int gQuitPipe[2] = {-1, -1};
 
-void OnQuitSignal(int sig) { gQuitSignal = sig; }
+void OnQuitSignal(int sig)
+{
+    gQuitSignal = sig;
+    if (gQuitPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(gQuitPipe[1], &byte, 1);
+    }
+}
 
 }  // namespace
 
 void InstallQuitSignals()
 {
+    if (gQuitPipe[0] < 0 && pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) gQuitPipe[0] = gQuitPipe[1] = -1;
     struct sigaction action = {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -26,6 +39,8 @@ void InstallQuitSignals()
 }
 
 bool QuitRequested() { return gQuitSignal != 0; }
+
+int QuitSignalFd() { return gQuitPipe[0]; }
 
 void EndByQuitSignal()
 {

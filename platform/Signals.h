@@ -8,6 +8,9 @@
 void InstallQuitSignals();
 // True once either signal arrived.
 bool QuitRequested();
+// Readable once either signal arrived, for a wait that must end then; -1
+// before InstallQuitSignals.
+int QuitSignalFd();
 // Call after the teardown. When a quit signal arrived, flushes standard I/O,
 // restores the signal's default action and raises it again, so that the
 // process ends killed by that signal; returns only when none arrived.

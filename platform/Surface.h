@@ -11,6 +11,7 @@ enum class SurfaceEvent {
     None,
     Resized,  // the drawable changed size: the view re-runs glInit
     Quit,     // close, Escape, SIGTERM, or the user touched the input devices
+    Gone,     // this view's screen went away (an unplugged output); the others go on
 };
 
 struct HostSurface {
@@ -20,6 +21,9 @@ struct HostSurface {
     void (*getSize)(void* impl, int* width, int* height) = nullptr;
     SurfaceEvent (*poll)(void* impl) = nullptr;
     void (*destroy)(void* impl) = nullptr;
+    // Null: a frame may be drawn whenever the host likes. Else false until the
+    // display asks for the next one (a covered or idle screen asks for none).
+    bool (*frameWanted)(void* impl) = nullptr;
     int screenNumber = 0;      // monitor index of the view
     bool onMainScreen = true;  // the primary monitor (index 0 when none is marked)
     bool isPreview = false;
@@ -35,6 +39,7 @@ struct HostSurface {
     void Present() const { present(impl); }
     void GetSize(int* width, int* height) const { getSize(impl, width, height); }
     SurfaceEvent Poll() const { return poll != nullptr ? poll(impl) : SurfaceEvent::None; }
+    bool FrameWanted() const { return frameWanted == nullptr || frameWanted(impl); }
     void Destroy()
     {
         if (impl != nullptr && destroy != nullptr) destroy(impl);

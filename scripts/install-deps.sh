@@ -38,6 +38,10 @@ PACKAGES=(
   dpkg-dev file lintian
   # the full-screen mode under a Wayland compositor: weston's headless backend
   weston
+  # --wallpaper on Wayland: the client library and EGL's Wayland windows; its
+  # tests run sway headless, read outputs with grim and paint a desktop with
+  # swaybg
+  libwayland-dev wayland-protocols sway grim swaybg
 )
 
 SUDO=""

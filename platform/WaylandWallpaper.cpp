@@ -1,0 +1,444 @@
+// Background-layer surfaces through wlr-layer-shell, drawn with EGL on the
+// Wayland platform: one per output, anchored to every edge, taking no room
+// from panels and no keyboard, sized and scaled as the compositor says. A
+// frame is drawn only after the compositor's frame callback, so a covered
+// or idle output costs nothing.
+#include "platform/Wallpaper.h"
+
+#include "platform/Signals.h"
+#include "platform/WlrProtocols.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <poll.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct LayerView;
+
+struct Output {
+    WallpaperDesktop* desktop = nullptr;
+    uint32_t globalName = 0;
+    wl_output* output = nullptr;
+    int32_t scale = 1;      // the compositor's integer scale of the output
+    int32_t x = 0, y = 0;   // its place in the compositor's layout
+    int32_t modeWidth = 0;  // its current mode in pixels
+    int32_t modeHeight = 0;
+    bool described = false;  // the first "done" came: scale and place are known
+    bool handedOut = false;
+    LayerView* view = nullptr;
+};
+
+struct LayerView {
+    WallpaperDesktop* desktop = nullptr;
+    Output* output = nullptr;  // null once the output is gone
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wl_egl_window* window = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+    wl_callback* frame = nullptr;
+    bool configured = false;
+    bool frameDue = false;   // the compositor asked for a frame, or none was drawn yet
+    bool resized = false;
+    bool gone = false;
+    bool intervalSet = false;
+    int logicalWidth = 0;    // the compositor's size of the surface
+    int logicalHeight = 0;
+    int bufferScale = 1;
+    int width = 0;           // the drawable in pixels
+    int height = 0;
+};
+
+}  // namespace
+
+struct WallpaperDesktop {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    zwlr_layer_shell_v1* shell = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    EGLDisplay egl = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+};
+
+namespace {
+
+// The pixels of a view: its logical size at its output's scale.
+void ApplySize(LayerView* v)
+{
+    const int scale = v->output != nullptr ? std::max(1, v->output->scale) : v->bufferScale;
+    int w = v->logicalWidth, h = v->logicalHeight;
+    if ((w < 1 || h < 1) && v->output != nullptr) {  // a compositor that leaves the size to the client
+        w = v->output->modeWidth / scale;
+        h = v->output->modeHeight / scale;
+    }
+    w = std::max(1, w) * scale;
+    h = std::max(1, h) * scale;
+    if (w == v->width && h == v->height && scale == v->bufferScale) return;
+    v->width = w;
+    v->height = h;
+    v->bufferScale = scale;
+    // both take effect with the next frame's commit, together
+    wl_surface_set_buffer_scale(v->surface, scale);
+    if (v->window != nullptr) {
+        wl_egl_window_resize(v->window, w, h, 0, 0);
+        v->resized = true;
+    }
+}
+
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height)
+{
+    auto* v = static_cast<LayerView*>(data);
+    wlr::AckConfigure(layer, serial);
+    v->logicalWidth = static_cast<int>(width);
+    v->logicalHeight = static_cast<int>(height);
+    if (!v->configured) v->frameDue = true;
+    v->configured = true;
+    ApplySize(v);
+}
+
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<LayerView*>(data)->gone = true; }
+
+const wlr::LayerSurfaceListener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
+void OnFrameDone(void* data, wl_callback* callback, uint32_t)
+{
+    auto* v = static_cast<LayerView*>(data);
+    wl_callback_destroy(callback);
+    v->frame = nullptr;
+    v->frameDue = true;
+}
+
+const wl_callback_listener kFrameListener = {OnFrameDone};
+
+void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
+                int32_t)
+{
+    auto* o = static_cast<Output*>(data);
+    o->x = x;
+    o->y = y;
+}
+
+void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    auto* o = static_cast<Output*>(data);
+    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+    o->modeWidth = width;
+    o->modeHeight = height;
+}
+
+void OnOutputDone(void* data, wl_output*)
+{
+    auto* o = static_cast<Output*>(data);
+    o->described = true;
+    if (o->view != nullptr && o->view->configured) ApplySize(o->view);
+}
+
+void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
+void OnName(void*, wl_output*, const char*) {}
+void OnDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnOutputDone, OnScale, OnName, OnDescription};
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto* d = static_cast<WallpaperDesktop*>(data);
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && d->compositor == nullptr) {
+        d->compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && d->shell == nullptr) {
+        d->shell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        auto output = std::make_unique<Output>();
+        output->desktop = d;
+        output->globalName = name;
+        output->output =
+            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
+        wl_output_add_listener(output->output, &kOutputListener, output.get());
+        d->outputs.push_back(std::move(output));
+    }
+}
+
+void ReleaseOutput(Output* o)
+{
+    if (wl_output_get_version(o->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(o->output);
+    else
+        wl_output_destroy(o->output);
+}
+
+void OnGlobalRemove(void* data, wl_registry*, uint32_t name)
+{
+    auto* d = static_cast<WallpaperDesktop*>(data);
+    for (auto it = d->outputs.begin(); it != d->outputs.end(); ++it) {
+        Output* o = it->get();
+        if (o->globalName != name) continue;
+        if (o->view != nullptr) {
+            o->view->gone = true;
+            o->view->output = nullptr;
+        }
+        ReleaseOutput(o);
+        d->outputs.erase(it);
+        return;
+    }
+}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+// The first configuration that matches with exactly 8 bits a colour: EGL
+// sorts deeper colours first, and a 10-bit buffer is one that a compositor
+// drawing in software may show as nothing at all.
+bool EightBitConfig(EGLDisplay display, const EGLint* attribs, EGLConfig* config)
+{
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (eglChooseConfig(display, attribs, configs, 64, &count) != EGL_TRUE) return false;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint red = 0, green = 0, blue = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
+        if (red == 8 && green == 8 && blue == 8) {
+            *config = configs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InitEgl(WallpaperDesktop* d, std::string* why)
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr) {
+        *why = "EGL cannot draw on Wayland here";
+        return false;
+    }
+    d->egl = getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, d->display, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d->egl == EGL_NO_DISPLAY || eglInitialize(d->egl, &major, &minor) != EGL_TRUE) {
+        *why = "EGL could not be initialised on the Wayland display";
+        return false;
+    }
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
+        *why = "EGL has no desktop OpenGL";
+        return false;
+    }
+    // no alpha: an opaque background, where the frame's alpha is below 1
+    // wherever a skid mark fades; a stencil where there is one
+    EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                        EGL_GREEN_SIZE,   8,              EGL_BLUE_SIZE,       8,              EGL_ALPHA_SIZE, 0,
+                        EGL_DEPTH_SIZE,   16,             EGL_STENCIL_SIZE,    8,              EGL_NONE};
+    if (EightBitConfig(d->egl, attribs, &d->config)) return true;
+    attribs[sizeof attribs / sizeof attribs[0] - 2] = 0;
+    if (EightBitConfig(d->egl, attribs, &d->config)) return true;
+    *why = "no EGL configuration for a Wayland window with RGB8 and depth 16";
+    return false;
+}
+
+bool LayerMakeCurrent(void* impl)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    if (v->eglSurface == EGL_NO_SURFACE ||
+        eglMakeCurrent(v->desktop->egl, v->eglSurface, v->eglSurface, v->context) != EGL_TRUE)
+        return false;
+    if (!v->intervalSet) {
+        // the frame callback paces the frames: a swap that waited for one
+        // itself would block the other outputs while this one is covered
+        eglSwapInterval(v->desktop->egl, 0);
+        v->intervalSet = true;
+    }
+    return true;
+}
+
+void LayerPresent(void* impl)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    if (v->gone) return;
+    if (v->frame == nullptr) {
+        v->frame = wl_surface_frame(v->surface);
+        wl_callback_add_listener(v->frame, &kFrameListener, v);
+    }
+    v->frameDue = false;
+    eglSwapBuffers(v->desktop->egl, v->eglSurface);
+    wl_display_flush(v->desktop->display);
+}
+
+void LayerGetSize(void* impl, int* width, int* height)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    *width = v->width;
+    *height = v->height;
+}
+
+SurfaceEvent LayerPoll(void* impl)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    if (QuitRequested()) return SurfaceEvent::Quit;
+    if (v->gone) return SurfaceEvent::Gone;
+    if (v->resized) {
+        v->resized = false;
+        return SurfaceEvent::Resized;
+    }
+    return SurfaceEvent::None;
+}
+
+bool LayerFrameWanted(void* impl)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    return v->configured && v->frameDue && !v->gone;
+}
+
+void LayerDestroy(void* impl)
+{
+    auto* v = static_cast<LayerView*>(impl);
+    WallpaperDesktop* d = v->desktop;
+    if (v->output != nullptr) v->output->view = nullptr;
+    eglMakeCurrent(d->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (v->context != EGL_NO_CONTEXT) eglDestroyContext(d->egl, v->context);
+    if (v->eglSurface != EGL_NO_SURFACE) eglDestroySurface(d->egl, v->eglSurface);
+    if (v->window != nullptr) wl_egl_window_destroy(v->window);
+    if (v->frame != nullptr) wl_callback_destroy(v->frame);
+    if (v->layer != nullptr) wlr::Destroy(v->layer);
+    if (v->surface != nullptr) wl_surface_destroy(v->surface);
+    wl_display_flush(d->display);
+    delete v;
+}
+
+// A background-layer surface on the output, with its first configure handled.
+HostSurface MakeLayerView(WallpaperDesktop* d, Output* o, int screenNumber)
+{
+    auto* v = new LayerView;
+    v->desktop = d;
+    v->output = o;
+    o->view = v;
+    v->surface = wl_compositor_create_surface(d->compositor);
+    v->layer = wlr::GetLayerSurface(d->shell, v->surface, o->output, wlr::kLayerBackground, "wallpaper");
+    wlr::AddListener(v->layer, &kLayerListener, v);
+    wlr::SetSize(v->layer, 0, 0);  // the whole output, between the anchors
+    wlr::SetAnchor(v->layer, wlr::kAnchorAllEdges);
+    wlr::SetExclusiveZone(v->layer, -1);  // under panels, moved by none
+    wlr::SetKeyboardInteractivity(v->layer, wlr::kKeyboardNone);
+    // an empty input region: clicks on the desktop are not Tarvo's
+    wl_region* none = wl_compositor_create_region(d->compositor);
+    wl_surface_set_input_region(v->surface, none);
+    wl_region_destroy(none);
+    wl_surface_commit(v->surface);
+    while (!v->configured && !v->gone && wl_display_roundtrip(d->display) >= 0 && wl_display_get_error(d->display) == 0) {
+    }
+    if (!v->configured) {
+        LayerDestroy(v);
+        return HostSurface{};
+    }
+    ApplySize(v);
+    v->resized = false;
+    v->window = wl_egl_window_create(v->surface, v->width, v->height);
+    if (v->window != nullptr)
+        v->eglSurface = eglCreateWindowSurface(d->egl, d->config, reinterpret_cast<EGLNativeWindowType>(v->window),
+                                               nullptr);
+    if (v->eglSurface != EGL_NO_SURFACE) v->context = eglCreateContext(d->egl, d->config, EGL_NO_CONTEXT, nullptr);
+    if (v->context == EGL_NO_CONTEXT) {
+        LayerDestroy(v);
+        return HostSurface{};
+    }
+    HostSurface out;
+    out.impl = v;
+    out.makeCurrent = LayerMakeCurrent;
+    out.present = LayerPresent;
+    out.getSize = LayerGetSize;
+    out.poll = LayerPoll;
+    out.destroy = LayerDestroy;
+    out.frameWanted = LayerFrameWanted;
+    out.screenNumber = screenNumber;
+    out.onMainScreen = screenNumber == 0;
+    out.originX = o->x;
+    out.originY = o->y;
+    // outputs come and go, so no context outlives the rest: each view loads its own
+    out.shareGroup = NewShareGroup();
+    return out;
+}
+
+}  // namespace
+
+WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
+{
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    if (socket == nullptr || *socket == '\0') {
+        *why = "no Wayland compositor (WAYLAND_DISPLAY is not set)";
+        return nullptr;
+    }
+    auto* d = new WallpaperDesktop;
+    d->display = wl_display_connect(nullptr);
+    if (d->display == nullptr) {
+        *why = std::string("cannot connect to the Wayland compositor \"") + socket + "\"";
+        delete d;
+        return nullptr;
+    }
+    d->registry = wl_display_get_registry(d->display);
+    wl_registry_add_listener(d->registry, &kRegistryListener, d);
+    wl_display_roundtrip(d->display);  // the globals
+    wl_display_roundtrip(d->display);  // the outputs' descriptions
+    if (d->compositor == nullptr || d->shell == nullptr) {
+        *why = "the Wayland compositor offers no background layer (wlr-layer-shell): GNOME's does not";
+        CloseWallpaperDesktop(d);
+        return nullptr;
+    }
+    if (!InitEgl(d, why)) {
+        CloseWallpaperDesktop(d);
+        return nullptr;
+    }
+    return d;
+}
+
+std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
+{
+    std::vector<HostSurface> made;
+    for (size_t i = 0; i < d->outputs.size(); ++i) {
+        Output* o = d->outputs[i].get();
+        if (!o->described || o->handedOut) continue;
+        o->handedOut = true;
+        HostSurface surface = MakeLayerView(d, o, static_cast<int>(i));
+        if (surface.valid()) made.push_back(surface);
+    }
+    return made;
+}
+
+bool WaitForWallpaperDesktop(WallpaperDesktop* d, double timeoutSeconds)
+{
+    wl_display* display = d->display;
+    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    // a quit signal ends the wait at once, whichever thread it went to
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
+    const int millis = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
+    if (!QuitRequested() && poll(fds, fds[1].fd >= 0 ? 2 : 1, millis) > 0 && (fds[0].revents & POLLIN) != 0)
+        wl_display_read_events(display);
+    else
+        wl_display_cancel_read(display);
+    wl_display_dispatch_pending(display);
+    return wl_display_get_error(display) == 0 && (fds[0].revents & (POLLHUP | POLLERR)) == 0;
+}
+
+void CloseWallpaperDesktop(WallpaperDesktop* d)
+{
+    if (d == nullptr) return;
+    if (d->egl != EGL_NO_DISPLAY) eglTerminate(d->egl);
+    for (auto& o : d->outputs) ReleaseOutput(o.get());
+    if (d->shell != nullptr) wlr::DestroyLayerShell(d->shell);
+    if (d->compositor != nullptr) wl_compositor_destroy(d->compositor);
+    if (d->registry != nullptr) wl_registry_destroy(d->registry);
+    wl_display_disconnect(d->display);
+    delete d;
+}

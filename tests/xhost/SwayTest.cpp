@@ -1,0 +1,127 @@
+// tarvo --wallpaper under Debian's sway on its headless backend: the
+// background layer covers each output with the moving scene, an output added
+// while it runs gets a view of its own and one taken away ends only its own,
+// a full-screen window above it stops its drawing, which comes back when the
+// window goes, and SIGTERM ends it.
+#include "SwayCompositor.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// CPU seconds the process has used so far.
+double CpuSeconds(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);  // utime and stime
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class Sway : public testing::Test {
+protected:
+    void StartSway(const std::string& config)
+    {
+        if (!sway.Start(config)) GTEST_SKIP() << sway.error;
+    }
+
+    bool StartWallpaper(ChildProcess* tarvo)
+    {
+        std::vector<std::string> environment = sway.ClientEnvironment();
+        for (const std::string& e : {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.File("config"),
+                                     "XDG_DATA_HOME=" + home.File("data")})
+            environment.push_back(e);
+        // Under AddressSanitizer memory errors still count, leaks do not:
+        // Mesa's Wayland driver, loaded and unloaded, leaves records at exit
+        // that no suppression can name, its module being gone.
+        if (kAddressSanitizer) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return tarvo->Start({"/usr/bin/env", "-u", "DISPLAY", TarvoProgram(), "--wallpaper"}, environment);
+    }
+
+    OutputPicture Picture(const std::string& output)
+    {
+        OutputPicture picture;
+        EXPECT_TRUE(sway.Picture(output, &picture)) << "grim could not read " << output;
+        return picture;
+    }
+
+    // Tarvo covers the output where it showed the desktop, and its picture moves.
+    void ExpectDrawing(ChildProcess* tarvo, const std::string& output, const OutputPicture& desktop)
+    {
+        EXPECT_TRUE(WaitUntil(30.0, [&] { return ShareChanged(desktop, Picture(output)) > 0.6; }))
+            << output << " still shows the desktop: " << ShareChanged(desktop, Picture(output));
+        const OutputPicture one = Picture(output);
+        EXPECT_TRUE(WaitUntil(10.0, [&] { return ShareChanged(one, Picture(output)) > 0.0; }))
+            << "the picture on " << output << " did not move";
+        ASSERT_TRUE(tarvo->Running()) << tarvo->output;
+    }
+
+    SwayCompositor sway;
+    TempDir home;
+};
+
+}  // namespace
+
+TEST_F(Sway, WallpaperCoversEveryOutputFollowsThemAndEndsBySigterm)
+{
+    StartSway("output HEADLESS-1 resolution 480x360\n");
+    const OutputPicture desktop = Picture("HEADLESS-1");
+    ChildProcess tarvo;
+    ASSERT_TRUE(StartWallpaper(&tarvo));
+    ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+    {
+        SCOPED_TRACE("an output plugged in at scale 2");
+        ASSERT_EQ(sway.Command({"create_output"}), 0);
+        ASSERT_EQ(sway.Command({"output", "HEADLESS-2", "resolution", "320x240", "scale", "2"}), 0);
+        OutputPicture second;
+        ASSERT_TRUE(WaitUntil(10.0, [&] { return sway.Picture("HEADLESS-2", &second); }));
+        EXPECT_EQ(second.width, 320);
+        ExpectDrawing(&tarvo, "HEADLESS-2", OutputPicture{second.width, second.height,
+                                                          std::vector<uint32_t>(second.pixels.size(), 0)});
+    }
+    {
+        SCOPED_TRACE("the output taken away again");
+        ASSERT_EQ(sway.Command({"output", "HEADLESS-2", "disable"}), 0);
+        SleepSeconds(0.5);
+        ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+    }
+    tarvo.Signal(SIGTERM);
+    EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
+}
+
+TEST_F(Sway, WallpaperUnderAFullScreenWindowCostsNothingAndComesBack)
+{
+    if (access("/usr/bin/weston-flower", X_OK) != 0) GTEST_SKIP() << "weston's flower is not installed";
+    StartSway("output HEADLESS-1 resolution 480x360\nfor_window [title=\".*\"] fullscreen enable\n");
+    const OutputPicture desktop = Picture("HEADLESS-1");
+    ChildProcess tarvo;
+    ASSERT_TRUE(StartWallpaper(&tarvo));
+    ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+
+    ChildProcess window;
+    ASSERT_TRUE(window.Start({"/usr/bin/weston-flower"}, sway.ClientEnvironment()));
+    // the flower on white is not the scene: wait until it shows
+    const OutputPicture scene = Picture("HEADLESS-1");
+    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareChanged(scene, Picture("HEADLESS-1")) > 0.9; }));
+    SleepSeconds(0.5);  // a frame asked for before the window came may still be drawn
+    const double before = CpuSeconds(tarvo.pid);
+    SleepSeconds(2.0);
+    // drawing, a frame of this size takes some 10 ms of CPU time: covered,
+    // nothing is drawn, whatever the machine's load
+    EXPECT_LT(CpuSeconds(tarvo.pid) - before, 0.2) << "the covered wallpaper went on drawing";
+    ASSERT_TRUE(tarvo.Running()) << tarvo.output;
+
+    window.Signal(SIGTERM);
+    window.Wait(5.0);
+    ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+    tarvo.Signal(SIGTERM);
+    EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
+}
