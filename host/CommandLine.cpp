@@ -5,6 +5,7 @@
 
 #include "host/Roff.h"
 #include "host/SettingRanges.h"
+#include "platform/Paths.h"
 #include "platform/PictureWriter.h"
 
 #include <cerrno>
@@ -53,6 +54,14 @@ struct OptionSpec {
     const char* highLabel;
     const Choice* choices;  // Select only, ends with a null label
 };
+
+// The options whose value is a file or a folder: their placeholders say so.
+bool TakesPath(const OptionSpec& spec)
+{
+    if (spec.value == nullptr) return false;
+    const std::string placeholder = spec.value;
+    return placeholder.rfind("FILE", 0) == 0 || placeholder.rfind("DIR", 0) == 0;
+}
 
 bool Fail(ParseState* state, const char* name, const std::string& why)
 {
@@ -704,6 +713,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, Options* option
         } else if (equals != nullptr) {
             Fail(&state, spec->name, "takes no value");
             return ParseOutcome::Error;
+        }
+        // a path reaches Tarvo as typed when no shell ran in between:
+        // xscreensaver starts its hacks without one and writes ~/Pictures
+        std::string expanded;
+        if (TakesPath(*spec)) {
+            expanded = ExpandHome(value);
+            value = expanded.c_str();
         }
         if (!spec->apply(&state, spec->name, value)) return ParseOutcome::Error;
         if (state.exitNow) return ParseOutcome::Exit;

@@ -6,6 +6,7 @@
 #include "data/CarData.h"
 #include "data/Catalogue.h"
 #include "image/Pics.h"
+#include "platform/Paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -187,9 +188,3 @@ std::string ShortenHome(const std::string& path)
     return path[home.size()] == '/' ? "~" + path.substr(home.size()) : path;
 }
 
-std::string ExpandHome(const std::string& shown)
-{
-    if (shown != "~" && shown.rfind("~/", 0) != 0) return shown;
-    const std::string path = Home() + shown.substr(1);
-    return path.empty() ? std::string("/") : path;
-}

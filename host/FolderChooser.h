@@ -34,9 +34,8 @@ void GoTo(FolderChooser* chooser, const std::string& path);
 std::string ChosenFolder(const FolderChooser& chooser);
 
 // A path as the window shows it: under the home folder ($HOME) it starts with
-// "~/"; and back: "~" and "~/..." are the home folder. Anything else stays.
+// "~/" (ExpandHome reads it back). Anything else stays.
 std::string ShortenHome(const std::string& path);
-std::string ExpandHome(const std::string& shown);
 
 // The pictures of a folder and its subfolders that a random ground picture is
 // picked from, as paths relative to the folder, sorted.

@@ -4,6 +4,7 @@
 
 #include "image/Pics.h"
 #include "image/Texture.h"
+#include "platform/RegularFile.h"
 #include "scene/SSMain.h"
 
 #include <cstdio>
@@ -49,6 +50,15 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
     if (request.bgType == 1) {
         const std::string path = request.chosenFile.empty() ? GroundPictureFile(request) : request.chosenFile;
         load(path.c_str(), request.detail);  // a failed load leaves the ground plain
+        return;
+    }
+    if (request.bgType == 2 && IsRegularFile(request.bgPath.c_str(), nullptr)) {
+        // a picture chosen where the folder goes (xscreensaver's Browse...
+        // button returns a file) means that picture, every time
+        if (!load(request.bgPath.c_str(), request.detail)) {
+            boundHit.clear();
+            load(fallback.c_str(), 0);
+        }
         return;
     }
     if (request.bgType == 2) {

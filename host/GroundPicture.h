@@ -11,7 +11,7 @@ struct Texture;
 struct GroundPictureRequest {
     int bgType = 1;
     int detail = 0;                 // 0 in the preview, else the stored detail
-    std::string bgPath;             // folder for source 2
+    std::string bgPath;             // folder for source 2, or the one picture to use
     std::string resourceFolder;     // holds backgrounds/default.jpg
     std::string overridePath;       // --background FILE, used instead of the source
     int screenNumber = 0;

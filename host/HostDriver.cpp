@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -66,7 +67,7 @@ struct SimulatedClock {
 
 double ReadSimulatedClock(void* user) { return static_cast<SimulatedClock*>(user)->now; }
 
-uint32_t CaptureUnderView(void* user, int detail)
+uint32_t CaptureUnderView(void* user, int detail, std::string* why)
 {
     const auto* source = static_cast<const CaptureSource*>(user);
     CapturedScreen shot;
@@ -81,8 +82,7 @@ uint32_t CaptureUnderView(void* user, int detail)
                 break;
             }
     } else if (source->surface->nativeWindow != 0) {
-        std::string why;
-        if (!CaptureScreensaverShot(source->surface->nativeWindow, &shot, &why)) return 0;
+        if (!CaptureScreensaverShot(source->surface->nativeWindow, &shot, why)) return 0;
     }
     uint32_t name = 0;
     GetDesktopTexture(&name, detail, shot);
@@ -118,6 +118,19 @@ std::string DesktopPictureOnX(void* user, int screenNumber)
     DesktopScreen screen = ScreenOf(surface, screenNumber);
     screen.outputName = MonitorNameAt(surface->originX + screen.width / 2, surface->originY + screen.height / 2);
     return FindDesktopPicture(screen);
+}
+
+// Under xscreensaver a folder ground without a folder of Tarvo's own (none on
+// the command line, none chosen in Tarvo's settings) takes xscreensaver's
+// imageDirectory, the folder its own picture hacks show.
+std::optional<std::string> XscreensaverPictureFolder(const SettingsStore& store, const Options& options)
+{
+    if (options.mode != RunMode::XWindow || options.overrides.bgPath) return std::nullopt;
+    const std::string stored = StoredPath(store, "BGPath");
+    if (StoredVersionCurrent(store) && !stored.empty() && stored != kDefaultPicturesFolder) return std::nullopt;
+    const std::string folder = XscreensaverSetting(XscreensaverFileText(), "imageDirectory");
+    if (folder.empty()) return std::nullopt;
+    return ExpandHome(folder);
 }
 
 // The last frame as a PNG, and the stats when asked for; the exit status.
@@ -209,7 +222,10 @@ int RunInteractive(const Options& options)
     std::vector<HostSurface> surfaces;
     std::vector<CapturedScreen> roots(1);
     SettingsStore store(SettingsFilePath());
-    const ViewServices base = BaseServices(options, &store);
+    ViewServices base = BaseServices(options, &store);
+    SettingOverrides overrides = options.overrides;
+    if (const auto folder = XscreensaverPictureFolder(store, options)) overrides.bgPath = *folder;
+    base.overrides = &overrides;
     // the screen is read only when it will be the ground, and before any window maps
     bool haveRoot = false;
     if (options.mode != RunMode::XWindow && GroundSourceOf(store, options) == 0)

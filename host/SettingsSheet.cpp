@@ -77,10 +77,10 @@ void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
             sheet->outOfRange[r] = store->GetInteger(range.key);
         *RangedControl(&c, which) = ControlInt(StoredInteger(*store, which));
     }
-    CopyText(c.bgPath, StoredText(*store, "BGPath"));
+    CopyText(c.bgPath, StoredPath(*store, "BGPath"));
     c.tileBG = StoredSwitch(*store, "TileBG");
     c.wantSky = StoredSwitch(*store, "WantSky");
-    const std::string carFolder = StoredText(*store, "CarFolder");
+    const std::string carFolder = StoredPath(*store, "CarFolder");
     CopyText(c.carFolder, carFolder.empty() ? sheet->defaultCarFolder : carFolder);
     sheet->webHost = StoredText(*store, "WebHost");
 

@@ -22,6 +22,7 @@
 #include "platform/GuiWindow.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "world/MainClass.h"
@@ -73,6 +74,7 @@ struct FolderText {
 struct PictureCount {
     std::string folder;
     int count = 0;
+    bool onePicture = false;  // a picture's own path: the ground is always that picture
     std::string problem;
 };
 
@@ -449,6 +451,12 @@ void CountPictures(PictureCount* count, const char* folder)
 {
     if (count->folder == folder) return;
     count->folder = folder;
+    count->onePicture = IsRegularFile(folder, nullptr);
+    if (count->onePicture) {
+        count->problem.clear();
+        count->count = 1;
+        return;
+    }
     FolderChooser probe;
     OpenChooser(&probe, FolderKind::Pictures, folder);
     count->problem = probe.problem;
@@ -471,6 +479,7 @@ void DrawGroundSection(WindowState* s)
     if (PictureFolderEnabled(c)) {
         CountPictures(&s->pictures, c.bgPath);
         if (!s->pictures.problem.empty()) ImGui::TextColored(kWarning, "%s", s->pictures.problem.c_str());
+        else if (s->pictures.onePicture) ImGui::TextDisabled("a picture, not a folder: the ground is always this picture");
         else if (s->pictures.count == 0) ImGui::TextColored(kWarning, "no pictures in this folder or its subfolders");
         else ImGui::TextDisabled("%d picture%s to choose from", s->pictures.count, s->pictures.count == 1 ? "" : "s");
     }

@@ -2,6 +2,7 @@
 #include "host/StoredSettings.h"
 
 #include "host/TarvoView.h"
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
 #include <cstring>
@@ -54,6 +55,8 @@ std::string StoredText(const SettingsStore& store, const char* key)
 {
     return store.KindOf(key) == "string" ? store.GetString(key) : "";
 }
+
+std::string StoredPath(const SettingsStore& store, const char* key) { return ExpandHome(StoredText(store, key)); }
 
 bool StoredVersionCurrent(const SettingsStore& store) { return StoredText(store, "version") == kSettingsVersion; }
 

@@ -23,6 +23,9 @@ bool StoredMessagesSwitch(const SettingsStore& store);
 // "CarSelection", "BGPath", "CarFolder", "WebHost", "version": absent or
 // another kind reads as "".
 std::string StoredText(const SettingsStore& store, const char* key);
+// "BGPath", "CarFolder": the stored text with a leading ~ or ~user read as
+// the shell reads it, since other programs and hand edits store them so.
+std::string StoredPath(const SettingsStore& store, const char* key);
 
 // One line per key whose stored value was not used as it stands, naming the
 // key, what it held and what is used instead. Empty for a settings file of

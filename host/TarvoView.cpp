@@ -82,14 +82,20 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
     ThisScreenIsOn = true;
     initialized = false;
 
+    std::string noCapture;  // why the screen is not the ground, when the user is to know
     if (mySettings.BGTYPE == 0) {
         DeskTex.texID = 0;
         if (services_.captureScreen != nullptr && glView->MakeCurrent())
-            DeskTex.texID = services_.captureScreen(services_.captureUser, isPreview ? 0 : mySettings.BGRES);
+            DeskTex.texID =
+                services_.captureScreen(services_.captureUser, isPreview ? 0 : mySettings.BGRES, &noCapture);
         if (DeskTex.texID == 0) mySettings.BGTYPE = 1;  // for this run only; the stored value stays
         DeskTex.opaque = DeskTex.texID != 0;            // a screen has nothing translucent
     }
     StartGroundPicture();
+    // under xscreensaver this line is its log's answer to "why not my screen?"
+    if (DeskTex.texID == 0 && !noCapture.empty())
+        std::fprintf(stderr, "tarvo: the screen is not the ground: %s; the ground is %s\n", noCapture.c_str(),
+                     groundFile_.empty() ? "plain" : groundFile_.c_str());
     return true;
 }
 
@@ -102,7 +108,7 @@ void TarvoView::ReadSettings()
     SetSelection(&mySettings, StoredText(store, "CarSelection"));
     mySettings.BGTYPE = static_cast<int32_t>(StoredInteger(store, Ranged::BGType));
     mySettings.BGRES = static_cast<int32_t>(StoredInteger(store, Ranged::BGRes));
-    CopyPath(mySettings.BGPath, StoredText(store, "BGPath"));
+    CopyPath(mySettings.BGPath, StoredPath(store, "BGPath"));
     mySettings.TILEBG = StoredSwitch(store, "TileBG");
     mySettings.WANTSKY = StoredSwitch(store, "WantSky");
     mySettings.NUM_CARS = StoredInteger(store, Ranged::NumCars);
@@ -112,7 +118,7 @@ void TarvoView::ReadSettings()
 
     // The second car folder is not one of the stored settings of the scene:
     // the configuration window may point it elsewhere ("CarFolder").
-    const std::string carFolder = StoredText(store, "CarFolder");
+    const std::string carFolder = StoredPath(store, "CarFolder");
     CopyPath(mySettings.dataPath2, carFolder.empty() ? services_.userCarFolder : carFolder);
 
     if (!StoredVersionCurrent(store)) ResetSettings();

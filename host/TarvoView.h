@@ -30,8 +30,9 @@ struct ViewServices {
     std::string backgroundPath;            // --background: this picture is the ground
     bool showFps = false;                  // -fps: frame rate in a corner
     // The screen as it was before the saver drew (ground source 0): fills a
-    // texture of the current context and returns its name, or 0 for none.
-    uint32_t (*captureScreen)(void* user, int detail) = nullptr;
+    // texture of the current context and returns its name, or 0 for none,
+    // with the reason in *why when the user is to be told.
+    uint32_t (*captureScreen)(void* user, int detail, std::string* why) = nullptr;
     void* captureUser = nullptr;
     // The desktop's own picture for a screen (ground source 1), or "" for none.
     std::string (*desktopPicture)(void* user, int screenNumber) = nullptr;

@@ -32,7 +32,7 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
     if (!store.Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     *first = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     if (first->back() != '/') *first += '/';
-    const std::string stored = StoredText(store, "CarFolder");
+    const std::string stored = StoredPath(store, "CarFolder");
     *second = stored.empty() ? UserCarFolder(true) : stored;
     if (!second->empty() && second->back() != '/') *second += '/';  // empty: no home, no car folder
     // a settings file of an older version is reset at the next start, selection included

@@ -57,6 +57,29 @@ std::string HomeFolder()
     return "";
 }
 
+std::string ExpandHome(const std::string& path)
+{
+    if (path.empty() || path[0] != '~') return path;
+    const size_t slash = path.find('/');
+    const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
+    std::string home;
+    if (user.empty()) {
+        home = HomeFolder();
+    } else {
+        std::vector<char> buffer(16384);
+        struct passwd entry = {};
+        struct passwd* found = nullptr;
+        if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty()) return path;
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    const std::string expanded = home + rest;
+    return expanded.empty() ? std::string("/") : expanded;
+}
+
 std::string UserCarFolder(bool create)
 {
     const std::string folder = Below(XdgFolder("XDG_DATA_HOME", ".local/share"), "/tarvo/cars/");

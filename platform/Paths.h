@@ -12,6 +12,11 @@ std::string DefaultResourceFolder();
 // $HOME when it is an absolute path, else the home folder of the account in
 // the password database; "" when there is none. Never a shared folder.
 std::string HomeFolder();
+// "~" and "~/..." below the home folder, "~user" and "~user/..." below that
+// account's: the way a shell would have read a path that was passed without
+// one (xscreensaver's dialog writes ~/Pictures). Anything else, and a ~user
+// with no such account, stays as it is.
+std::string ExpandHome(const std::string& path);
 // Each of these is "" when neither its XDG variable nor a home folder is known.
 // $XDG_DATA_HOME/tarvo/cars/ (~/.local/share/tarvo/cars/), created when asked.
 std::string UserCarFolder(bool create);

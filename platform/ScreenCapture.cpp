@@ -2,6 +2,8 @@
 // turns it into RGBA rows, bottom row first.
 #include "platform/ScreenCapture.h"
 
+#include "platform/Paths.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -86,18 +88,39 @@ bool CaptureRootWindow(CapturedScreen* out, std::string* why)
     return ok;
 }
 
-bool GrabDesktopImagesAllowed(const std::string& text)
+std::string XscreensaverSetting(const std::string& text, const char* name)
 {
+    const std::string key = std::string(name) + ":";
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("grabDesktopImages:", 0) != 0) continue;
-        std::string value = line.substr(std::strlen("grabDesktopImages:"));
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        // the resource format's continued lines ("programs:" spans many)
+        while (!value.empty() && value.back() == '\\' && std::getline(in, line)) {
+            value.pop_back();
+            value += line;
+        }
         const size_t b = value.find_first_not_of(" \t");
-        value = b == std::string::npos ? "" : value.substr(b, value.find_last_not_of(" \t\r") - b + 1);
-        return value == "True" || value == "true" || value == "on" || value == "yes";
+        return b == std::string::npos ? "" : value.substr(b, value.find_last_not_of(" \t\r") - b + 1);
     }
-    return false;
+    return "";
+}
+
+bool GrabDesktopImagesAllowed(const std::string& text)
+{
+    const std::string value = XscreensaverSetting(text, "grabDesktopImages");
+    return value == "True" || value == "true" || value == "on" || value == "yes";
+}
+
+std::string XscreensaverFileText()
+{
+    const std::string home = HomeFolder();
+    if (home.empty()) return "";
+    std::ifstream in(home + "/.xscreensaver");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool CaptureScreensaverShot(uint64_t windowId, CapturedScreen* out, std::string* why)
@@ -106,16 +129,9 @@ bool CaptureScreensaverShot(uint64_t windowId, CapturedScreen* out, std::string*
         if (why != nullptr) *why = reason;
         return false;
     };
-    const char* home = std::getenv("HOME");
-    std::string config;
-    if (home != nullptr) {
-        std::ifstream in(std::string(home) + "/.xscreensaver");
-        std::ostringstream text;
-        text << in.rdbuf();
-        config = text.str();
-    }
     // a locked screen must not show the desktop when the user said no
-    if (!GrabDesktopImagesAllowed(config)) return fail("desktop grabs are off in ~/.xscreensaver");
+    if (!GrabDesktopImagesAllowed(XscreensaverFileText()))
+        return fail("xscreensaver's desktop grabs are off (grabDesktopImages in ~/.xscreensaver)");
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return fail("the X display cannot be opened");
     XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);

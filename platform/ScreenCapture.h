@@ -26,6 +26,11 @@ bool CaptureScreensaverShot(uint64_t window, CapturedScreen* out, std::string* w
 
 // "grabDesktopImages:" of an ~/.xscreensaver text; false when absent.
 bool GrabDesktopImagesAllowed(const std::string& xscreensaverText);
+// The value of "name:" in an ~/.xscreensaver text, without the blanks around
+// it; "" when absent. A value may go on over lines that end in a backslash.
+std::string XscreensaverSetting(const std::string& xscreensaverText, const char* name);
+// The user's ~/.xscreensaver; "" when there is none.
+std::string XscreensaverFileText();
 
 // The part of a capture under a view; empty when they do not overlap.
 CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height);

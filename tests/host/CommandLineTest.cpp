@@ -188,6 +188,38 @@ TEST(CommandLine, XscreensaverCommandLines)
     EXPECT_EQ(p.options.mode, RunMode::XWindow);
 }
 
+TEST(CommandLine, PathsWithATildeAreReadBelowTheHomeFolder)
+{
+    // xscreensaver's dialog writes "--ground-folder ~/Pictures" and its daemon
+    // starts the hack without a shell to expand it
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    setenv("HOME", "/home/dialog-user", 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string Options::*text;  // or the folder override when null
+        std::string expected;
+    } cases[] = {
+        {{"-ground-folder", "~/Pictures"}, nullptr, "/home/dialog-user/Pictures"},
+        {{"--ground-folder=~"}, nullptr, "/home/dialog-user"},
+        {{"--background", "~/p/a.jpg"}, &Options::backgroundPath, "/home/dialog-user/p/a.jpg"},
+        {{"--data-dir", "~/share/tarvo"}, &Options::dataDir, "/home/dialog-user/share/tarvo"},
+        {{"--render", "~/out.png"}, &Options::outputPath, "/home/dialog-user/out.png"},
+        {{"--render", "x.png", "--stats", "~/s.json"}, &Options::statsPath, "/home/dialog-user/s.json"},
+        // not a path: a car type's name stays as typed
+        {{"--download", "~/Pictures"}, &Options::downloadName, "~/Pictures"},
+    };
+    std::vector<Parsed> parsed;
+    for (const auto& c : cases) parsed.push_back(Parse(c.args));
+    if (saved != nullptr) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const auto& c = cases[i];
+        ASSERT_EQ(parsed[i].outcome, ParseOutcome::Run) << c.args[0] << ": " << parsed[i].message;
+        const Options& o = parsed[i].options;
+        EXPECT_EQ(c.text != nullptr ? o.*c.text : o.overrides.bgPath.value_or(""), c.expected) << c.args[0];
+    }
+}
+
 TEST(CommandLine, TheSaverWindowVariableAloneMeansRoot)
 {
     const char* argv[] = {"tarvo", "--cars", "2"};

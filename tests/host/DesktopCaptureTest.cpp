@@ -73,4 +73,10 @@ TEST(DesktopCaptureCrop, ViewGetsItsOwnPartOfTheScreen)
     EXPECT_FALSE(GrabDesktopImagesAllowed("fade: True\n"));
     EXPECT_TRUE(GrabDesktopImagesAllowed("grabDesktopImages:  True\n"));
     EXPECT_FALSE(GrabDesktopImagesAllowed("grabDesktopImages: False\n"));
+    // written by xscreensaver-settings: tabs, continued lines, a key that only starts alike
+    const std::string file = "programs:\t\t\t\t\t\t\\\n  tarvo --root\t\t\\n\\\n  other --root\n"
+                             "imageDirectoryX:\t/no\nimageDirectory:\t~/Pictures\t\nfade:\tTrue\n";
+    EXPECT_EQ(XscreensaverSetting(file, "imageDirectory"), "~/Pictures");
+    EXPECT_EQ(XscreensaverSetting(file, "programs"), "tarvo --root\t\t\\n  other --root");
+    EXPECT_EQ(XscreensaverSetting(file, "textFile"), "");
 }

@@ -3,6 +3,7 @@
 // typed path goes there, a missing folder is explained, and the files listed
 // are the ones that will be used.
 #include "host/FolderChooser.h"
+#include "platform/Paths.h"
 #include "support/CarFixture.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The ground picture by source: the desktop's picture with the fallback for a
 // missing or too short path, a random folder picture with the fallback at
-// detail 0, an unknown source left plain, and detail 0 in the preview.
+// detail 0 (or the one picture given as the folder), an unknown source left plain, and detail 0 in the preview.
 #include "host/GroundPicture.h"
 #include "host/TarvoView.h"
 #include "image/Texture.h"
@@ -72,6 +72,8 @@ TEST_F(GroundPictureTest, EachSourceAndItsFallback)
         {1, dir.File("broken.png"), "", 0, 0, "an undecodable picture leaves the ground plain"},
         {2, "", dir.File("pics"), 7, 1024, "a picture of the folder"},
         {2, "", dir.File("empty"), 5, 512, "an empty folder: the fallback, always at detail 0"},
+        {2, "", dir.File("own.png"), 3, 1024, "a picture where the folder goes: that picture"},
+        {2, "", dir.File("broken.png"), 5, 512, "an unreadable file where the folder goes: the fallback"},
         {3, dir.File("own.png"), dir.File("pics"), 0, 0, "an unknown source: no picture"},
     };
     for (const auto& c : cases) {

@@ -125,7 +125,7 @@ const Shown* ShownFor(const std::string& label)
 }
 
 // A capture that always succeeds, so that "the screen as it was" stays the ground.
-uint32_t CaptureSomething(void*, int)
+uint32_t CaptureSomething(void*, int, std::string*)
 {
     GLuint name = 0;
     glGenTextures(1, &name);

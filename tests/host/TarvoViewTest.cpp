@@ -270,7 +270,7 @@ struct FakeCapture {
     int detailAsked = -1;
     uint32_t name = 0;
 };
-uint32_t Capture(void* user, int detail)
+uint32_t Capture(void* user, int detail, std::string*)
 {
     auto* capture = static_cast<FakeCapture*>(user);
     capture->detailAsked = detail;

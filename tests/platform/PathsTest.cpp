@@ -61,3 +61,27 @@ TEST(Paths, ARelativeHomeCountsAsNone)
     EXPECT_EQ(settings.rfind("relative", 0), std::string::npos) << settings;
     EXPECT_EQ(settings.rfind("/tmp", 0), std::string::npos) << settings;
 }
+
+TEST(Paths, TildesAreReadAsAShellWould)
+{
+    const Unset unset({"HOME"});
+    setenv("HOME", "/home/someone/", 1);
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string user = account->pw_name, userHome = account->pw_dir;
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"~", "/home/someone"},
+        {"~/Pictures", "/home/someone/Pictures"},
+        {"~/", "/home/someone/"},
+        {"~" + user, userHome},
+        {"~" + user + "/Pictures/a b.jpg", userHome + "/Pictures/a b.jpg"},
+        {"~no-such-account-here/Pictures", "~no-such-account-here/Pictures"},  // left for the user to see
+        {"/usr/share/backgrounds/", "/usr/share/backgrounds/"},
+        {"Pictures/~", "Pictures/~"},  // only a leading tilde
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandHome(c.given), c.expected) << c.given;
+}

@@ -291,9 +291,58 @@ TEST_F(GroundCapture, SaverWindowShowsXscreensaversScreenshotOnlyWhenGrabsAreAll
         }
         tarvo.Signal(SIGTERM);
         EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
+        // xscreensaver's log says why the screen is not shown, and what is
+        const std::string said = "tarvo: the screen is not the ground: xscreensaver's desktop grabs are off "
+                                 "(grabDesktopImages in ~/.xscreensaver); the ground is " +
+                                 data.File("backgrounds/default.jpg") + "\n";
+        if (c.ground == &Shares::magenta) {
+            EXPECT_EQ(tarvo.output.find("the screen is not the ground"), std::string::npos) << tarvo.output;
+        } else {
+            EXPECT_NE(tarvo.output.find(said), std::string::npos) << text << ": " << tarvo.output;
+        }
     }
     XFreePixmap(display, screenShot);
     XFreePixmap(display, windowShot);
+    XDestroyWindow(display, saver);
+    XSync(display, False);
+}
+
+// xscreensaver's dialog writes "--ground-folder ~/Pictures" (its Browse...
+// button a picture's path), its daemon runs the hack without a shell, and its
+// own imageDirectory names the folder its picture hacks show.
+TEST_F(GroundCapture, SaverTakesTheDialogsFolderAPictureAndXscreensaversImageDirectory)
+{
+    PaintRoot(display, 0x000000);
+    const Window saver = MakeWindow(display, 100, 100, 320, 240);
+    char window[32] = {};
+    std::snprintf(window, sizeof window, "0x%lx", saver);
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 0xE0, rgb[i + 1] = 0x20, rgb[i + 2] = 0xD0;
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
+    home.Write("Pictures/holiday/desk.jpg", jpeg);
+    const struct {
+        std::vector<std::string> args;
+        const char* xscreensaver;
+    } cases[] = {
+        {{"--ground", "folder", "--ground-folder", "~/Pictures"}, "grabDesktopImages: False\n"},
+        {{"-ground", "folder", "-ground-folder", "~/Pictures/holiday/desk.jpg"}, nullptr},
+        {{"--ground", "folder"}, "grabDesktopImages:\tFalse\nimageDirectory:\t~/Pictures\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove(home.File(".xscreensaver").c_str());
+        if (c.xscreensaver != nullptr) home.Write(".xscreensaver", std::string(c.xscreensaver));
+        std::vector<std::string> args = c.args;
+        args.push_back("--root");
+        XClearWindow(display, saver);
+        ChildProcess tarvo;
+        ASSERT_TRUE(tarvo.Start(Arguments(args), Environment({std::string("XSCREENSAVER_WINDOW=") + window})));
+        const Shares seen = WaitForGround(display, [&] { return saver; }, &Shares::magenta);
+        EXPECT_GT(seen.magenta, 0.5) << c.args.back() << " green " << seen.green;
+        tarvo.Signal(SIGTERM);
+        EXPECT_EQ(tarvo.Wait(3.0), 128 + SIGTERM) << tarvo.output;
+    }
     XDestroyWindow(display, saver);
     XSync(display, False);
 }
