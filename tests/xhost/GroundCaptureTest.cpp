@@ -90,6 +90,17 @@ Window FindTarvoWindow(Display* display)
     return found;
 }
 
+// A 64 x 64 JPEG of one colour.
+std::vector<unsigned char> PlainJpeg(unsigned char r, unsigned char g, unsigned char b)
+{
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = r, rgb[i + 1] = g, rgb[i + 2] = b;
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    EXPECT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
+    return jpeg;
+}
+
 // A pixmap of the root's size in one colour, with a rectangle of another.
 unsigned long MakeScreenPixmap(Display* display, unsigned long colour, unsigned long inner, int x, int y, int w,
                                int h)
@@ -146,12 +157,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(share))
             if (entry.path().filename() != "backgrounds")
                 std::filesystem::create_symlink(entry.path(), data.File(entry.path().filename().string()), ec);
-        std::vector<unsigned char> rgb(64 * 64 * 3);
-        for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 20, rgb[i + 1] = 200, rgb[i + 2] = 30;
-        std::vector<unsigned char> jpeg;
-        std::string error;
-        ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
-        data.Write("backgrounds/default.jpg", jpeg);
+        data.Write("backgrounds/default.jpg", PlainJpeg(20, 200, 30));
     }
 
     std::vector<std::string> Environment(const std::vector<std::string>& extra) const
@@ -316,11 +322,7 @@ TEST_F(GroundCapture, SaverTakesTheDialogsFolderAPictureAndXscreensaversImageDir
     const Window saver = MakeWindow(display, 100, 100, 320, 240);
     char window[32] = {};
     std::snprintf(window, sizeof window, "0x%lx", saver);
-    std::vector<unsigned char> rgb(64 * 64 * 3);
-    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 0xE0, rgb[i + 1] = 0x20, rgb[i + 2] = 0xD0;
-    std::vector<unsigned char> jpeg;
-    std::string error;
-    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
+    const std::vector<unsigned char> jpeg = PlainJpeg(0xE0, 0x20, 0xD0);
     home.Write("Pictures/holiday/desk.jpg", jpeg);
     const struct {
         std::vector<std::string> args;
@@ -358,11 +360,7 @@ TEST_F(GroundCapture, DesktopSourceAsksXfceForTheMonitorsOwnOutput)
     const int screenW = DisplayWidth(display, DefaultScreen(display));
     const int screenH = DisplayHeight(display, DefaultScreen(display));
     ASSERT_TRUE(SetMonitors(display, {{"DP-3", 0, 0, screenW, screenH, true}}));
-    std::vector<unsigned char> rgb(64 * 64 * 3);
-    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 0xE0, rgb[i + 1] = 0x20, rgb[i + 2] = 0xD0;
-    std::vector<unsigned char> jpeg;
-    std::string error;
-    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 64, 64 * 3, 90, &jpeg, &error)) << error;
+    const std::vector<unsigned char> jpeg = PlainJpeg(0xE0, 0x20, 0xD0);
     const std::string picture = home.Write("pictures/desk.jpg", jpeg);
     // XFCE 4.12 and later keep the picture under the output's name, older ones under its index
     const std::string script = home.Write("bin/xfconf-query",
