@@ -8,6 +8,9 @@
 #include "platform/Signals.h"
 #include "platform/WlrProtocols.h"
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -48,6 +51,11 @@ struct LayerView {
     EGLSurface eglSurface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
     wl_callback* frame = nullptr;
+    // where the compositor gives a fractional scale: the buffer at that scale,
+    // shown at the surface's logical size
+    wp_fractional_scale_v1* fractional = nullptr;
+    wp_viewport* viewport = nullptr;
+    uint32_t scale120 = 0;   // the preferred scale in 120ths, 0 until said
     bool configured = false;
     bool frameDue = false;   // the compositor asked for a frame, or none was drawn yet
     bool resized = false;
@@ -56,6 +64,7 @@ struct LayerView {
     int logicalWidth = 0;    // the compositor's size of the surface
     int logicalHeight = 0;
     int bufferScale = 1;
+    uint32_t shownScale120 = 0;  // the fractional scale the drawable has
     int width = 0;           // the drawable in pixels
     int height = 0;
 };
@@ -67,6 +76,8 @@ struct WallpaperDesktop {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     zwlr_layer_shell_v1* shell = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    wp_viewporter* viewporter = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     EGLDisplay egl = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
@@ -74,23 +85,38 @@ struct WallpaperDesktop {
 
 namespace {
 
-// The pixels of a view: its logical size at its output's scale.
+// The pixels of a view: its logical size at the fractional scale the
+// compositor prefers for it, else at its output's integer scale.
 void ApplySize(LayerView* v)
 {
     const int scale = v->output != nullptr ? std::max(1, v->output->scale) : v->bufferScale;
-    int w = v->logicalWidth, h = v->logicalHeight;
-    if ((w < 1 || h < 1) && v->output != nullptr) {  // a compositor that leaves the size to the client
-        w = v->output->modeWidth / scale;
-        h = v->output->modeHeight / scale;
+    int logicalW = v->logicalWidth, logicalH = v->logicalHeight;
+    if ((logicalW < 1 || logicalH < 1) && v->output != nullptr) {  // a compositor that leaves the size to the client
+        logicalW = v->output->modeWidth / scale;
+        logicalH = v->output->modeHeight / scale;
     }
-    w = std::max(1, w) * scale;
-    h = std::max(1, h) * scale;
-    if (w == v->width && h == v->height && scale == v->bufferScale) return;
+    logicalW = std::max(1, logicalW);
+    logicalH = std::max(1, logicalH);
+    const bool fractional = v->viewport != nullptr && v->scale120 > 0;
+    const int w = fractional ? std::max(1, static_cast<int>(std::lround(logicalW * (v->scale120 / 120.0))))
+                             : logicalW * scale;
+    const int h = fractional ? std::max(1, static_cast<int>(std::lround(logicalH * (v->scale120 / 120.0))))
+                             : logicalH * scale;
+    const int bufferScale = fractional ? 1 : scale;
+    const uint32_t shown = fractional ? v->scale120 : 0;
+    if (w == v->width && h == v->height && bufferScale == v->bufferScale && shown == v->shownScale120) return;
     v->width = w;
     v->height = h;
-    v->bufferScale = scale;
-    // both take effect with the next frame's commit, together
-    wl_surface_set_buffer_scale(v->surface, scale);
+    v->bufferScale = bufferScale;
+    v->shownScale120 = shown;
+    // all take effect with the next frame's commit, together
+    wl_surface_set_buffer_scale(v->surface, bufferScale);
+    if (v->viewport != nullptr) {
+        if (fractional)
+            wp_viewport_set_destination(v->viewport, logicalW, logicalH);
+        else
+            wp_viewport_set_destination(v->viewport, -1, -1);  // the buffer's own size
+    }
     if (v->window != nullptr) {
         wl_egl_window_resize(v->window, w, h, 0, 0);
         v->resized = true;
@@ -121,6 +147,15 @@ void OnFrameDone(void* data, wl_callback* callback, uint32_t)
 }
 
 const wl_callback_listener kFrameListener = {OnFrameDone};
+
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120)
+{
+    auto* v = static_cast<LayerView*>(data);
+    v->scale120 = scale120;
+    if (v->configured) ApplySize(v);
+}
+
+const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
 void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
                 int32_t)
@@ -160,6 +195,11 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && d->shell == nullptr) {
         d->shell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        d->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        d->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<Output>();
         output->desktop = d;
@@ -311,6 +351,8 @@ void LayerDestroy(void* impl)
     if (v->eglSurface != EGL_NO_SURFACE) eglDestroySurface(d->egl, v->eglSurface);
     if (v->window != nullptr) wl_egl_window_destroy(v->window);
     if (v->frame != nullptr) wl_callback_destroy(v->frame);
+    if (v->fractional != nullptr) wp_fractional_scale_v1_destroy(v->fractional);
+    if (v->viewport != nullptr) wp_viewport_destroy(v->viewport);
     if (v->layer != nullptr) wlr::Destroy(v->layer);
     if (v->surface != nullptr) wl_surface_destroy(v->surface);
     wl_display_flush(d->display);
@@ -325,6 +367,11 @@ HostSurface MakeLayerView(WallpaperDesktop* d, Output* o, int screenNumber)
     v->output = o;
     o->view = v;
     v->surface = wl_compositor_create_surface(d->compositor);
+    if (d->fractionalScale != nullptr && d->viewporter != nullptr) {
+        v->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(d->fractionalScale, v->surface);
+        wp_fractional_scale_v1_add_listener(v->fractional, &kFractionalListener, v);
+        v->viewport = wp_viewporter_get_viewport(d->viewporter, v->surface);
+    }
     v->layer = wlr::GetLayerSurface(d->shell, v->surface, o->output, wlr::kLayerBackground, "wallpaper");
     wlr::AddListener(v->layer, &kLayerListener, v);
     wlr::SetSize(v->layer, 0, 0);  // the whole output, between the anchors
@@ -437,6 +484,8 @@ void CloseWallpaperDesktop(WallpaperDesktop* d)
     if (d->egl != EGL_NO_DISPLAY) eglTerminate(d->egl);
     for (auto& o : d->outputs) ReleaseOutput(o.get());
     if (d->shell != nullptr) wlr::DestroyLayerShell(d->shell);
+    if (d->fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(d->fractionalScale);
+    if (d->viewporter != nullptr) wp_viewporter_destroy(d->viewporter);
     if (d->compositor != nullptr) wl_compositor_destroy(d->compositor);
     if (d->registry != nullptr) wl_registry_destroy(d->registry);
     wl_display_disconnect(d->display);

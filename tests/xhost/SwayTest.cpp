@@ -1,6 +1,7 @@
 // tarvo --wallpaper under Debian's sway on its headless backend: the
 // background layer covers each output with the moving scene, an output added
 // while it runs gets a view of its own and one taken away ends only its own,
+// a change of scale keeps the output covered,
 // a full-screen window above it stops its drawing, which comes back when the
 // window goes, and SIGTERM ends it.
 #include "SwayCompositor.h"
@@ -90,6 +91,14 @@ TEST_F(Sway, WallpaperCoversEveryOutputFollowsThemAndEndsBySigterm)
     {
         SCOPED_TRACE("the output taken away again");
         ASSERT_EQ(sway.Command({"output", "HEADLESS-2", "disable"}), 0);
+        SleepSeconds(0.5);
+        ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+    }
+    {
+        // sway gives a fractional scale as the next whole one and scales the
+        // buffer down: the view is drawn at 2 and still covers the output
+        SCOPED_TRACE("the first output's scale changed to 1.5");
+        ASSERT_EQ(sway.Command({"output", "HEADLESS-1", "scale", "1.5"}), 0);
         SleepSeconds(0.5);
         ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
     }
