@@ -12,8 +12,10 @@
 #include "image/Texture.h"
 #include "platform/Alert.h"
 #include "platform/BoundedDecode.h"
+#include "platform/Clock.h"
 #include "platform/PictureCodec.h"
 #include "platform/RegularFile.h"
+#include "platform/Signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,6 +170,76 @@ std::string ValueProblem(const MS3D& m, float factor)
     return "";
 }
 
+std::string Pixels(uint64_t n) { return std::to_string(n) + (n == 1 ? " pixel" : " pixels"); }
+
+std::string Sides(uint64_t pixels)
+{
+    const uint64_t side = static_cast<uint64_t>(std::sqrt(static_cast<double>(pixels)));
+    return std::to_string(side) + " x " + std::to_string(side);
+}
+
+// The pixels a paint lump asks for, from its picture's header; an SVG counts
+// at the largest size it is drawn at.
+std::string PaintPixels(const uint8_t* bytes, const CARFILE_LUMP& lump, const std::string& prefix, uint64_t* pixels)
+{
+    const uint8_t* at = bytes + lump.offset;
+    if (lump.type == kLumpTga) {
+        // 12 signature bytes, then width and height, little-endian
+        if (lump.size < 18) return prefix + "the TGA paint is shorter than its 18-byte header";
+        *pixels = static_cast<uint64_t>(at[12] | at[13] << 8) * static_cast<uint64_t>(at[14] | at[15] << 8);
+        return "";
+    }
+    PictureSize size;
+    switch (PictureHeaderSize(at, lump.size, &size)) {
+    case HeaderSize::Read: *pixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height); return "";
+    case HeaderSize::DrawnToSize: *pixels = kMaxSvgPaintPixels; return "";
+    case HeaderSize::NotAPicture: *pixels = 0; return "";  // the decoder says what it is not
+    case HeaderSize::Damaged: break;
+    }
+    return prefix + "JPEG paint cannot be decoded: no picture size can be read from its header (cut short or damaged)";
+}
+
+// The paints' count and sizes against the car's budget, before any is decoded.
+std::string BudgetProblem(const uint8_t* bytes, size_t size, const CARFILE_HEADER& h)
+{
+    const uint32_t paints = h.lumpCount - 1;
+    if (paints > kMaxCarPaints) {
+        return "the file has " + std::to_string(paints) + " paint lumps; a car may have at most " +
+               std::to_string(kMaxCarPaints);
+    }
+    uint64_t total = 0;
+    for (uint32_t i = 1; i < h.lumpCount; i++) {
+        const CARFILE_LUMP lump = LumpAt(bytes, h, i);
+        if (lump.type != kLumpTga && lump.type != kLumpJpeg) continue;
+        const std::string range = RangeProblem(lump, i, size);
+        if (!range.empty()) return range;
+        const std::string prefix = "lump " + std::to_string(i) + ": ";
+        uint64_t pixels = 0;
+        const std::string unread = PaintPixels(bytes, lump, prefix, &pixels);
+        if (!unread.empty()) return unread;
+        if (pixels > kMaxPaintPixels) {
+            return prefix + "the " + Kind(lump.type) + " paint has " + Pixels(pixels) + "; one paint may have at most " +
+                   Pixels(kMaxPaintPixels) + " (" + Sides(kMaxPaintPixels) + ")";
+        }
+        total += pixels;
+        if (total > kMaxCarPaintPixels) {
+            return prefix + "the paints up to this one have " + Pixels(total) + " together; a car's paints may have at most " +
+                   Pixels(kMaxCarPaintPixels) + " together (eight of " + Sides(kMaxCarPaintPixels / 8) + ")";
+        }
+    }
+    return "";
+}
+
+// An SVG paint is drawn at its own size, or scaled down to fit the pixels it
+// was counted at.
+PictureSize PaintSizeWanted(PictureSize own)
+{
+    const double pixels = static_cast<double>(own.width) * static_cast<double>(own.height);
+    if (pixels <= static_cast<double>(kMaxSvgPaintPixels)) return PictureSize{};
+    const double shrink = std::sqrt(static_cast<double>(kMaxSvgPaintPixels) / pixels);
+    return {std::max(1, static_cast<int>(own.width * shrink)), std::max(1, static_cast<int>(own.height * shrink))};
+}
+
 // Reads lump 0 from the whole file's stream, as the loader does.
 std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t size, const CARFILE_HEADER& h,
                          CarCheck* check, std::unique_ptr<MS3D>* kept)
@@ -206,9 +278,10 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
     return ValueProblem(model, static_cast<float>(h.scale) / 100.0f * kLargestCarScale);
 }
 
-// Decodes one paint lump as the loader would, without uploading it.
+// Decodes one paint lump as the loader would, without uploading it, within
+// the seconds left of the car's decode time.
 std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream, const CARFILE_LUMP& lump,
-                         uint32_t index, CarCheck* check, CheckedPaint* kept)
+                         uint32_t index, double secondsLeft, CarCheck* check, CheckedPaint* kept)
 {
     kept->type = lump.type;
     kept->alphaMode = lump.alphaMode;
@@ -239,12 +312,16 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
         DecodedPicture& picture = kept->jpeg;
         std::string why;
         // bounded as every picture decode is: a paint must not hang the check
-        if (lump.size == 0 ||
-            DecodePictureBounded(bytes + lump.offset, lump.size, nullptr, &picture, &why) != DecodeEnd::Decoded) {
+        DecodeBounds bounds;
+        bounds.seconds = std::min(bounds.seconds, secondsLeft);
+        PictureSize declared;
+        const bool svg = PictureHeaderSize(bytes + lump.offset, lump.size, &declared) == HeaderSize::DrawnToSize;
+        if (lump.size == 0 || DecodePictureBounded(bytes + lump.offset, lump.size, svg ? PaintSizeWanted : nullptr,
+                                                   &picture, &why, bounds) != DecodeEnd::Decoded) {
             return cannot + (why.empty() ? "the lump is empty" : why);
         }
-        width = picture.own.width;
-        height = picture.own.height;
+        width = picture.width;  // an SVG as drawn
+        height = picture.height;
         bits = picture.bitsPerPixel;
     }
     check->found.push_back(prefix + Kind(lump.type) + " paint, " + std::to_string(width) + " x " +
@@ -253,7 +330,10 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
     return "";
 }
 
-std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar* parts, bool keep)
+bool Stopped(const std::atomic<bool>* stop) { return QuitRequested() || (stop != nullptr && stop->load()); }
+
+std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar* parts, bool keep,
+                  const std::atomic<bool>* stop)
 {
     CARFILE_HEADER& h = parts->header;
     const std::string container = ContainerProblem(bytes, size, &h);
@@ -266,6 +346,8 @@ std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar
     }
     const std::string header = HeaderProblem(h);
     if (!header.empty()) return header;
+    const std::string budget = BudgetProblem(bytes, size, h);
+    if (!budget.empty()) return budget;
 
     ByteBuffer buffer(bytes, size);
     std::istream stream(&buffer);
@@ -273,9 +355,16 @@ std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar
     if (!model.empty()) return model;
     // one entry per paint lump, each checked where it will stay
     parts->paints.resize(h.lumpCount - 1);
+    const double start = MonotonicSeconds();
     for (uint32_t i = 1; i < h.lumpCount; i++) {
+        if (Stopped(stop)) return kCheckStopped;
+        const double left = kCarDecodeSeconds - (MonotonicSeconds() - start);
+        if (left <= 0.0) {
+            return "lump " + std::to_string(i) + ": the paints before it took the " +
+                   std::to_string(static_cast<int>(kCarDecodeSeconds)) + " s a car's paints may take to decode";
+        }
         const std::string paint =
-            PaintProblem(bytes, size, &stream, LumpAt(bytes, h, i), i, check, &parts->paints[i - 1]);
+            PaintProblem(bytes, size, &stream, LumpAt(bytes, h, i), i, left, check, &parts->paints[i - 1]);
         if (!paint.empty()) return paint;
         if (!keep) parts->paints[i - 1] = CheckedPaint{};  // a check alone holds one paint at a time
     }
@@ -284,13 +373,17 @@ std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar
 
 }  // namespace
 
-CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept)
+const char* const kCheckStopped = "the check was stopped before it ended";
+
+CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept,
+                       const std::atomic<bool>* stop)
 {
     static const uint8_t kNothing = 0;
     CarCheck check;
     check.label = label;
     CheckedCar parts;
-    check.reason = Judge(bytes != nullptr ? bytes : &kNothing, bytes != nullptr ? size : 0, &check, &parts, kept != nullptr);
+    check.reason = Judge(bytes != nullptr ? bytes : &kNothing, bytes != nullptr ? size : 0, &check, &parts, kept != nullptr,
+                         stop);
     check.usable = check.reason.empty();
     if (check.usable && kept != nullptr) *kept = std::move(parts);
     return check;

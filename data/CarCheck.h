@@ -11,6 +11,7 @@
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,14 +47,33 @@ struct CheckedCar {
 // Reads the file once and checks its bytes.
 CarCheck CheckCarFile(const std::string& path);
 // label names the bytes in messages (a path, or a download's name). With
-// kept, a usable file's decoded parts are handed over there.
-CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept = nullptr);
+// kept, a usable file's decoded parts are handed over there. The check ends
+// between two paints once stop is set or a quit signal arrived, and the file
+// is then refused with kCheckStopped.
+CarCheck CheckCarBytes(const uint8_t* bytes, size_t size, const std::string& label, CheckedCar* kept = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
+extern const char* const kCheckStopped;
 // The whole file as CheckCarFile reads it; false with refused->reason set
 // when it is no regular file or cannot be read whole.
 bool ReadCarFile(const std::string& path, std::vector<uint8_t>* bytes, CarCheck* refused);
 
 // "label: reason", the one line a caller shows for a refused file.
 std::string CarCheckMessage(const CarCheck& check);
+
+// What one car file's paints may ask for, judged from their headers before
+// any is decoded. The bundled types wear 256 x 256 paints and an imported car
+// one atlas of at most 2048 x 2048 per paint: the bounds leave room for eight
+// such paints or one of 4096 x 4096, and a car within them holds at most
+// 128 MiB of pixels. An SVG paint is drawn at its own size within 2048 x 2048,
+// and counts as that much.
+constexpr uint32_t kMaxCarPaints = 64;
+constexpr uint64_t kMaxPaintPixels = uint64_t{1} << 24;     // 4096 x 4096
+constexpr uint64_t kMaxCarPaintPixels = uint64_t{1} << 25;  // eight 2048 x 2048 paints
+constexpr uint64_t kMaxSvgPaintPixels = uint64_t{1} << 22;  // 2048 x 2048
+
+// The time all of a car's paints may take to decode; each one alone has the
+// deadline of every picture decode within it.
+constexpr double kCarDecodeSeconds = 10.0;
 
 // The largest world car scale the settings allow (car size 400 percent): the
 // model's values must stay finite when scaled for it.

@@ -93,10 +93,14 @@ std::string CarFileNameFor(const std::string& url, const std::string& entryName)
 }
 
 InstallResult InstallCarBytes(const std::string& folder, const std::string& url, const std::string& entryName,
-                              const std::vector<uint8_t>& bytes)
+                              const std::vector<uint8_t>& bytes, const std::atomic<bool>* stop)
 {
     InstallResult result;
-    const CarCheck check = CheckCarBytes(bytes.data(), bytes.size(), entryName);
+    const CarCheck check = CheckCarBytes(bytes.data(), bytes.size(), entryName, nullptr, stop);
+    if (check.reason == kCheckStopped) {
+        result.message = "Not installed: " + entryName + ": the install was stopped.";
+        return result;
+    }
     if (!check.usable) {
         result.message = "Not installed: " + entryName + " is not a usable car type: " + check.reason;
         return result;

@@ -5,6 +5,7 @@
 
 #include "platform/WebFetch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct InstallResult {
 
 // Checks the bytes as the loader would read them (container, model, joints,
 // paints, finite values) and only then writes them under a free name in the
-// folder; nothing is written for bytes that fail the check.
+// folder; nothing is written for bytes that fail the check. Once stop is set
+// (or a quit signal arrived) the check ends and nothing is written.
 InstallResult InstallCarBytes(const std::string& folder, const std::string& url, const std::string& entryName,
-                              const std::vector<uint8_t>& bytes);
+                              const std::vector<uint8_t>& bytes, const std::atomic<bool>* stop = nullptr);

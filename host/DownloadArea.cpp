@@ -1,6 +1,6 @@
-// The download area: its transfers through the job queue (the fetch on a
-// worker, the check steps and the install on the frame thread, where the car
-// check's decoders may run) and its controls.
+// The download area: its transfers through the job queue (the fetch, and a
+// car's check and install, on a worker; the catalogue's check steps on the
+// frame thread) and its controls.
 #include "host/DownloadArea.h"
 
 #include "data/Catalogue.h"
@@ -27,9 +27,9 @@ std::string SizeText(uint64_t bytes)
     return text;
 }
 
-std::string CarFolderOf(const SettingsSheet& sheet)
+const char* CarFolderOf(const SettingsSheet& sheet)
 {
-    return sheet.controls.carFolder[0] != '\0' ? std::string(sheet.controls.carFolder) : sheet.defaultCarFolder;
+    return sheet.controls.carFolder[0] != '\0' ? sheet.controls.carFolder : sheet.defaultCarFolder.c_str();
 }
 
 void CatalogueArrived(DownloadArea* area, const FetchResult& result)
@@ -38,16 +38,22 @@ void CatalogueArrived(DownloadArea* area, const FetchResult& result)
     configureSheet_checkdownloads(&area->catalogue, result, installed);
 }
 
-void CarArrived(DownloadArea* area, const std::string& url, const FetchResult& result)
+// A car's fetch and install, both on the worker: the check decodes every
+// paint, which may take seconds that no frame waits for.
+struct CarOutcome {
+    FetchResult fetched;
+    InstallResult installed;
+};
+
+void CarArrived(DownloadArea* area, const CarOutcome& outcome)
 {
     DownloadCatalogue& d = area->catalogue;
-    if (!result.ok) {
+    if (!outcome.fetched.ok) {
         d.status = "Not installed: " + area->carName + " could not be fetched.";
-        d.detail = result.error;
+        d.detail = outcome.fetched.error;
         return;
     }
-    SettingsSheet* const sheet = area->sheet;
-    const InstallResult installed = InstallCarBytes(CarFolderOf(*sheet), url, area->carName, result.body);
+    const InstallResult& installed = outcome.installed;
     d.status = installed.message;
     d.detail = installed.ok ? installed.path : std::string();
     if (!installed.ok) return;
@@ -57,7 +63,7 @@ void CarArrived(DownloadArea* area, const std::string& url, const FetchResult& r
             break;
         }
     }
-    ChangeCarFolder(sheet);  // the car list shows the new type
+    ChangeCarFolder(area->sheet);  // the car list shows the new type
     area->installedNow = true;
 }
 
@@ -66,13 +72,28 @@ void PostFetch(DownloadArea* area, DownloadArea::Transfer kind, const std::strin
     area->progress = std::make_shared<FetchProgress>();
     area->transfer = kind;
     const std::shared_ptr<FetchProgress> progress = area->progress;
-    // the work keeps only copies: a stuck fetch may outlive the area
-    area->job = area->jobs->Post([area, kind, url, limits, progress](const std::atomic<bool>& cancelled) {
-        const auto result = std::make_shared<FetchResult>(FetchUrl(url, limits, &cancelled, progress.get()));
-        return JobQueue::Completion([area, kind, url, result] {
+    if (kind == DownloadArea::Transfer::Catalogue) {
+        // the work keeps only copies: a stuck fetch may outlive the area
+        area->job = area->jobs->Post([area, url, limits, progress](const std::atomic<bool>& cancelled) {
+            const auto result = std::make_shared<FetchResult>(FetchUrl(url, limits, &cancelled, progress.get()));
+            return JobQueue::Completion([area, result] {
+                area->transfer = DownloadArea::Transfer::None;
+                CatalogueArrived(area, *result);
+            });
+        });
+        return;
+    }
+    const std::string folder = area->carFolder;
+    const std::string name = area->carName;
+    area->job = area->jobs->Post([area, url, limits, progress, folder, name](const std::atomic<bool>& cancelled) {
+        const auto outcome = std::make_shared<CarOutcome>();
+        outcome->fetched = FetchUrl(url, limits, &cancelled, progress.get());
+        if (outcome->fetched.ok) outcome->installed = InstallCarBytes(folder, url, name, outcome->fetched.body, &cancelled);
+        outcome->fetched.body.clear();
+        outcome->fetched.body.shrink_to_fit();  // up to 64 MiB, no longer needed
+        return JobQueue::Completion([area, outcome] {
             area->transfer = DownloadArea::Transfer::None;
-            if (kind == DownloadArea::Transfer::Catalogue) CatalogueArrived(area, *result);
-            else CarArrived(area, url, *result);
+            CarArrived(area, *outcome);
         });
     });
 }
@@ -116,6 +137,7 @@ DownloadArea::~DownloadArea() { jobs.reset(); }
 void StartDownloadArea(DownloadArea* area, const SettingsSheet& sheet)
 {
     CopyField(area->webHost, sizeof area->webHost, area->webHostOverride ? *area->webHostOverride : sheet.webHost);
+    area->carFolder = CarFolderOf(sheet);
     area->started = true;
 }
 
@@ -160,6 +182,7 @@ void CancelDownloadTransfer(DownloadArea* area)
 bool DeliverDownloads(DownloadArea* area, SettingsSheet* sheet)
 {
     area->sheet = sheet;
+    if (area->carFolder != CarFolderOf(*sheet)) area->carFolder = CarFolderOf(*sheet);  // compared without a copy
     area->installedNow = false;
     area->jobs->DeliverFinished();
     area->sheet = nullptr;

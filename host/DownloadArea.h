@@ -30,6 +30,7 @@ struct DownloadArea {
     uint64_t job = 0;
     std::shared_ptr<FetchProgress> progress;
     std::string carName;           // the entry being downloaded
+    std::string carFolder;         // the sheet's car folder as last seen: where a download goes
     SettingsSheet* sheet = nullptr;  // set while completions are delivered
     bool installedNow = false;       // a completion installed a car type
     std::unique_ptr<JobQueue> jobs;  // last, so that it goes first: no completion outlives the area

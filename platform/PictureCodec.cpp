@@ -19,10 +19,11 @@ bool StartsWith(const unsigned char* bytes, size_t length, const char* magic, si
     const size_t n = std::strlen(magic);
     return length >= at + n && std::memcmp(bytes + at, magic, n) == 0;
 }
+}  // namespace
 
 // An SVG document is XML text whose root is <svg>; look for it near the start,
 // past an XML declaration, comments or a doctype.
-bool LooksLikeSvg(const unsigned char* bytes, size_t length)
+bool LooksLikeSvgDocument(const unsigned char* bytes, size_t length)
 {
     size_t i = 0;
     if (StartsWith(bytes, length, "\xEF\xBB\xBF")) i = 3;
@@ -34,7 +35,6 @@ bool LooksLikeSvg(const unsigned char* bytes, size_t length)
     }
     return false;
 }
-}  // namespace
 
 bool PictureSidesAllowed(long long width, long long height, std::string* error)
 {
@@ -83,7 +83,7 @@ bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, De
         ok = DecodeGif(bytes, length, &picture, &reason);
     } else if (StartsWith(bytes, length, "RIFF") && StartsWith(bytes, length, "WEBP", 8)) {
         ok = DecodeWebp(bytes, length, &picture, &reason);
-    } else if (LooksLikeSvg(bytes, length)) {
+    } else if (LooksLikeSvgDocument(bytes, length)) {
         ok = DecodeSvg(bytes, length, wanted, &picture, &reason);
     } else {
         reason = "not a picture format Tarvo reads";

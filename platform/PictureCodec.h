@@ -31,6 +31,18 @@ using SizeWanted = std::function<PictureSize(PictureSize own)>;
 
 bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
                    std::string* error);
+
+enum class HeaderSize {
+    Read,         // *size is the picture's own size as its header declares it
+    DrawnToSize,  // an SVG document: it has the size it is drawn at
+    Damaged,      // a format the decoder reads, but no size can be read from its header
+    NotAPicture,  // no format the decoder reads
+};
+// The size a picture declares, read from its header alone: what a decode of
+// it at its own size would allocate, judged before any decoder runs.
+HeaderSize PictureHeaderSize(const void* bytes, size_t length, PictureSize* size);
+// True when the bytes open as an SVG document (the decoder's own test).
+bool LooksLikeSvgDocument(const unsigned char* bytes, size_t length);
 bool DecodePictureFile(const char* path, const SizeWanted& wanted, DecodedPicture* out, std::string* error);
 // The whole of a picture file, a regular file only (of at most 1 GiB); *error
 // starts with the path.

@@ -5,6 +5,7 @@
 #include "data/CarCheck.h"
 
 #include "data/CarData.h"
+#include "platform/BoundedDecode.h"
 #include "support/CarFixture.h"
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
@@ -111,7 +112,20 @@ struct Header {
     int32_t maxThrottle = 80;
     uint8_t steerSpeed = 10;
     uint8_t maxSteer = 200;
+    uint32_t paintLumps = 1;  // lumps 1 onwards, every one pointing at the same paint bytes
 };
+
+// The header of a run-length encoded 24-bit TGA of width x height, and one
+// packet: no more than the budget reads before it refuses.
+std::vector<uint8_t> TgaHeaderOnly(uint32_t width, uint32_t height)
+{
+    Bytes t;
+    t.U8(0), t.U8(0), t.U8(10);
+    for (int i = 0; i < 9; i++) t.U8(0);
+    t.U16(width), t.U16(height), t.U8(24), t.U8(0);
+    t.U8(0xFF), t.U8(1), t.U8(2), t.U8(3);
+    return t.b;
+}
 
 // The car file container: 100-byte header, the lumps, then the lump table.
 std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vector<uint8_t>& paint, Header h)
@@ -121,7 +135,7 @@ std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vecto
     c.Chars("CARS", 4);
     c.U32(0);
     c.U32(0);  // flags
-    c.U32(2);  // lump count
+    c.U32(1 + h.paintLumps);  // lump count
     const size_t sizeCheckAt = c.At();
     c.U32(0);
     const uint32_t tableOffset = static_cast<uint32_t>(100 + model.size() + paint.size());
@@ -135,7 +149,9 @@ std::vector<uint8_t> HandCar(const std::vector<uint8_t>& model, const std::vecto
     c.b.insert(c.b.end(), model.begin(), model.end());
     c.b.insert(c.b.end(), paint.begin(), paint.end());
     c.U32(static_cast<uint32_t>(model.size())), c.U32(100), c.U32(0), c.U32(0);
-    c.U32(static_cast<uint32_t>(paint.size())), c.U32(static_cast<uint32_t>(100 + model.size())), c.U32(h.paintType), c.U32(0);
+    for (uint32_t i = 0; i < h.paintLumps; i++) {
+        c.U32(static_cast<uint32_t>(paint.size())), c.U32(static_cast<uint32_t>(100 + model.size())), c.U32(h.paintType), c.U32(0);
+    }
     const uint32_t sizeCheck = ~static_cast<uint32_t>(c.b.size());
     for (int i = 0; i < 4; i++) c.b[sizeCheckAt + i] = static_cast<uint8_t>(sizeCheck >> (8 * i));
     return c.b;
@@ -195,7 +211,9 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         EXPECT_EQ(check.usable, c.reason[0] == '\0') << c.what << ": " << check.reason;
         EXPECT_NE(check.reason.find(c.reason), std::string::npos) << c.what << ": " << check.reason;
         EXPECT_EQ(check.label, "label.car");
-        if (!check.usable) EXPECT_EQ(CarCheckMessage(check), "label.car: " + check.reason);
+        if (!check.usable) {
+            EXPECT_EQ(CarCheckMessage(check), "label.car: " + check.reason);
+        }
     }
     const CarCheck good = CheckCarBytes(sound.data(), sound.size(), "good");
     EXPECT_EQ(good.name, "Hand Made");
@@ -203,6 +221,64 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
     ASSERT_EQ(good.found.size(), 2u);
     EXPECT_EQ(good.found[0], "lump 0: model, version 4, 3 vertices, 1 triangles, 1 groups, 0 materials, 12 joints");
     EXPECT_EQ(good.found[1], "lump 1: TGA paint, 2 x 2, 24 bits, alpha mode 0");
+}
+
+// Cars whose paints would take gigabytes or minutes to decode are refused from
+// their headers, each with the lump and the bound it passes; none is decoded.
+TEST(CarCheck, PaintsBeyondTheBudgetAreRefusedBeforeDecoding)
+{
+    const std::vector<uint8_t> model = HandModel(12).bytes;
+    const std::vector<uint8_t> bombJpeg = JpegHeaders(0xC2, 11585, 11585, {{1, 0x22}, {2, 0x11}, {3, 0x11}}, 1);
+    Header many;
+    many.paintLumps = kMaxCarPaints + 1;
+    Header sixteen;
+    sixteen.paintLumps = 16;
+    Header nine;
+    nine.paintLumps = 9;
+    Header jpeg;
+    jpeg.paintType = 3;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"65 paints", HandCar(model, HandTga(24), many), "the file has 65 paint lumps; a car may have at most 64"},
+        {"16 lumps at one 8192 x 8192 TGA", HandCar(model, TgaHeaderOnly(8192, 8192), sixteen),
+         "lump 1: the TGA paint has 67108864 pixels; one paint may have at most 16777216 pixels (4096 x 4096)"},
+        {"a 32768 x 32767 TGA", HandCar(model, TgaHeaderOnly(32768, 32767), {}), "lump 1: the TGA paint has 1073709056 pixels"},
+        {"just over one paint's bound", HandCar(model, TgaHeaderOnly(4097, 4096), {}), "lump 1: the TGA paint has 16781312 pixels"},
+        {"nine 2048 x 2048 paints", HandCar(model, TgaHeaderOnly(2048, 2048), nine),
+         "lump 9: the paints up to this one have 37748736 pixels together; a car's paints may have at most 33554432 "
+         "pixels together (eight of 2048 x 2048)"},
+        {"a progressive JPEG claiming 11585 x 11585", HandCar(model, bombJpeg, jpeg), "lump 1: the JPEG paint has 134212225 pixels"},
+        {"a JPEG frame header cut short", HandCar(model, std::vector<uint8_t>(bombJpeg.begin(), bombJpeg.begin() + 8), jpeg),
+         "lump 1: JPEG paint cannot be decoded: no picture size can be read from its header"},
+        {"a TGA shorter than its header", HandCar(model, std::vector<uint8_t>(10, 0), {}), "shorter than its 18-byte header"},
+    };
+    for (const Case& c : cases) {
+        const unsigned long decodes = BoundedDecodesStarted();
+        AlertRecorder alerts;
+        const CarCheck check = CheckCarBytes(c.bytes.data(), c.bytes.size(), "hostile.car");
+        EXPECT_FALSE(check.usable) << c.what;
+        EXPECT_NE(check.reason.find(c.reason), std::string::npos) << c.what << ": " << check.reason;
+        EXPECT_EQ(BoundedDecodesStarted(), decodes) << c.what << ": nothing is decoded";
+        EXPECT_TRUE(alerts.alerts.empty()) << c.what << ": no TGA decode either";
+    }
+    // the largest count of small paints is fine
+    Header most;
+    most.paintLumps = kMaxCarPaints;
+    const std::vector<uint8_t> fine = HandCar(model, HandTga(24), most);
+    const CarCheck check = CheckCarBytes(fine.data(), fine.size(), "fine.car");
+    EXPECT_TRUE(check.usable) << check.reason;
+    EXPECT_EQ(check.paints, 64);
+
+    // an SVG has no size in a header: it is drawn within the pixels it counts as
+    const std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40000\" height=\"10000\"/>";
+    const std::vector<uint8_t> svg = HandCar(model, std::vector<uint8_t>(doc.begin(), doc.end()), jpeg);
+    const CarCheck drawn = CheckCarBytes(svg.data(), svg.size(), "svg.car");
+    ASSERT_TRUE(drawn.usable) << drawn.reason;
+    EXPECT_EQ(drawn.found.back(), "lump 1: JPEG paint, 4096 x 1024, 32 bits, alpha mode 0");
 }
 
 TEST(CarCheck, TheFileAndTheLoaderGiveTheSameVerdictAndShowNoAlert)

@@ -8,6 +8,7 @@
 #include "host/SettingsSheet.h"
 #include "platform/SettingsStore.h"
 #include "support/CarFixture.h"
+#include "support/HostilePictures.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "world/MainClass.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +190,38 @@ TEST_F(DownloadAreaTest, AnAreaGoneBeforeItsFetchEndsLeavesNothingBehind)
         ASSERT_TRUE(configureSheet_checkdownloads(&leaving));
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+}
+
+// A car whose check takes seconds (every paint a slow SVG, each decode ended
+// by its deadline) is checked off the frame thread: no frame waits for it,
+// Cancel ends the transfer at once, and the stopped check writes nothing.
+TEST_F(DownloadAreaTest, ASlowCheckHoldsNoFrameUpAndCancelWritesNothing)
+{
+    std::vector<LumpOut> lumps(1);
+    lumps[0].bytes = CarModelBytes();
+    const std::string svg = SlowSvg();
+    for (int i = 0; i < 3; ++i) {
+        LumpOut paint;
+        paint.bytes.assign(svg.begin(), svg.end());
+        paint.type = 3;
+        lumps.push_back(paint);
+    }
+    CarFileParams params;
+    params.name = "Truck";
+    server.Serve(std::string(kDir) + "truck.car", WriteCarFile(params, lumps));
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    RunFrames(5.0);
+    ASSERT_TRUE(configureSheet_download(&area, 0));
+    EXPECT_LT(RunFrames(1.0), 0.5);  // loose: a frame that ran the check would take seconds
+    EXPECT_EQ(area.transfer, DownloadArea::Transfer::Car) << area.catalogue.status;
+    CancelDownloadTransfer(&area);
+    EXPECT_EQ(area.catalogue.status, "Cancelled.");
+    // the paint being decoded ends at its deadline, and the check stops there
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    DeliverDownloads(&area, &sheet);
+    EXPECT_EQ(area.catalogue.status, "Cancelled.");
+    EXPECT_FALSE(std::filesystem::exists(cars.File("truck.car")));
+    EXPECT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
 }
 
 }  // namespace

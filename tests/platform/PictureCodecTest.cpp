@@ -1,6 +1,7 @@
 // The picture decoder on pictures made here: PNG and JPEG through the
 // service's own encoders, GIF and WebP built byte by byte, SVG as text; and
 // damaged data, which must give false and a reason.
+#include "support/HostilePictures.h"
 #include "support/PictureBytes.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -228,4 +231,55 @@ TEST(PictureCodec, DamagedDataGivesAReason)
     DecodedPicture p;
     EXPECT_FALSE(DecodePictureFile(dir.File("absent.jpg").c_str(), nullptr, &p, &error));
     EXPECT_NE(error.find("absent.jpg"), std::string::npos);
+}
+
+// The size a header declares is the size the decoder then gives, for every
+// format, and a JPEG's frame is found past fill bytes and other segments.
+TEST(PictureCodec, HeaderSizeIsTheDecodedSize)
+{
+    std::string error;
+    Bytes rgb(5 * 3 * 3, 90);
+    Bytes jpeg;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 5, 3, 15, 90, &jpeg, &error)) << error;
+    Bytes png;
+    ASSERT_TRUE(EncodePng(rgb.data(), 5, 3, 15, 24, &png, &error)) << error;
+    // an APP segment and fill bytes before the frame, as some writers leave them
+    const Bytes app = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x04, 'x', 'y', 0xFF, 0xFF};
+    Bytes padded(app.size() + jpeg.size() - 3);
+    std::copy(app.begin(), app.end(), padded.begin());
+    std::copy(jpeg.begin() + 3, jpeg.end(), padded.begin() + static_cast<std::ptrdiff_t>(app.size()));
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        HeaderSize answer;
+        PictureSize size;
+    };
+    const Case cases[] = {
+        {"JPEG", jpeg, HeaderSize::Read, {5, 3}},
+        {"JPEG with fill bytes", padded, HeaderSize::Read, {5, 3}},
+        {"PNG", png, HeaderSize::Read, {5, 3}},
+        {"GIF", Gif(7, 4, 1, 1, 2, 2, {0, 1, 2, 3}, -1), HeaderSize::Read, {7, 4}},
+        {"lossless WebP", SolidWebp(6, 2, 1, 2, 3, 255), HeaderSize::Read, {6, 2}},
+        {"SVG", Bytes(svg.begin(), svg.end()), HeaderSize::DrawnToSize, {0, 0}},
+        {"JPEG bomb's frame", JpegBomb(), HeaderSize::Read, {65500, 65500}},
+        // a frame after the scan is never reached: a decoder refuses the scan first
+        {"JPEG scan before its frame", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xC0, 0x00, 0x0B, 8, 0, 9, 0, 9, 1, 1, 0x11, 0},
+         HeaderSize::Damaged, {0, 0}},
+        {"JPEG cut in its frame header", Bytes(jpeg.begin(), jpeg.begin() + 4), HeaderSize::Damaged, {0, 0}},
+        {"PNG without IHDR", Bytes(png.begin(), png.begin() + 12), HeaderSize::Damaged, {0, 0}},
+        {"text", {'h', 'i'}, HeaderSize::NotAPicture, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        PictureSize size;
+        EXPECT_EQ(PictureHeaderSize(c.bytes.data(), c.bytes.size(), &size), c.answer) << c.what;
+        EXPECT_EQ(size.width, c.size.width) << c.what;
+        EXPECT_EQ(size.height, c.size.height) << c.what;
+        DecodedPicture p;
+        if (c.answer == HeaderSize::Read && c.size.width < 100) {
+            ASSERT_TRUE(Decode(c.bytes, &p, &error)) << c.what << ": " << error;
+            EXPECT_EQ(p.own.width, c.size.width) << c.what;
+            EXPECT_EQ(p.own.height, c.size.height) << c.what;
+        }
+    }
 }
