@@ -2,7 +2,7 @@
 // the arguments after the program's name; every outcome must come with its
 // message, and a run's options must lie within the ranges the parser promises.
 #include "host/CommandLine.h"
-#include "host/SettingRanges.h"
+#include "host/SettingTable.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +17,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 
 namespace {
-template <typename Number>
-void CheckRange(const std::optional<Number>& value, Ranged which)
+// Every number given on the command line is within its setting's range.
+void CheckRanges(const SettingOverrides& overrides)
 {
-    const SettingRange& range = RangeOf(which);
-    if (value && (*value < range.low || *value > range.high)) std::abort();
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingDescriptor& setting = SettingDescriptors()[i];
+        const std::optional<int64_t>& value = overrides.Number(setting.id);
+        if (value && !InRange(setting, *value)) std::abort();
+    }
 }
 }  // namespace
 
@@ -50,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (message.empty()) std::abort();
         return 0;
     }
-    CheckRange(options.overrides.numCars, Ranged::NumCars);
-    CheckRange(options.overrides.carSize, Ranged::CarSize);
-    CheckRange(options.overrides.numSkids, Ranged::NumSkids);
-    CheckRange(options.overrides.bgType, Ranged::BGType);
-    CheckRange(options.overrides.bgRes, Ranged::BGRes);
+    CheckRanges(options.overrides);
     if (options.width <= 0 || options.height <= 0 || !(options.seconds > 0.0)) std::abort();
     return 0;
 }

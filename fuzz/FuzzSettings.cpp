@@ -3,7 +3,6 @@
 // reads is saved over itself and read back: every setting of a kind Tarvo
 // stores must come back as it was (a save must never write what the reader
 // then refuses).
-#include "host/SettingRanges.h"
 #include "host/StoredSettings.h"
 #include "platform/SettingsStore.h"
 
@@ -48,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (warning.empty()) std::abort();  // a damaged file is always reported
         return 0;
     }
-    for (Ranged which : {Ranged::NumCars, Ranged::CarSize, Ranged::NumSkids, Ranged::BGType, Ranged::BGRes}) {
-        if (!InRange(RangeOf(which), StoredInteger(store, which))) std::abort();
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingDescriptor& setting = SettingDescriptors()[i];
+        if (setting.kind == SettingKind::Number && !InRange(setting, StoredNumber(store, setting.id))) std::abort();
     }
     for (const std::string& problem : StoredSettingProblems(store)) {
         if (problem.empty()) std::abort();

@@ -4,7 +4,7 @@
 #include "host/CommandLine.h"
 
 #include "host/Roff.h"
-#include "host/SettingRanges.h"
+#include "host/SettingTable.h"
 #include "platform/Paths.h"
 #include "platform/PictureWriter.h"
 
@@ -33,15 +33,10 @@ using ApplyFn = bool (*)(ParseState* state, const char* name, const char* value)
 // passes nothing and every other choice passes its value outright.
 enum class Widget { None, Slider, SliderInverted, BoolSet, File, Select };
 
-struct Choice {
-    const char* arg;  // the whole command-line text it passes: "--cars 3", "--no-tile"
-    const char* label;
-};
-
 struct OptionSpec {
     const char* name;   // without dashes
     const char* value;  // placeholder shown in the help, nullptr for a switch
-    const char* help;
+    std::string help;
     const char* section;
     ApplyFn apply;
     bool hidden;        // generator modes for the build and measuring aids, not for users
@@ -52,7 +47,7 @@ struct OptionSpec {
     long def;
     const char* lowLabel;
     const char* highLabel;
-    const Choice* choices;  // Select only, ends with a null label
+    const DialogChoice* choices;  // Select only, ends with a null label
 };
 
 // The options whose value is a file or a folder: their placeholders say so.
@@ -87,13 +82,6 @@ bool WholeIn(ParseState* state, const char* name, const char* value, long long l
     return Fail(state, name,
                 "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                     ", got \"" + value + "\"");
-}
-
-// A stored setting's value, within the range the settings reader and window use too.
-bool WholeInRange(ParseState* state, const char* name, const char* value, Ranged which, long long* out)
-{
-    const SettingRange& range = RangeOf(which);
-    return WholeIn(state, name, value, range.low, range.high, out);
 }
 
 bool NonEmpty(ParseState* state, const char* name, const char* value)
@@ -199,16 +187,6 @@ bool ApplyDownload(ParseState* s, const char* n, const char* v)
     return true;
 }
 
-bool ApplyWebHost(ParseState* s, const char* n, const char* v)
-{
-    const std::string url = v;
-    for (const char* scheme : {"https://", "http://", "file://"})
-        if (url.size() > std::strlen(scheme) && url.compare(0, std::strlen(scheme), scheme) == 0) {
-            s->options->webHost = url;
-            return true;
-        }
-    return Fail(s, n, std::string("expected an https://, http:// or file:// address, got \"") + v + "\"");
-}
 bool ApplyConfigure(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Configure); }
 bool ApplyFullscreen(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Fullscreen); }
 bool ApplyWindow(ParseState* s, const char* n, const char*) { return SetMode(s, n, RunMode::Window); }
@@ -320,77 +298,45 @@ bool ApplyVersion(ParseState* s, const char*, const char*)
 bool ApplyPrintMan(ParseState* s, const char*, const char*) { return PrintAndExit(s, ManPage()); }
 bool ApplyPrintXml(ParseState* s, const char*, const char*) { return PrintAndExit(s, XscreensaverConfig()); }
 
-bool ApplyCars(ParseState* s, const char* n, const char* v)
+// An address the download code fetches from.
+bool WebAddress(const std::string& url)
 {
-    long long cars = 0;
-    if (!WholeInRange(s, n, v, Ranged::NumCars, &cars)) return false;
-    s->options->overrides.numCars = cars;
-    return true;
+    for (const char* scheme : {"https://", "http://", "file://"})
+        if (url.size() > std::strlen(scheme) && url.compare(0, std::strlen(scheme), scheme) == 0) return true;
+    return false;
 }
 
-bool ApplyCarSize(ParseState* s, const char* n, const char* v)
+// Every option of a stored setting: its value, checked as the settings
+// reader and the window check it, overrides the stored one for this run.
+bool ApplySetting(ParseState* s, const char* n, const char* v)
 {
-    long long percent = 0;
-    if (!WholeInRange(s, n, v, Ranged::CarSize, &percent)) return false;
-    s->options->overrides.carSize = percent;
-    return true;
-}
-
-bool ApplySkids(ParseState* s, const char* n, const char* v)
-{
-    long long skids = 0;
-    if (!WholeInRange(s, n, v, Ranged::NumSkids, &skids)) return false;
-    s->options->overrides.numSkids = skids;
-    return true;
-}
-
-bool ApplyGround(ParseState* s, const char* n, const char* v)
-{
-    static const char* const kNames[] = {"capture", "desktop", "folder"};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (std::strcmp(v, kNames[i]) == 0 || (v[0] == static_cast<char>('0' + i) && v[1] == '\0')) {
-            s->options->overrides.bgType = i;
-            return true;
+    bool on = true;
+    const SettingDescriptor& setting = *FindSettingByOption(n, &on);
+    const int index = static_cast<int>(setting.id);
+    SettingOverrides& o = s->options->overrides;
+    switch (setting.kind) {
+    case SettingKind::Switch: o.switches[index] = on; return true;
+    case SettingKind::Number: {
+        long long value = 0;
+        if (setting.names != nullptr) {
+            if (!NumberFromName(setting, v, &value) && !ParseWhole(v, setting.low, setting.high, &value))
+                return Fail(s, n, "expected " + NamesText(setting) + ", got \"" + v + "\"");
+        } else if (!WholeIn(s, n, v, setting.low, setting.high, &value)) {
+            return false;
         }
+        o.numbers[index] = value;
+        return true;
     }
-    return Fail(s, n, std::string("expected capture, desktop or folder, got \"") + v + "\"");
+    case SettingKind::Text:
+        if (setting.id == Setting::WebHost && !WebAddress(v))
+            return Fail(s, n, std::string("expected an https://, http:// or file:// address, got \"") + v + "\"");
+        if (!NonEmpty(s, n, v)) return false;
+        o.texts[index] = v;
+        return true;
+    }
+    return false;
 }
 
-bool ApplyGroundFolder(ParseState* s, const char* n, const char* v)
-{
-    if (!NonEmpty(s, n, v)) return false;
-    s->options->overrides.bgPath = v;
-    return true;
-}
-
-bool ApplyDetail(ParseState* s, const char* n, const char* v)
-{
-    long long detail = 0;
-    if (!WholeInRange(s, n, v, Ranged::BGRes, &detail)) return false;
-    s->options->overrides.bgRes = static_cast<int32_t>(detail);
-    return true;
-}
-
-bool ApplyTile(ParseState* s, const char*, const char*) { s->options->overrides.tileBG = true; return true; }
-bool ApplyNoTile(ParseState* s, const char*, const char*) { s->options->overrides.tileBG = false; return true; }
-bool ApplySky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = true; return true; }
-bool ApplyNoSky(ParseState* s, const char*, const char*) { s->options->overrides.wantSky = false; return true; }
-bool ApplyMessages(ParseState* s, const char*, const char*) { s->options->overrides.showMessages = true; return true; }
-bool ApplyNoMessages(ParseState* s, const char*, const char*)
-{
-    s->options->overrides.showMessages = false;
-    return true;
-}
-bool ApplyMainOnly(ParseState* s, const char*, const char*)
-{
-    s->options->overrides.mainMonitorOnly = true;
-    return true;
-}
-bool ApplyAllMonitors(ParseState* s, const char*, const char*)
-{
-    s->options->overrides.mainMonitorOnly = false;
-    return true;
-}
 // xscreensaver's standard options, which Tarvo has no use for
 bool ApplyIgnored(ParseState*, const char*, const char*) { return true; }
 
@@ -401,47 +347,8 @@ const char* const kHeadless = "Headless runs";
 const char* const kGeneral = "General";
 const char* const kCompat = "Accepted from xscreensaver and ignored";
 
-// The dialog's choices of each stored setting, after "as in Tarvo's settings".
-const Choice kCarsChoices[] = {
-    {"--cars 0", "No cars"}, {"--cars 1", "1 car"}, {"--cars 2", "2 cars"}, {"--cars 3", "3 cars"},
-    {"--cars 4", "4 cars"},  {"--cars 5", "5 cars"}, {nullptr, nullptr},
-};
-const Choice kCarSizeChoices[] = {
-    {"--car-size 25", "Small cars (25%)"},  {"--car-size 50", "Normal cars (50%)"},
-    {"--car-size 100", "Large cars (100%)"}, {"--car-size 200", "Huge cars (200%)"},
-    {nullptr, nullptr},
-};
-const Choice kSkidsChoices[] = {
-    {"--skids 0", "No skid marks"},       {"--skids 250", "250 skid marks"}, {"--skids 1000", "1000 skid marks"},
-    {"--skids 1800", "1800 skid marks"}, {nullptr, nullptr},
-};
-const Choice kGroundChoices[] = {
-    {"--ground capture", "Ground: the screen as it was"},
-    {"--ground desktop", "Ground: the desktop picture"},
-    {"--ground folder", "Ground: a random picture from the picture folder"},
-    {nullptr, nullptr},
-};
-const Choice kDetailChoices[] = {
-    {"--detail 0", "Ground detail: low (512 pixels)"},
-    {"--detail 1", "Ground detail: normal (1024 pixels)"},
-    {"--detail 2", "Ground detail: high (largest texture)"},
-    {nullptr, nullptr},
-};
-const Choice kTileChoices[] = {
-    {"--tile", "Tile the ground picture"},
-    {"--no-tile", "Stretch one ground picture over the ground"},
-    {nullptr, nullptr},
-};
-const Choice kSkyChoices[] = {{"--sky", "Show the sky"}, {"--no-sky", "No sky"}, {nullptr, nullptr}};
-const Choice kMessageChoices[] = {
-    {"--messages", "Show the messages"}, {"--no-messages", "The cars alone"}, {nullptr, nullptr}};
-const Choice kMonitorChoices[] = {
-    {"--all-monitors", "Cars on every monitor"},
-    {"--main-monitor-only", "Cars on the main monitor only"},
-    {nullptr, nullptr},
-};
-
 // name, value, help, section, apply, hidden, widget, label, low, high, default, low label, high label, choices
+// Every option that is not a stored setting's (those come from the setting table).
 const OptionSpec kOptions[] = {
     {"fullscreen", nullptr, "full screen on every monitor; a key, click or move ends it", kModes,
      ApplyFullscreen, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
@@ -469,36 +376,6 @@ const OptionSpec kOptions[] = {
      nullptr, nullptr, nullptr},
     {"no-fps", nullptr, "do not show the frame rate", kSaver, ApplyNoFps, false, Widget::None, nullptr, 0, 0, 0,
      nullptr, nullptr, nullptr},
-    {"cars", "N", "number of cars, 0 to 5 (default 5)", kSettings, ApplyCars, false, Widget::Select, "Cars", 0,
-     0, 0, nullptr, nullptr, kCarsChoices},
-    {"car-size", "PERCENT", "car size in percent, 10 to 400 (default 50)", kSettings, ApplyCarSize, false,
-     Widget::Select, "Car size", 0, 0, 0, nullptr, nullptr, kCarSizeChoices},
-    {"skids", "N", "number of skid marks, 0 to 1800 (default 1000)", kSettings, ApplySkids, false,
-     Widget::Select, "Skid marks", 0, 0, 0, nullptr, nullptr, kSkidsChoices},
-    {"ground", "SOURCE", "ground picture: capture (the screen), desktop or folder", kSettings,
-     ApplyGround, false, Widget::Select, "Ground", 0, 0, 0, nullptr, nullptr, kGroundChoices},
-    {"ground-folder", "DIR", "folder of pictures that --ground folder takes one from", kSettings,
-     ApplyGroundFolder, false, Widget::File, "Picture folder", 0, 0, 0, nullptr, nullptr, nullptr},
-    {"detail", "0|1|2", "ground detail: 0 low (512), 1 normal (1024), 2 high (largest)", kSettings,
-     ApplyDetail, false, Widget::Select, "Ground detail", 0, 0, 0, nullptr, nullptr, kDetailChoices},
-    {"tile", nullptr, "tile the ground picture", kSettings, ApplyTile, false, Widget::Select, "Tiling", 0, 0, 0,
-     nullptr, nullptr, kTileChoices},
-    {"no-tile", nullptr, "stretch one ground picture over the whole ground", kSettings, ApplyNoTile, false,
-     Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
-    {"sky", nullptr, "show the sky", kSettings, ApplySky, false, Widget::Select, "Sky", 0, 0, 0, nullptr,
-     nullptr, kSkyChoices},
-    {"no-sky", nullptr, "leave the sky out", kSettings, ApplyNoSky, false, Widget::None, nullptr, 0, 0, 0,
-     nullptr, nullptr, nullptr},
-    {"messages", nullptr, "show the banner and the messages over the scene", kSettings, ApplyMessages, false,
-     Widget::Select, "Messages", 0, 0, 0, nullptr, nullptr, kMessageChoices},
-    {"no-messages", nullptr, "leave out the banner and the messages: the cars alone", kSettings, ApplyNoMessages,
-     false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
-    {"main-monitor-only", nullptr, "animate the main monitor only, the others stay black", kSettings,
-     ApplyMainOnly, false, Widget::Select, "Monitors", 0, 0, 0, nullptr, nullptr, kMonitorChoices},
-    {"all-monitors", nullptr, "animate every monitor", kSettings, ApplyAllMonitors, false, Widget::None, nullptr,
-     0, 0, 0, nullptr, nullptr, nullptr},
-    {"web-host", "URL", "the web host of the download catalogue (https://, http:// or file://)", kSettings,
-     ApplyWebHost, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"size", "WxH", "picture or window size (default 1280x720)", kHeadless, ApplySize, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"seconds", "S", "length of a --render run (default 10)", kHeadless, ApplySeconds, false, Widget::None,
@@ -547,6 +424,41 @@ const OptionSpec kOptions[] = {
      nullptr, nullptr},
 };
 
+// The options of a stored setting, as the table describes it: a switch has
+// two, the second off; the dialog shows the first.
+void AddSettingOptions(const SettingDescriptor& setting, std::vector<OptionSpec>* out)
+{
+    if (setting.option == nullptr) return;
+    const Widget widget = setting.dialogLabel == nullptr ? Widget::None
+                          : setting.choices != nullptr   ? Widget::Select
+                                                         : Widget::File;
+    const char* const value = setting.kind == SettingKind::Switch ? nullptr : setting.value;
+    out->push_back({setting.option, value, OptionHelp(setting, true), kSettings, ApplySetting, false, widget,
+                    setting.dialogLabel, 0, 0, 0, nullptr, nullptr, setting.choices});
+    if (setting.offOption != nullptr)
+        out->push_back({setting.offOption, nullptr, OptionHelp(setting, false), kSettings, ApplySetting, false,
+                        Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr});
+}
+
+// Every option: the modes and the screen saver's, then the stored settings'
+// in the order of their table, then the rest.
+const std::vector<OptionSpec>& AllOptions()
+{
+    static const std::vector<OptionSpec> options = [] {
+        std::vector<OptionSpec> all;
+        bool settingsAdded = false;
+        for (const OptionSpec& spec : kOptions) {
+            if (!settingsAdded && spec.section == kHeadless) {
+                for (int i = 0; i < kSettingCount; ++i) AddSettingOptions(SettingDescriptors()[i], &all);
+                settingsAdded = true;
+            }
+            all.push_back(spec);
+        }
+        return all;
+    }();
+    return options;
+}
+
 // Short names, as other programs take them: -h for --help.
 struct Alias {
     const char* shortName;
@@ -565,7 +477,7 @@ const OptionSpec* FindOption(std::string name)
 {
     for (const Alias& alias : kAliases)
         if (name == alias.shortName) name = alias.name;
-    for (const OptionSpec& spec : kOptions)
+    for (const OptionSpec& spec : AllOptions())
         if (name == spec.name) return &spec;
     return nullptr;
 }
@@ -583,7 +495,7 @@ std::string Synopsis(const OptionSpec& spec)
 std::vector<const char*> Sections()
 {
     std::vector<const char*> sections;
-    for (const OptionSpec& spec : kOptions) {
+    for (const OptionSpec& spec : AllOptions()) {
         if (spec.hidden) continue;
         bool known = false;
         for (const char* s : sections) known = known || s == spec.section;
@@ -666,7 +578,7 @@ std::string XmlWidget(const OptionSpec& spec)
         std::string out = "  <select id=\"" + id + "\">\n    <option id=\"" + id + "stored\" _label=\"" + label +
                           ": as in Tarvo's settings\"/>\n";
         int n = 0;
-        for (const Choice* c = spec.choices; c->label != nullptr; ++c)
+        for (const DialogChoice* c = spec.choices; c->label != nullptr; ++c)
             out += "    <option id=\"" + id + std::to_string(++n) + "\" _label=\"" + XmlText(c->label) +
                    "\" arg-set=\"" + XmlText(c->arg) + "\"/>\n";
         return out + "  </select>\n\n";
@@ -743,12 +655,12 @@ std::string HelpText()
         text += std::string("\n") + section + ":\n";
         if (section == kCompat) {
             std::string names;
-            for (const OptionSpec& spec : kOptions)
+            for (const OptionSpec& spec : AllOptions())
                 if (spec.section == section) names += "  " + Synopsis(spec);
             text += names + "\n";
             continue;
         }
-        for (const OptionSpec& spec : kOptions) {
+        for (const OptionSpec& spec : AllOptions()) {
             if (spec.hidden || spec.section != section) continue;
             std::string line = "  " + Synopsis(spec);
             line += line.size() < 28 ? std::string(28 - line.size(), ' ') : std::string("  ");
@@ -773,13 +685,13 @@ std::string ManPage()
     page += ".SH OPTIONS\n";
     for (const char* section : Sections()) {
         page += ".SS \"" + Roff(section) + "\"\n";
-        for (const OptionSpec& spec : kOptions) {
+        for (const OptionSpec& spec : AllOptions()) {
             if (spec.hidden || spec.section != section) continue;
             page += ".TP\n";
             if (const char* shortName = ShortNameOf(spec)) page += "\\fB\\-" + Roff(shortName) + "\\fR, ";
             page += "\\fB\\-\\-" + Roff(spec.name) + "\\fR";
             if (spec.value != nullptr) page += std::string(" \\fI") + Roff(spec.value) + "\\fR";
-            page += "\n" + Roff(*spec.help != '\0' ? spec.help : "accepted for xscreensaver and ignored") + "\n";
+            page += "\n" + Roff(!spec.help.empty() ? spec.help : std::string("accepted for xscreensaver and ignored")) + "\n";
         }
     }
     page += ".SH \"SCREEN SAVER\"\n" +
@@ -804,10 +716,10 @@ std::string XscreensaverConfig()
                       "  <command arg=\"--root\"/>\n\n";
     // sliders, choices and the folder first; the check boxes side by side
     // below them, as in the other hacks' dialogs
-    for (const OptionSpec& spec : kOptions)
+    for (const OptionSpec& spec : AllOptions())
         if (spec.widget != Widget::BoolSet) xml += XmlWidget(spec);
     xml += "  <hgroup>\n";
-    for (const OptionSpec& spec : kOptions)
+    for (const OptionSpec& spec : AllOptions())
         if (spec.widget == Widget::BoolSet) xml += "  " + XmlWidget(spec);
     xml += "  </hgroup>\n\n";
     xml += std::string("  <_description>\n") + Wrapped(XmlText(kDescription)) + "\n\n" +

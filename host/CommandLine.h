@@ -3,6 +3,8 @@
 // two. Options that name a stored setting override it for one run only.
 #pragma once
 
+#include "host/SettingTable.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,20 +20,6 @@ enum class RunMode {
     Configure,   // the configuration window
     Downloads,   // print the car types the download catalogue offers
     Download,    // install one car type from the download catalogue
-};
-
-// A stored setting given on the command line; absent = use the settings file.
-struct SettingOverrides {
-    std::optional<int64_t> numCars;
-    std::optional<int64_t> carSize;
-    std::optional<int64_t> numSkids;
-    std::optional<int32_t> bgType;
-    std::optional<int32_t> bgRes;
-    std::optional<std::string> bgPath;
-    std::optional<bool> tileBG;
-    std::optional<bool> wantSky;
-    std::optional<bool> mainMonitorOnly;
-    std::optional<bool> showMessages;
 };
 
 enum class AssetSharing {
@@ -57,7 +45,6 @@ struct Options {
     bool fps = false;                 // --fps
     int64_t delayMicros = 28571;      // --delay N: microseconds between frames (1/35 s)
     std::string downloadName;         // --download NAME
-    std::optional<std::string> webHost;  // --web-host URL replaces "WebHost" for this run
     // Hidden options for measuring and checking the drawing.
     double fastForward = 0.0;         // --fast-forward S: the scene steps S seconds before its first frame
     int shot = -1;                    // --shot N: camera shot 0-5 held from the first frame
@@ -67,7 +54,7 @@ struct Options {
     // --asset-sharing none|decoded|all: what the views of one run share of
     // their car types, textures and sky (benchmarks show the difference)
     AssetSharing assetSharing = AssetSharing::All;
-    SettingOverrides overrides;
+    SettingOverrides overrides;       // the stored settings given for this run (--cars, --web-host, ...)
 };
 
 enum class ParseOutcome {

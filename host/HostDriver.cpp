@@ -101,8 +101,9 @@ DesktopScreen ScreenOf(const HostSurface* surface, int screenNumber)
 // (0 after a version reset), or the command line's.
 int GroundSourceOf(const SettingsStore& store, const Options& options)
 {
-    if (options.overrides.bgType) return *options.overrides.bgType;
-    return StoredVersionCurrent(store) ? static_cast<int>(StoredInteger(store, Ranged::BGType)) : 0;
+    if (const auto& given = options.overrides.Number(Setting::BGType)) return static_cast<int>(*given);
+    return static_cast<int>(StoredVersionCurrent(store) ? StoredNumber(store, Setting::BGType)
+                                                        : DescriptorOf(Setting::BGType).def);
 }
 
 std::string DesktopPictureOf(void* user, int screenNumber)
@@ -125,8 +126,8 @@ std::string DesktopPictureOnX(void* user, int screenNumber)
 // imageDirectory, the folder its own picture hacks show.
 std::optional<std::string> XscreensaverPictureFolder(const SettingsStore& store, const Options& options)
 {
-    if (options.mode != RunMode::XWindow || options.overrides.bgPath) return std::nullopt;
-    const std::string stored = StoredPath(store, "BGPath");
+    if (options.mode != RunMode::XWindow || options.overrides.Text(Setting::BGPath)) return std::nullopt;
+    const std::string stored = StoredPath(store, Setting::BGPath);
     if (StoredVersionCurrent(store) && !stored.empty() && stored != kDefaultPicturesFolder) return std::nullopt;
     const std::string folder = XscreensaverSetting(XscreensaverFileText(), "imageDirectory");
     if (folder.empty()) return std::nullopt;
@@ -224,7 +225,7 @@ int RunInteractive(const Options& options)
     SettingsStore store(SettingsFilePath());
     ViewServices base = BaseServices(options, &store);
     SettingOverrides overrides = options.overrides;
-    if (const auto folder = XscreensaverPictureFolder(store, options)) overrides.bgPath = *folder;
+    if (const auto folder = XscreensaverPictureFolder(store, options)) overrides.Text(Setting::BGPath) = *folder;
     base.overrides = &overrides;
     // the screen is read only when it will be the ground, and before any window maps
     bool haveRoot = false;

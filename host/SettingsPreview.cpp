@@ -4,6 +4,7 @@
 #include "host/SettingsPreview.h"
 
 #include "host/GroundPicture.h"
+#include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "platform/Surface.h"
 #include "world/MainClass.h"

@@ -31,11 +31,37 @@ void FolderText(char* out, const std::string& folder)
     }
 }
 
-// The controls of the ranged settings at their defaults.
-void RangedDefaults(SheetControls* c)
+// Where the controls keep each setting the window shows; exactly one of the
+// three members is set, by the setting's kind.
+struct ControlField {
+    Setting id;
+    int SheetControls::*number;
+    bool SheetControls::*on;
+    char (SheetControls::*text)[kPathSize];
+};
+const ControlField kControlFields[] = {
+    {Setting::NumCars, &SheetControls::numCars, nullptr, nullptr},
+    {Setting::CarSize, &SheetControls::carSize, nullptr, nullptr},
+    {Setting::NumSkids, &SheetControls::numSkids, nullptr, nullptr},
+    {Setting::BGType, &SheetControls::bgType, nullptr, nullptr},
+    {Setting::BGPath, nullptr, nullptr, &SheetControls::bgPath},
+    {Setting::BGRes, &SheetControls::bgRes, nullptr, nullptr},
+    {Setting::TileBG, nullptr, &SheetControls::tileBG, nullptr},
+    {Setting::WantSky, nullptr, &SheetControls::wantSky, nullptr},
+    {Setting::ShowMessages, nullptr, &SheetControls::showMessages, nullptr},
+    {Setting::MainMonitorOnly, nullptr, &SheetControls::mainMonitorOnly, nullptr},
+    {Setting::CarFolder, nullptr, nullptr, &SheetControls::carFolder},
+};
+
+// Every number and switch at its default; the folders are the user's own
+// choices and stay.
+void ControlDefaults(SheetControls* c)
 {
-    for (int r = 0; r < kRangedCount; ++r)
-        *RangedControl(c, static_cast<Ranged>(r)) = static_cast<int>(RangeOf(static_cast<Ranged>(r)).def);
+    for (const ControlField& field : kControlFields) {
+        const int64_t def = DescriptorOf(field.id).def;
+        if (field.number != nullptr) c->*field.number = static_cast<int>(def);
+        if (field.on != nullptr) c->*field.on = def != 0;
+    }
 }
 
 // A stored integer as a control's int; stored values beyond an int's range
@@ -47,16 +73,13 @@ int ControlInt(int64_t value)
 
 }  // namespace
 
-int* RangedControl(SheetControls* c, Ranged which)
+SheetControls::SheetControls() { ControlDefaults(this); }
+
+int* NumberControl(SheetControls* c, Setting which)
 {
-    switch (which) {
-    case Ranged::NumCars: return &c->numCars;
-    case Ranged::CarSize: return &c->carSize;
-    case Ranged::NumSkids: return &c->numSkids;
-    case Ranged::BGType: return &c->bgType;
-    case Ranged::BGRes: return &c->bgRes;
-    }
-    return &c->numCars;
+    for (const ControlField& field : kControlFields)
+        if (field.id == which && field.number != nullptr) return &(c->*field.number);
+    return nullptr;
 }
 
 SettingsSheet::SettingsSheet() = default;
@@ -64,41 +87,29 @@ SettingsSheet::~SettingsSheet() = default;
 
 void ReadSheet(SettingsStore* store, SettingsSheet* sheet, std::string* warning)
 {
-    SheetControls& c = sheet->controls;
-    c.mainMonitorOnly = StoredSwitch(*store, "MainMonitorOnly");
-    c.showMessages = StoredMessagesSwitch(*store);
-    std::string selection = StoredText(*store, "CarSelection");
-    for (int r = 0; r < kRangedCount; ++r) {
-        const Ranged which = static_cast<Ranged>(r);
-        const SettingRange& range = RangeOf(which);
-        // a number outside its range is shown held within it, and marked
-        sheet->outOfRange[r].reset();
-        if (store->KindOf(range.key) == "integer" && !InRange(range, store->GetInteger(range.key)))
-            sheet->outOfRange[r] = store->GetInteger(range.key);
-        *RangedControl(&c, which) = ControlInt(StoredInteger(*store, which));
-    }
-    CopyText(c.bgPath, StoredPath(*store, "BGPath"));
-    c.tileBG = StoredSwitch(*store, "TileBG");
-    c.wantSky = StoredSwitch(*store, "WantSky");
-    const std::string carFolder = StoredPath(*store, "CarFolder");
-    CopyText(c.carFolder, carFolder.empty() ? sheet->defaultCarFolder : carFolder);
-    sheet->webHost = StoredText(*store, "WebHost");
-
     if (!StoredVersionCurrent(*store)) {
-        // the same reset the screen saver makes at its next start, old file kept
+        // the same reset the screen saver makes at its next start, old file
+        // kept; the controls then show the defaults it wrote
         for (const std::string& line : ResetStoredSettings(store))
             *warning += (warning->empty() ? "" : "\n") + line;
-        const std::string keptCarFolder = c.carFolder;
-        const bool keptMessages = c.showMessages;
-        c = SheetControls{};
-        RangedDefaults(&c);
-        CopyText(c.bgPath, kDefaultPicturesFolder);
-        CopyText(c.carFolder, keptCarFolder);
-        c.showMessages = keptMessages;
-        for (std::optional<int64_t>& marked : sheet->outOfRange) marked.reset();
-        selection.clear();
     }
-    BuildCarList(sheet, selection);
+    SheetControls& c = sheet->controls;
+    for (std::optional<int64_t>& marked : sheet->outOfRange) marked.reset();
+    for (const ControlField& field : kControlFields) {
+        const SettingDescriptor& setting = DescriptorOf(field.id);
+        if (field.number != nullptr) {
+            // a number outside its range is shown held within it, and marked
+            if (store->KindOf(setting.key) == "integer" && !InRange(setting, store->GetInteger(setting.key)))
+                sheet->outOfRange[static_cast<int>(field.id)] = store->GetInteger(setting.key);
+            c.*field.number = ControlInt(StoredNumber(*store, field.id));
+        }
+        if (field.on != nullptr) c.*field.on = StoredSwitch(*store, field.id);
+        if (field.text != nullptr) CopyText(c.*field.text, StoredPath(*store, field.id));  // both are folders
+    }
+    // an empty car folder is the user's folder after XDG_DATA_HOME
+    if (c.carFolder[0] == '\0') CopyText(c.carFolder, sheet->defaultCarFolder);
+    sheet->webHost = StoredText(*store, Setting::WebHost);
+    BuildCarList(sheet, StoredText(*store, Setting::CarSelection));
 }
 
 void BuildCarList(SettingsSheet* sheet, const std::string& selection)
@@ -130,14 +141,8 @@ bool PictureFolderEnabled(const SheetControls& controls) { return controls.bgTyp
 
 void SheetDefaults(SettingsSheet* sheet)
 {
-    SheetControls& c = sheet->controls;
-    c.mainMonitorOnly = false;
-    c.tileBG = true;
-    c.wantSky = true;
-    c.showMessages = true;
-    RangedDefaults(&c);
+    ControlDefaults(&sheet->controls);
     for (std::optional<int64_t>& marked : sheet->outOfRange) marked.reset();
-    // the picture folder and the car folder stay: they are the user's own choices
     SelectAllRows(sheet, true);
 }
 
@@ -161,12 +166,11 @@ std::string RowWhere(const SettingsSheet& sheet, int row)
     return where;
 }
 
-const SettingRange* FirstOutOfRange(const SheetControls& controls)
+const SettingDescriptor* FirstOutOfRange(const SheetControls& controls)
 {
-    SheetControls c = controls;
-    for (int r = 0; r < kRangedCount; ++r) {
-        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
-        if (!InRange(range, *RangedControl(&c, static_cast<Ranged>(r)))) return &range;
+    for (const ControlField& field : kControlFields) {
+        const SettingDescriptor& setting = DescriptorOf(field.id);
+        if (field.number != nullptr && !InRange(setting, controls.*field.number)) return &setting;
     }
     return nullptr;
 }
@@ -227,23 +231,19 @@ std::string StoreSelection(CATALOGUE* catalogue, const bool* rows)
 bool SaveSheet(SettingsSheet* sheet, SettingsStore* store, std::string* error)
 {
     const SheetControls& c = sheet->controls;
-    if (const SettingRange* bad = FirstOutOfRange(c)) {
+    if (const SettingDescriptor* bad = FirstOutOfRange(c)) {
         *error = std::string(bad->key) + ": " + RangeText(*bad);
         return false;
     }
-    store->SetBool("MainMonitorOnly", c.mainMonitorOnly);
-    store->SetBool("ShowMessages", c.showMessages);
-    store->SetBool("TileBG", c.tileBG);
-    store->SetInteger("BGType", c.bgType);
-    store->SetInteger("BGRes", c.bgRes);
-    store->SetString("BGPath", c.bgPath);
-    store->SetBool("WantSky", c.wantSky);
-    store->SetInteger("NumCars", c.numCars);
-    store->SetInteger("NumSkids", c.numSkids);
-    store->SetInteger("CarSize", c.carSize);
-    store->SetString("CarSelection", StoreSelection(sheet->catalogue.get(), sheet->rows.get()));
+    for (const ControlField& field : kControlFields) {
+        const char* const key = DescriptorOf(field.id).key;
+        if (field.number != nullptr) store->SetInteger(key, c.*field.number);
+        if (field.on != nullptr) store->SetBool(key, c.*field.on);
+        if (field.text != nullptr) store->SetString(key, c.*field.text);
+    }
     // the default folder is not pinned, so that it follows XDG_DATA_HOME
-    store->SetString("CarFolder", sheet->defaultCarFolder == c.carFolder ? std::string() : std::string(c.carFolder));
+    if (sheet->defaultCarFolder == c.carFolder) store->SetString(DescriptorOf(Setting::CarFolder).key, "");
+    store->SetString(DescriptorOf(Setting::CarSelection).key, StoreSelection(sheet->catalogue.get(), sheet->rows.get()));
     return store->Synchronize(error);
 }
 

@@ -3,8 +3,8 @@
 // it, Defaults, the stored car selection built from the rows, and Save.
 #pragma once
 
-#include "host/SettingRanges.h"
-#include "scene/SSMain.h"
+#include "host/SettingTable.h"
+#include "maths/Settings.h"
 
 #include <memory>
 #include <optional>
@@ -14,24 +14,27 @@
 class SettingsStore;
 struct CATALOGUE;
 
-// What the controls show.
+// What the controls show; a new one shows every number and switch at its
+// default and the folders empty.
 struct SheetControls {
     bool mainMonitorOnly = false;
-    bool tileBG = true;
+    bool tileBG = false;
     int bgType = 0;   // 0 screen capture, 1 desktop picture, 2 random picture from bgPath
-    int bgRes = 1;    // 0 512, 1 1024, 2 largest
+    int bgRes = 0;    // 0 512, 1 1024, 2 largest
     char bgPath[kPathSize] = {};
-    bool wantSky = true;
-    int numCars = 5;
-    int carSize = 50;
-    int numSkids = 1000;
+    bool wantSky = false;
+    int numCars = 0;
+    int carSize = 0;
+    int numSkids = 0;
     char carFolder[kPathSize] = {};  // the user's car folder
-    bool showMessages = true;        // the banner and the message over the screen
+    bool showMessages = false;       // the banner and the message over the screen
+
+    SheetControls();
 };
 
-// The integer controls that have a range, in the order of Ranged.
-constexpr int kRangedCount = 5;
-int* RangedControl(SheetControls* controls, Ranged which);
+// The control that shows a number setting; nullptr for a setting the
+// controls show no number of.
+int* NumberControl(SheetControls* controls, Setting which);
 
 struct SettingsSheet {
     SheetControls controls;
@@ -44,7 +47,7 @@ struct SettingsSheet {
     int rowCount = 0;
     // A stored value outside its range, as it was in the file; the control
     // shows it clamped. Empty once the control is changed or for values in range.
-    std::optional<int64_t> outOfRange[kRangedCount];
+    std::optional<int64_t> outOfRange[kSettingCount];  // by Setting
 
     SettingsSheet();
     ~SettingsSheet();
@@ -79,7 +82,7 @@ std::string RowWhere(const SettingsSheet& sheet, int row);
 
 // The first control whose value is outside its range (Save refuses to store
 // it), or nullptr when every value can be stored.
-const SettingRange* FirstOutOfRange(const SheetControls& controls);
+const SettingDescriptor* FirstOutOfRange(const SheetControls& controls);
 
 // What the preview shows for the controls: the settings a saved sheet would
 // give a new scene, the selection in its stored form. Nothing is stored.

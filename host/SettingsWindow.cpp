@@ -152,6 +152,12 @@ bool Checkbox(WindowState* s, const char* label, bool* value, const char* tip)
     return changed;
 }
 
+// A switch's check box, labelled and explained as the setting table says.
+bool SettingCheckbox(WindowState* s, Setting which, bool* value)
+{
+    return Checkbox(s, DescriptorOf(which).label, value, DescriptorOf(which).tooltip);
+}
+
 bool Button(WindowState* s, const char* label, const char* tip, bool inModal = false)
 {
     s->walk.Before(false, inModal);
@@ -182,11 +188,12 @@ bool Combo(WindowState* s, const char* label, int* value, const char* items, con
 
 // A slider with a field beside it to type the number into, both held to the
 // setting's range; a stored value that was outside it is marked.
-void RangedSlider(WindowState* s, const char* label, Ranged which, const char* format, bool logarithmic,
-                  const char* tip)
+void RangedSlider(WindowState* s, Setting which, const char* format, bool logarithmic)
 {
-    const SettingRange& range = RangeOf(which);
-    int* const value = RangedControl(&s->sheet.controls, which);
+    const SettingDescriptor& range = DescriptorOf(which);
+    const char* const label = range.label;
+    const char* const tip = range.tooltip;
+    int* const value = NumberControl(&s->sheet.controls, which);
     const int low = static_cast<int>(range.low);
     const int high = static_cast<int>(range.high);
     std::optional<int64_t>& marked = s->sheet.outOfRange[static_cast<int>(which)];
@@ -431,19 +438,17 @@ void FolderField(WindowState* s, const char* id, char* path, size_t size, Folder
 void DrawCarsSection(WindowState* s)
 {
     if (!Section(s, "Cars", true)) return;
-    RangedSlider(s, "Number of cars", Ranged::NumCars, "%d", false, "How many cars drive at once (none to five)");
-    RangedSlider(s, "Car size", Ranged::CarSize, "%d %%", false,
-                 "How large the cars are, in percent of their own size: 50 is the usual size");
-    RangedSlider(s, "Skid marks", Ranged::NumSkids, "%d", true,
-                 "Skid marks are the dark tyre tracks a car leaves when it slides. This is how many stay on the "
-                 "ground before the oldest fade away; 0 leaves none");
+    RangedSlider(s, Setting::NumCars, "%d", false);
+    RangedSlider(s, Setting::CarSize, "%d %%", false);
+    RangedSlider(s, Setting::NumSkids, "%d", true);
     ImGui::Spacing();
     DrawCarTypes(s);
-    ImGui::TextUnformatted("Your car folder");
+    const SettingDescriptor& folder = DescriptorOf(Setting::CarFolder);
+    ImGui::TextUnformatted(folder.label);
     bool edited = false;
     SheetControls& c = s->sheet.controls;
-    FolderField(s, "cars", c.carFolder, sizeof c.carFolder, &s->carFolderText, FolderKind::Cars,
-                "The folder of your own car types (.car files), besides the bundled ones", &edited);
+    FolderField(s, "cars", c.carFolder, sizeof c.carFolder, &s->carFolderText, FolderKind::Cars, folder.tooltip,
+                &edited);
     if (edited) ChangeCarFolder(&s->sheet);
 }
 
@@ -467,15 +472,15 @@ void DrawGroundSection(WindowState* s)
 {
     if (!Section(s, "Ground and sky", true)) return;
     SheetControls& c = s->sheet.controls;
-    Label(*s, "Ground picture");
+    Label(*s, DescriptorOf(Setting::BGType).label);
     Combo(s, "##ground", &c.bgType, "the screen\0the desktop's picture\0a picture from a folder\0",
-          "What the cars drive on: what the screen showed when the screen saver started, the picture your desktop "
-          "shows, or a random picture from the folder below");
+          DescriptorOf(Setting::BGType).tooltip);
     ImGui::BeginDisabled(!PictureFolderEnabled(c));
-    ImGui::TextUnformatted("Picture folder");
+    const SettingDescriptor& folder = DescriptorOf(Setting::BGPath);
+    ImGui::TextUnformatted(folder.label);
     bool edited = false;
     FolderField(s, "pictures", c.bgPath, sizeof c.bgPath, &s->pictureFolderText, FolderKind::Pictures,
-                "The folder a random picture is taken from when the ground is a picture from a folder", &edited);
+                folder.tooltip, &edited);
     if (PictureFolderEnabled(c)) {
         CountPictures(&s->pictures, c.bgPath);
         if (!s->pictures.problem.empty()) ImGui::TextColored(kWarning, "%s", s->pictures.problem.c_str());
@@ -484,23 +489,19 @@ void DrawGroundSection(WindowState* s)
         else ImGui::TextDisabled("%d picture%s to choose from", s->pictures.count, s->pictures.count == 1 ? "" : "s");
     }
     ImGui::EndDisabled();
-    Label(*s, "Detail");
+    Label(*s, DescriptorOf(Setting::BGRes).label);
     Combo(s, "##detail", &c.bgRes, "low (512)\0normal (1024)\0high (the largest the graphics card takes)\0",
-          "How sharp the ground picture is. Higher detail takes more memory and a moment longer to start");
-    Checkbox(s, "Tile the ground", &c.tileBG,
-             "Repeat the picture around the ground, fading out at the edges; otherwise one picture covers the ground");
-    Checkbox(s, "Sky", &c.wantSky, "Draw a sky around the scene, seen when the camera looks up");
+          DescriptorOf(Setting::BGRes).tooltip);
+    SettingCheckbox(s, Setting::TileBG, &c.tileBG);
+    SettingCheckbox(s, Setting::WantSky, &c.wantSky);
 }
 
 void DrawScreensSection(WindowState* s)
 {
     if (!Section(s, "Screens and messages", true)) return;
     SheetControls& c = s->sheet.controls;
-    Checkbox(s, "Main monitor only", &c.mainMonitorOnly,
-             "Cars drive on the main monitor only; the other monitors stay black");
-    Checkbox(s, "Show messages", &c.showMessages,
-             "Now and then a banner slides in and a message darkens the screen for a while; uncheck to see the "
-             "cars alone");
+    SettingCheckbox(s, Setting::MainMonitorOnly, &c.mainMonitorOnly);
+    SettingCheckbox(s, Setting::ShowMessages, &c.showMessages);
 }
 
 // The download area of more car types draws itself in this section.
@@ -621,7 +622,7 @@ std::string IconFile()
 int RunSettingsWindow(const Options& options)
 {
     auto state = std::make_unique<WindowState>();
-    state->downloads.webHostOverride = options.webHost;
+    state->downloads.webHostOverride = options.overrides.Text(Setting::WebHost);
     SettingsStore store(SettingsFilePath());
     state->store = &store;
     std::string warning;
@@ -630,7 +631,8 @@ int RunSettingsWindow(const Options& options)
     sheet.resourceFolder = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     sheet.defaultCarFolder = UserCarFolder(true);
     ReadSheet(&store, &sheet, &state->message);
-    state->webUrl = WebPageUrl(options.webHost ? *options.webHost : sheet.webHost);  // --web-host serves this run
+    const auto& webHost = options.overrides.Text(Setting::WebHost);
+    state->webUrl = WebPageUrl(webHost ? *webHost : sheet.webHost);  // --web-host serves this run
 
     GuiWindowRequest request;
     request.title = kWindowTitle;

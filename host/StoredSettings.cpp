@@ -1,27 +1,30 @@
-// Kind and range checks on the stored settings, and the reset that keeps the old file.
+// Kind and range checks on the stored settings, read through the one setting
+// table, and the reset that keeps the old file.
 #include "host/StoredSettings.h"
 
-#include "host/TarvoView.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
 #include <cstring>
 
+const char* const kSettingsVersion = "1.0.1a";
+
 namespace {
 
-struct Switch {
-    const char* key;
-    bool def;
+// What the store calls each kind, and how a line for the user asks for it;
+// in the order of SettingKind.
+struct KindWords {
+    const char* store;
+    const char* wanted;
 };
-const Switch kSwitches[] = {{"MainMonitorOnly", false}, {"TileBG", true}, {"WantSky", true}};
-const char* const kTexts[] = {"version", "CarSelection", "BGPath", "CarFolder", "WebHost"};
-const Ranged kNumbers[] = {Ranged::BGType, Ranged::BGRes, Ranged::NumCars, Ranged::NumSkids, Ranged::CarSize};
+const KindWords kKindWords[] = {{"integer", "a whole number"}, {"boolean", "true or false"}, {"string", "text"}};
+const char* StoreKind(SettingKind kind) { return kKindWords[static_cast<int>(kind)].store; }
+const char* KindWanted(SettingKind kind) { return kKindWords[static_cast<int>(kind)].wanted; }
 
-bool SwitchDefault(const char* key)
+// The key holds a value of the setting's kind.
+bool Holds(const SettingsStore& store, const SettingDescriptor& setting)
 {
-    for (const Switch& s : kSwitches)
-        if (std::strcmp(s.key, key) == 0) return s.def;
-    return false;
+    return store.KindOf(setting.key) == StoreKind(setting.kind);
 }
 
 std::string Article(const std::string& kind)
@@ -29,69 +32,72 @@ std::string Article(const std::string& kind)
     return (kind.empty() || std::strchr("aeiou", kind[0]) == nullptr ? "a " : "an ") + kind;
 }
 
+std::string DefaultText(const SettingDescriptor& setting)
+{
+    switch (setting.kind) {
+    case SettingKind::Number: return std::to_string(setting.def);
+    case SettingKind::Switch: return setting.def != 0 ? "true" : "false";
+    case SettingKind::Text: break;
+    }
+    return std::string("\"") + setting.text + "\"";
+}
+
 }  // namespace
 
-int64_t StoredInteger(const SettingsStore& store, Ranged which)
+int64_t StoredNumber(const SettingsStore& store, Setting which)
 {
-    const SettingRange& range = RangeOf(which);
-    const std::string kind = store.KindOf(range.key);
-    if (!kind.empty() && kind != "integer") return range.def;
-    return ClampToRange(range, store.GetInteger(range.key));
+    const SettingDescriptor& setting = DescriptorOf(which);
+    if (!Holds(store, setting)) return setting.def;
+    return ClampToRange(setting, store.GetInteger(setting.key));
 }
 
-bool StoredSwitch(const SettingsStore& store, const char* key)
+bool StoredSwitch(const SettingsStore& store, Setting which)
 {
-    const std::string kind = store.KindOf(key);
-    if (!kind.empty() && kind != "boolean") return SwitchDefault(key);
-    return store.GetBool(key);
+    const SettingDescriptor& setting = DescriptorOf(which);
+    return Holds(store, setting) ? store.GetBool(setting.key) : setting.def != 0;
 }
 
-bool StoredMessagesSwitch(const SettingsStore& store)
+std::string StoredText(const SettingsStore& store, Setting which)
 {
-    return store.KindOf("ShowMessages") != "boolean" || store.GetBool("ShowMessages");
+    const SettingDescriptor& setting = DescriptorOf(which);
+    return Holds(store, setting) ? store.GetString(setting.key) : std::string(setting.text);
 }
 
-std::string StoredText(const SettingsStore& store, const char* key)
+std::string StoredPath(const SettingsStore& store, Setting which) { return ExpandHome(StoredText(store, which)); }
+
+bool StoredVersionCurrent(const SettingsStore& store)
 {
-    return store.KindOf(key) == "string" ? store.GetString(key) : "";
+    return store.KindOf("version") == "string" && store.GetString("version") == kSettingsVersion;
 }
-
-std::string StoredPath(const SettingsStore& store, const char* key) { return ExpandHome(StoredText(store, key)); }
-
-bool StoredVersionCurrent(const SettingsStore& store) { return StoredText(store, "version") == kSettingsVersion; }
 
 std::vector<std::string> StoredSettingProblems(const SettingsStore& store)
 {
     std::vector<std::string> lines;
     if (!StoredVersionCurrent(store)) return lines;
     const std::string file = "the settings file " + store.path() + ": ";
-    for (const Ranged which : kNumbers) {
-        const SettingRange& range = RangeOf(which);
-        const std::string kind = store.KindOf(range.key);
-        if (kind.empty()) {
-            if (!InRange(range, 0))
-                lines.push_back(file + range.key + " is missing; " + std::to_string(range.low) + " is used");
-        } else if (kind != "integer") {
-            lines.push_back(file + range.key + " holds " + Article(kind) + ", not a whole number; the default " +
-                            std::to_string(range.def) + " is used");
-        } else if (!InRange(range, store.GetInteger(range.key))) {
-            lines.push_back(file + range.key + " = " + std::to_string(store.GetInteger(range.key)) + " is outside " +
-                            std::to_string(range.low) + " to " + std::to_string(range.high) + "; " +
-                            std::to_string(StoredInteger(store, which)) + " is used");
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingDescriptor& setting = SettingDescriptors()[i];
+        const std::string kind = store.KindOf(setting.key);
+        if (kind.empty()) continue;  // a missing key takes its default
+        if (kind != StoreKind(setting.kind)) {
+            lines.push_back(file + setting.key + " holds " + Article(kind) + ", not " + KindWanted(setting.kind) +
+                            "; the default " + DefaultText(setting) + " is used");
+        } else if (setting.kind == SettingKind::Number && !InRange(setting, store.GetInteger(setting.key))) {
+            lines.push_back(file + setting.key + " = " + std::to_string(store.GetInteger(setting.key)) +
+                            " is outside " + std::to_string(setting.low) + " to " + std::to_string(setting.high) +
+                            "; " + std::to_string(StoredNumber(store, setting.id)) + " is used");
         }
     }
-    for (const Switch& s : kSwitches) {
-        const std::string kind = store.KindOf(s.key);
-        if (!kind.empty() && kind != "boolean")
-            lines.push_back(file + s.key + " holds " + Article(kind) + ", not true or false; the default " +
-                            (s.def ? "true" : "false") + " is used");
-    }
-    for (const char* key : kTexts) {
-        const std::string kind = store.KindOf(key);
-        if (!kind.empty() && kind != "string")
-            lines.push_back(file + key + " holds " + Article(kind) + ", not text; it is read as empty");
-    }
     return lines;
+}
+
+void StoreDefault(SettingsStore* store, const SettingDescriptor& setting)
+{
+    switch (setting.kind) {
+    case SettingKind::Number: store->SetInteger(setting.key, setting.def); break;
+    case SettingKind::Switch: store->SetBool(setting.key, setting.def != 0); break;
+    case SettingKind::Text: store->SetString(setting.key, setting.text); break;
+    }
 }
 
 std::vector<std::string> ResetStoredSettings(SettingsStore* store)
@@ -111,16 +117,8 @@ std::vector<std::string> ResetStoredSettings(SettingsStore* store)
                             "); it is left as it was and the defaults are used");
     }
     store->SetString("version", kSettingsVersion);
-    store->SetBool("MainMonitorOnly", false);
-    store->SetString("CarSelection", "");
-    store->SetInteger("BGType", RangeOf(Ranged::BGType).def);
-    store->SetInteger("BGRes", RangeOf(Ranged::BGRes).def);
-    store->SetString("BGPath", kDefaultPicturesFolder);
-    store->SetBool("TileBG", true);
-    store->SetBool("WantSky", true);
-    store->SetInteger("NumCars", RangeOf(Ranged::NumCars).def);
-    store->SetInteger("CarSize", RangeOf(Ranged::CarSize).def);
-    store->SetInteger("NumSkids", RangeOf(Ranged::NumSkids).def);
+    for (int i = 0; i < kSettingCount; ++i)
+        if (SettingDescriptors()[i].reset) StoreDefault(store, SettingDescriptors()[i]);
     if (!lines.empty()) return lines;  // the old file could not be kept, so it is not replaced
     if (!store->Synchronize(&error)) {
         // a store that refused at its load has said why already

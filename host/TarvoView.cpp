@@ -5,7 +5,6 @@
 
 #include "host/FpsMeter.h"
 #include "host/GroundPicture.h"
-#include "host/SettingRanges.h"
 #include "host/StoredSettings.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -18,10 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-const char* const kSettingsVersion = "1.0.1a";
-// Where Debian and most desktops keep their wallpapers.
-const char* const kDefaultPicturesFolder = "/usr/share/backgrounds/";
 
 namespace {
 
@@ -101,60 +96,50 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
 
 void TarvoView::ReadSettings()
 {
+    // A file of another version is reset first (the old one kept), so that
+    // what follows reads the defaults it wrote.
+    if (!StoredVersionCurrent(*services_.store)) ResetSettings();
     // kinds and ranges are checked as the values are read; the lines for the
     // user were printed once for the process when the file was loaded
     const SettingsStore& store = *services_.store;
-    MainMonitorOnly = StoredSwitch(store, "MainMonitorOnly");
-    SetSelection(&mySettings, StoredText(store, "CarSelection"));
-    mySettings.BGTYPE = static_cast<int32_t>(StoredInteger(store, Ranged::BGType));
-    mySettings.BGRES = static_cast<int32_t>(StoredInteger(store, Ranged::BGRes));
-    CopyPath(mySettings.BGPath, StoredPath(store, "BGPath"));
-    mySettings.TILEBG = StoredSwitch(store, "TileBG");
-    mySettings.WANTSKY = StoredSwitch(store, "WantSky");
-    mySettings.NUM_CARS = StoredInteger(store, Ranged::NumCars);
-    mySettings.NUM_SKIDS = StoredInteger(store, Ranged::NumSkids);
-    mySettings.CARSIZE = StoredInteger(store, Ranged::CarSize);
-    mySettings.SHOWMESSAGES = StoredMessagesSwitch(store);
+    MainMonitorOnly = StoredSwitch(store, Setting::MainMonitorOnly);
+    SetSelection(&mySettings, StoredText(store, Setting::CarSelection));
+    mySettings.BGTYPE = static_cast<int32_t>(StoredNumber(store, Setting::BGType));
+    mySettings.BGRES = static_cast<int32_t>(StoredNumber(store, Setting::BGRes));
+    CopyPath(mySettings.BGPath, StoredPath(store, Setting::BGPath));
+    mySettings.TILEBG = StoredSwitch(store, Setting::TileBG);
+    mySettings.WANTSKY = StoredSwitch(store, Setting::WantSky);
+    mySettings.NUM_CARS = StoredNumber(store, Setting::NumCars);
+    mySettings.NUM_SKIDS = StoredNumber(store, Setting::NumSkids);
+    mySettings.CARSIZE = StoredNumber(store, Setting::CarSize);
+    mySettings.SHOWMESSAGES = StoredSwitch(store, Setting::ShowMessages);
 
     // The second car folder is not one of the stored settings of the scene:
     // the configuration window may point it elsewhere ("CarFolder").
-    const std::string carFolder = StoredPath(store, "CarFolder");
+    const std::string carFolder = StoredPath(store, Setting::CarFolder);
     CopyPath(mySettings.dataPath2, carFolder.empty() ? services_.userCarFolder : carFolder);
-
-    if (!StoredVersionCurrent(store)) ResetSettings();
 }
 
 void TarvoView::ResetSettings()
 {
     for (const std::string& line : ResetStoredSettings(services_.store))
         std::fprintf(stderr, "tarvo: %s\n", line.c_str());
-
-    MainMonitorOnly = false;
-    mySettings.BGTYPE = 0;
-    mySettings.BGRES = 1;
-    CopyPath(mySettings.BGPath, kDefaultPicturesFolder);
-    mySettings.TILEBG = true;
-    mySettings.NUM_CARS = 5;
-    mySettings.NUM_SKIDS = 1000;
-    mySettings.CARSIZE = 50;
-    mySettings.WANTSKY = true;
-    SetSelection(&mySettings, "");
 }
 
 void TarvoView::ApplyOverrides()
 {
     if (services_.overrides == nullptr) return;
     const SettingOverrides& o = *services_.overrides;
-    if (o.numCars) mySettings.NUM_CARS = *o.numCars;
-    if (o.carSize) mySettings.CARSIZE = *o.carSize;
-    if (o.numSkids) mySettings.NUM_SKIDS = *o.numSkids;
-    if (o.bgType) mySettings.BGTYPE = *o.bgType;
-    if (o.bgRes) mySettings.BGRES = *o.bgRes;
-    if (o.bgPath) CopyPath(mySettings.BGPath, *o.bgPath);
-    if (o.tileBG) mySettings.TILEBG = *o.tileBG;
-    if (o.wantSky) mySettings.WANTSKY = *o.wantSky;
-    if (o.mainMonitorOnly) MainMonitorOnly = *o.mainMonitorOnly;
-    if (o.showMessages) mySettings.SHOWMESSAGES = *o.showMessages;
+    if (const auto& v = o.Number(Setting::NumCars)) mySettings.NUM_CARS = *v;
+    if (const auto& v = o.Number(Setting::CarSize)) mySettings.CARSIZE = *v;
+    if (const auto& v = o.Number(Setting::NumSkids)) mySettings.NUM_SKIDS = *v;
+    if (const auto& v = o.Number(Setting::BGType)) mySettings.BGTYPE = static_cast<int32_t>(*v);
+    if (const auto& v = o.Number(Setting::BGRes)) mySettings.BGRES = static_cast<int32_t>(*v);
+    if (const auto& v = o.Text(Setting::BGPath)) CopyPath(mySettings.BGPath, *v);
+    if (const auto& v = o.Switch(Setting::TileBG)) mySettings.TILEBG = *v;
+    if (const auto& v = o.Switch(Setting::WantSky)) mySettings.WANTSKY = *v;
+    if (const auto& v = o.Switch(Setting::MainMonitorOnly)) MainMonitorOnly = *v;
+    if (const auto& v = o.Switch(Setting::ShowMessages)) mySettings.SHOWMESSAGES = *v;
 }
 
 void TarvoView::startAnimation()

@@ -106,6 +106,3 @@ private:
     bool shotHeld_ = false;
 };
 
-// The stored defaults, written under these keys whenever "version" is not "1.0.1a".
-extern const char* const kSettingsVersion;
-extern const char* const kDefaultPicturesFolder;

@@ -32,21 +32,21 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
     if (!store.Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     *first = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     if (first->back() != '/') *first += '/';
-    const std::string stored = StoredPath(store, "CarFolder");
+    const std::string stored = StoredPath(store, Setting::CarFolder);
     *second = stored.empty() ? UserCarFolder(true) : stored;
     if (!second->empty() && second->back() != '/') *second += '/';  // empty: no home, no car folder
     // a settings file of an older version is reset at the next start, selection included
-    *selection = StoredVersionCurrent(store) ? StoredText(store, "CarSelection") : "";
+    *selection = StoredVersionCurrent(store) ? StoredText(store, Setting::CarSelection) : "";
 }
 
 // "WebHost" as stored, unless --web-host replaces it for this run.
 std::string WebHost(const Options& options)
 {
-    if (options.webHost) return *options.webHost;
+    if (const auto& given = options.overrides.Text(Setting::WebHost)) return *given;
     SettingsStore store(SettingsFilePath());
     std::string warning;
     store.Load(&warning);  // CarFolders has reported a warning already
-    return store.GetString("WebHost");
+    return StoredText(store, Setting::WebHost);
 }
 
 // The run the mode asks for; returns its exit status.

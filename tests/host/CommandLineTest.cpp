@@ -2,7 +2,7 @@
 // their conflicts, bad values, and the help, man page and hack description
 // that come from the same table.
 #include "host/CommandLine.h"
-#include "host/SettingRanges.h"
+#include "host/SettingTable.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,11 @@ TEST(CommandLine, NoArgumentsIsAWindowWithDefaults)
     ASSERT_EQ(p.outcome, ParseOutcome::Run);
     EXPECT_EQ(p.options.mode, RunMode::Window);
     EXPECT_EQ(p.options.delayMicros, 28571);
-    EXPECT_FALSE(p.options.overrides.numCars || p.options.overrides.carSize || p.options.overrides.numSkids ||
-                 p.options.overrides.bgType || p.options.overrides.bgRes || p.options.overrides.bgPath ||
-                 p.options.overrides.tileBG || p.options.overrides.wantSky ||
-                 p.options.overrides.mainMonitorOnly);
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting which = SettingDescriptors()[i].id;
+        const SettingOverrides& o = p.options.overrides;
+        EXPECT_FALSE(o.Number(which) || o.Switch(which) || o.Text(which)) << SettingDescriptors()[i].key;
+    }
 }
 
 TEST(CommandLine, EverySettingInEverySpelling)
@@ -66,27 +67,27 @@ TEST(CommandLine, EverySettingInEverySpelling)
         void (*check)(const SettingOverrides&);
     };
     const Case cases[] = {
-        {"cars", "3", [](const SettingOverrides& o) { EXPECT_EQ(o.numCars, 3); }},
-        {"cars", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.numCars, 0); }},
-        {"car-size", "75", [](const SettingOverrides& o) { EXPECT_EQ(o.carSize, 75); }},
-        {"skids", "250", [](const SettingOverrides& o) { EXPECT_EQ(o.numSkids, 250); }},
-        {"ground", "capture", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 0); }},
-        {"ground", "desktop", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 1); }},
-        {"ground", "folder", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 2); }},
-        {"ground", "1", [](const SettingOverrides& o) { EXPECT_EQ(o.bgType, 1); }},
+        {"cars", "3", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::NumCars), 3); }},
+        {"cars", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::NumCars), 0); }},
+        {"car-size", "75", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::CarSize), 75); }},
+        {"skids", "250", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::NumSkids), 250); }},
+        {"ground", "capture", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGType), 0); }},
+        {"ground", "desktop", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGType), 1); }},
+        {"ground", "folder", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGType), 2); }},
+        {"ground", "1", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGType), 1); }},
         {"ground-folder", "/srv/pics",
          [](const SettingOverrides& o) {
-             EXPECT_EQ(o.bgPath, std::string("/srv/pics"));
-             EXPECT_FALSE(o.bgType);  // the folder alone does not choose the ground
+             EXPECT_EQ(o.Text(Setting::BGPath), std::string("/srv/pics"));
+             EXPECT_FALSE(o.Number(Setting::BGType));  // the folder alone does not choose the ground
          }},
-        {"detail", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 0); }},
-        {"detail", "2", [](const SettingOverrides& o) { EXPECT_EQ(o.bgRes, 2); }},
-        {"tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.tileBG, true); }},
-        {"no-tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.tileBG, false); }},
-        {"sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.wantSky, true); }},
-        {"no-sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.wantSky, false); }},
-        {"main-monitor-only", "", [](const SettingOverrides& o) { EXPECT_EQ(o.mainMonitorOnly, true); }},
-        {"all-monitors", "", [](const SettingOverrides& o) { EXPECT_EQ(o.mainMonitorOnly, false); }},
+        {"detail", "0", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGRes), 0); }},
+        {"detail", "2", [](const SettingOverrides& o) { EXPECT_EQ(o.Number(Setting::BGRes), 2); }},
+        {"tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::TileBG), true); }},
+        {"no-tile", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::TileBG), false); }},
+        {"sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::WantSky), true); }},
+        {"no-sky", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::WantSky), false); }},
+        {"main-monitor-only", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::MainMonitorOnly), true); }},
+        {"all-monitors", "", [](const SettingOverrides& o) { EXPECT_EQ(o.Switch(Setting::MainMonitorOnly), false); }},
     };
     for (const Case& c : cases) {
         for (const auto& args : Spellings(c.name, c.value)) {
@@ -105,8 +106,8 @@ TEST(CommandLine, TheGroundAndItsFolderAreSetApart)
                              std::vector<std::string>{"--ground", "desktop", "--ground-folder", "/srv/pics"}}) {
         const Parsed p = Parse(args);
         ASSERT_EQ(p.outcome, ParseOutcome::Run);
-        EXPECT_EQ(p.options.overrides.bgType, 1);
-        EXPECT_EQ(p.options.overrides.bgPath, std::string("/srv/pics"));
+        EXPECT_EQ(p.options.overrides.Number(Setting::BGType), 1);
+        EXPECT_EQ(p.options.overrides.Text(Setting::BGPath), std::string("/srv/pics"));
     }
 }
 
@@ -133,8 +134,8 @@ TEST(CommandLine, LaterSwitchOfAPairWins)
 {
     const Parsed p = Parse({"--no-sky", "-sky", "--tile", "-no-tile", "--fps", "--no-fps"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run);
-    EXPECT_EQ(p.options.overrides.wantSky, true);
-    EXPECT_EQ(p.options.overrides.tileBG, false);
+    EXPECT_EQ(p.options.overrides.Switch(Setting::WantSky), true);
+    EXPECT_EQ(p.options.overrides.Switch(Setting::TileBG), false);
     EXPECT_FALSE(p.options.fps);
 }
 
@@ -216,7 +217,7 @@ TEST(CommandLine, PathsWithATildeAreReadBelowTheHomeFolder)
         const auto& c = cases[i];
         ASSERT_EQ(parsed[i].outcome, ParseOutcome::Run) << c.args[0] << ": " << parsed[i].message;
         const Options& o = parsed[i].options;
-        EXPECT_EQ(c.text != nullptr ? o.*c.text : o.overrides.bgPath.value_or(""), c.expected) << c.args[0];
+        EXPECT_EQ(c.text != nullptr ? o.*c.text : o.overrides.Text(Setting::BGPath).value_or(""), c.expected) << c.args[0];
     }
 }
 
@@ -524,19 +525,20 @@ TEST(CommandLine, ReadmeShowsTodaysHelp)
 // range's ends and refuses one step past them with the range's own wording.
 TEST(CommandLine, StoredNumbersTakeExactlyTheirRanges)
 {
-    for (const Ranged which : {Ranged::NumCars, Ranged::CarSize, Ranged::NumSkids, Ranged::BGRes}) {
-        const SettingRange& range = RangeOf(which);
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingDescriptor& range = SettingDescriptors()[i];
+        if (range.kind != SettingKind::Number || range.option == nullptr) continue;
         SCOPED_TRACE(range.key);
-        EXPECT_EQ(FindRangeByKey(range.key), &range);
+        EXPECT_EQ(FindSettingByKey(range.key), &range);
         for (const int64_t v : {range.low, range.high, range.def})
             EXPECT_EQ(Parse({std::string("--") + range.option, std::to_string(v)}).outcome, ParseOutcome::Run) << v;
         for (const int64_t v : {range.low - 1, range.high + 1}) {
             const Parsed p = Parse({std::string("--") + range.option, std::to_string(v)});
             EXPECT_EQ(p.outcome, ParseOutcome::Error) << v;
-            EXPECT_NE(p.message.find(RangeText(range)), std::string::npos) << p.message;
+            if (range.names == nullptr) EXPECT_NE(p.message.find(RangeText(range)), std::string::npos) << p.message;
         }
         EXPECT_EQ(ClampToRange(range, range.low - 7), range.low);
         EXPECT_EQ(ClampToRange(range, range.high + 7), range.high);
     }
-    EXPECT_EQ(FindRangeByKey("BGPath"), nullptr);
+    EXPECT_EQ(FindSettingByKey("version"), nullptr);
 }

@@ -33,8 +33,8 @@ HeadlessRun Render(const TempDir& dir, double seconds)
     options.backgroundPath = dir.File("light.jpg");
     const char* share = std::getenv("TARVO_SHARE_DIR");
     options.dataDir = share != nullptr ? share : "stage/share/tarvo";
-    options.overrides.numCars = 0;
-    options.overrides.wantSky = false;
+    options.overrides.Number(Setting::NumCars) = 0;
+    options.overrides.Switch(Setting::WantSky) = false;
     EXPECT_EQ(RunHeadless(options), 0);
     std::ifstream in(options.statsPath);
     run.stats = nlohmann::json::parse(in, nullptr, false);

@@ -4,6 +4,7 @@
 #include "data/CarData.h"
 #include "host/CommandLine.h"
 #include "host/SettingsSheet.h"
+#include "host/StoredSettings.h"
 #include "platform/SettingsStore.h"
 #include "support/CarFixture.h"
 #include "support/TestSupport.h"
@@ -207,6 +208,31 @@ TEST_F(SettingsSheetTest, AnOldVersionIsResetBeforeTheControlsAreFilled)
     EXPECT_EQ(saved.GetString("CarSelection"), "");
 }
 
+// A hand-written file with only "version" and one number: the controls show
+// every other setting at its default, and Save writes those defaults.
+TEST_F(SettingsSheetTest, KeysLeftOutShowAndSaveTheirDefaults)
+{
+    const std::string path = config.Write("hand.toml", "version = \"1.0.1a\"\nNumCars = 2\n");
+    SettingsStore hand(path);
+    ASSERT_TRUE(hand.Load(nullptr));
+    std::string warning;
+    ReadSheet(&hand, &sheet, &warning);
+    EXPECT_TRUE(warning.empty()) << warning;
+    EXPECT_EQ(sheet.controls.numCars, 2);
+    EXPECT_EQ(sheet.controls.carSize, 50);
+    EXPECT_TRUE(sheet.controls.tileBG);
+    std::string error;
+    ASSERT_TRUE(SaveSheet(&sheet, &hand, &error)) << error;
+    SettingsStore saved(path);
+    ASSERT_TRUE(saved.Load(nullptr));
+    for (const Setting which : {Setting::CarSize, Setting::NumSkids, Setting::BGType, Setting::BGRes})
+        EXPECT_EQ(saved.GetInteger(DescriptorOf(which).key), DescriptorOf(which).def) << DescriptorOf(which).key;
+    for (const Setting which : {Setting::TileBG, Setting::WantSky, Setting::ShowMessages, Setting::MainMonitorOnly})
+        EXPECT_EQ(saved.GetBool(DescriptorOf(which).key), DescriptorOf(which).def != 0) << DescriptorOf(which).key;
+    EXPECT_EQ(saved.GetString("BGPath"), kDefaultPicturesFolder);
+    EXPECT_EQ(saved.GetInteger("NumCars"), 2);
+}
+
 // A stored number outside its range shows clamped and marked with the value
 // the file held; changing nothing and saving stores the clamped value.
 TEST_F(SettingsSheetTest, StoredNumbersOutsideTheirRangesShowClampedAndMarked)
@@ -220,10 +246,10 @@ TEST_F(SettingsSheetTest, StoredNumbersOutsideTheirRangesShowClampedAndMarked)
     EXPECT_EQ(c.numCars, 5);
     EXPECT_EQ(c.carSize, 400);
     EXPECT_EQ(c.numSkids, 0);
-    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::NumCars)], 12);
-    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::CarSize)], 1000);
-    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Ranged::NumSkids)], -5);
-    EXPECT_FALSE(sheet.outOfRange[static_cast<int>(Ranged::BGRes)].has_value());
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Setting::NumCars)], 12);
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Setting::CarSize)], 1000);
+    EXPECT_EQ(sheet.outOfRange[static_cast<int>(Setting::NumSkids)], -5);
+    EXPECT_FALSE(sheet.outOfRange[static_cast<int>(Setting::BGRes)].has_value());
     std::string error;
     ASSERT_TRUE(SaveSheet(&sheet, store.get(), &error)) << error;
     EXPECT_EQ(Saved().GetInteger("CarSize"), 400);
@@ -237,11 +263,12 @@ TEST_F(SettingsSheetTest, SaveRefusesNumbersOutsideTheirRanges)
     std::string error;
     ASSERT_TRUE(store->Synchronize(&error)) << error;
     const std::vector<unsigned char> before = ReadFileBytes(store->path());
-    for (int r = 0; r < kRangedCount; ++r) {
-        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
+    for (int r = 0; r < kSettingCount; ++r) {
+        const SettingDescriptor& range = SettingDescriptors()[r];
+        if (NumberControl(&sheet.controls, range.id) == nullptr) continue;
         for (const int64_t bad : {range.low - 1, range.high + 1}) {
             SheetDefaults(&sheet);
-            *RangedControl(&sheet.controls, static_cast<Ranged>(r)) = static_cast<int>(bad);
+            *NumberControl(&sheet.controls, range.id) = static_cast<int>(bad);
             EXPECT_FALSE(SaveSheet(&sheet, store.get(), &error)) << range.key << " " << bad;
             EXPECT_NE(error.find(RangeText(range)), std::string::npos) << error;
             EXPECT_EQ(ReadFileBytes(store->path()), before) << range.key;
@@ -356,8 +383,9 @@ TEST_F(SettingsSheetTest, ChangingTheCarFolderKeepsTheChoicesByFileName)
 // step past either end is refused by the parser and shown clamped by the window.
 TEST_F(SettingsSheetTest, TheWindowsRangesAreTheParsersRanges)
 {
-    for (int r = 0; r < kRangedCount; ++r) {
-        const SettingRange& range = RangeOf(static_cast<Ranged>(r));
+    for (int r = 0; r < kSettingCount; ++r) {
+        const SettingDescriptor& range = SettingDescriptors()[r];
+        if (NumberControl(&sheet.controls, range.id) == nullptr) continue;
         SCOPED_TRACE(range.key);
         for (const int64_t value : {range.low - 1, range.low, range.high, range.high + 1}) {
             const std::string option = std::string("--") + range.option;
@@ -368,7 +396,7 @@ TEST_F(SettingsSheetTest, TheWindowsRangesAreTheParsersRanges)
             const bool parsed = ParseCommandLine(3, argv, &options, &message) == ParseOutcome::Run;
             store->SetInteger(range.key, value);
             Read("");
-            const int shown = *RangedControl(&sheet.controls, static_cast<Ranged>(r));
+            const int shown = *NumberControl(&sheet.controls, range.id);
             EXPECT_EQ(shown, ClampToRange(range, value)) << value;
             EXPECT_EQ(sheet.outOfRange[r].has_value(), !parsed) << value;
             if (range.option != std::string("ground")) {

@@ -131,6 +131,10 @@ protected:
         store->SetInteger("BGType", 1);
         store->SetInteger("CarSize", 70);
         store->SetBool("WantSky", true);
+        // one picture over the ground at low detail, no skid marks
+        store->SetBool("TileBG", false);
+        store->SetInteger("BGRes", 0);
+        store->SetInteger("NumSkids", 0);
     }
 
     void Start(ViewsRun* run, int views, Sharing sharing)

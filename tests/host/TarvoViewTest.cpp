@@ -137,8 +137,8 @@ TEST_F(TarvoViewTest, CommandLineOverridesAreNotSaved)
 {
     StoreCurrentVersion(2);
     SettingOverrides overrides;
-    overrides.numCars = 9;
-    overrides.wantSky = false;
+    overrides.Number(Setting::NumCars) = 9;
+    overrides.Switch(Setting::WantSky) = false;
     ViewServices services = Services(resources);
     services.overrides = &overrides;
     TarvoView view(services);
