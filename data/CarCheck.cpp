@@ -13,6 +13,7 @@
 #include "platform/Alert.h"
 #include "platform/BoundedDecode.h"
 #include "platform/Clock.h"
+#include "platform/DecodeFailures.h"
 #include "platform/PictureCodec.h"
 #include "platform/RegularFile.h"
 #include "platform/Signals.h"
@@ -230,16 +231,6 @@ std::string BudgetProblem(const uint8_t* bytes, size_t size, const CARFILE_HEADE
     return "";
 }
 
-// An SVG paint is drawn at its own size, or scaled down to fit the pixels it
-// was counted at.
-PictureSize PaintSizeWanted(PictureSize own)
-{
-    const double pixels = static_cast<double>(own.width) * static_cast<double>(own.height);
-    if (pixels <= static_cast<double>(kMaxSvgPaintPixels)) return PictureSize{};
-    const double shrink = std::sqrt(static_cast<double>(kMaxSvgPaintPixels) / pixels);
-    return {std::max(1, static_cast<int>(own.width * shrink)), std::max(1, static_cast<int>(own.height * shrink))};
-}
-
 // Reads lump 0 from the whole file's stream, as the loader does.
 std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t size, const CARFILE_HEADER& h,
                          CarCheck* check, std::unique_ptr<MS3D>* kept)
@@ -316,8 +307,12 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
         bounds.seconds = std::min(bounds.seconds, secondsLeft);
         PictureSize declared;
         const bool svg = PictureHeaderSize(bytes + lump.offset, lump.size, &declared) == HeaderSize::DrawnToSize;
-        if (lump.size == 0 || DecodePictureBounded(bytes + lump.offset, lump.size, svg ? PaintSizeWanted : nullptr,
-                                                   &picture, &why, bounds) != DecodeEnd::Decoded) {
+        // an SVG paint is drawn at its own size, or scaled down to the pixels it was counted at
+        const SizeWanted wanted = svg ? SizeWanted::PixelsAtMost(kMaxSvgPaintPixels) : SizeWanted{};
+        if (lump.size == 0 ||
+            DecodePictureBounded(bytes + lump.offset, lump.size, wanted, &picture, &why, bounds) != DecodeEnd::Decoded) {
+            // counted for the run's end; the refusal says it
+            NoteDecodeFailure(check->label + ", " + prefix + "paint", why, false);
             return cannot + (why.empty() ? "the lump is empty" : why);
         }
         width = picture.width;  // an SVG as drawn

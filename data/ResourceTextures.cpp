@@ -7,14 +7,18 @@
 #include "data/ResFile.h"
 #include "image/DecodedTexture.h"
 #include "image/Texture.h"
+#include "platform/DecodeFailures.h"
 
 #include <new>
+#include <string>
 
 namespace {
 constexpr uint32_t kTgaLump = 1;
 constexpr uint32_t kPictureLump = 3;
 
-bool DecodeLumpTexture(RESFILE* archive, int lump, DecodedTexture* t)
+// A picture lump that fails is said once, under the archive's path and the
+// lump's number: a texture lost without a word changes the scene unseen.
+bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
     if (entry.type == kTgaLump)
@@ -22,15 +26,17 @@ bool DecodeLumpTexture(RESFILE* archive, int lump, DecodedTexture* t)
     if (entry.type == kPictureLump) {
         void* bytes = nullptr;
         if (!archive->LoadData(lump, &bytes)) return false;
-        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t);
+        std::string why;
+        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why);
         delete[] static_cast<unsigned char*>(bytes);
+        if (!decoded) NoteDecodeFailure(std::string(path) + ", lump " + std::to_string(lump), why);
         return decoded;
     }
     return true;  // not an image: the slot stays empty
 }
 
 // Lumps first .. lumpCount - 1 decoded, in lump order until one fails.
-bool DecodeLumpTextures(RESFILE* archive, int first, DecodedTextureSet* out)
+bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, DecodedTextureSet* out)
 {
     const int count = static_cast<int>(archive->header.lumpCount) - first;
     out->count = count > 0 ? count : 0;
@@ -40,7 +46,7 @@ bool DecodeLumpTextures(RESFILE* archive, int first, DecodedTextureSet* out)
         return false;
     }
     for (int i = 0; i < out->count; ++i) {
-        if (!DecodeLumpTexture(archive, first + i, &out->textures[i])) return false;
+        if (!DecodeLumpTexture(archive, path, first + i, &out->textures[i])) return false;
     }
     return true;
 }
@@ -67,7 +73,7 @@ bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out)
 {
     RESFILE archive;
     if (!archive.Open(path)) return false;
-    const bool ok = DecodeLumpTextures(&archive, 0, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 0, out);
     archive.Close();
     return ok;
 }
@@ -81,7 +87,7 @@ bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out)
         archive.Close();
         return false;
     }
-    const bool ok = DecodeLumpTextures(&archive, 1, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 1, out);
     archive.Close();
     return ok;
 }

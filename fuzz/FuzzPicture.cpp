@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = DecodeWebp(data, size, &picture, &error);
 #elif defined(TARVO_FUZZ_SVG)
     // the ground asks for a texture of its own size; a small one keeps each run quick
-    const SizeWanted wanted = [](PictureSize own) {
-        return PictureSize{own.width < 96 ? own.width : 96, own.height < 96 ? own.height : 96};
-    };
+    const SizeWanted wanted = SizeWanted::AtMost({96, 96});
     const bool ok = DecodeSvg(data, size, wanted, &picture, &error);
 #else
 #error "choose a format: TARVO_FUZZ_PNG, TARVO_FUZZ_GIF, TARVO_FUZZ_WEBP or TARVO_FUZZ_SVG"

@@ -49,7 +49,9 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
     }
     if (request.bgType == 1) {
         const std::string path = request.chosenFile.empty() ? GroundPictureFile(request) : request.chosenFile;
-        load(path.c_str(), request.detail);  // a failed load leaves the ground plain
+        // a failed load leaves the ground plain
+        if (!load(path.c_str(), request.detail) && boundHit.empty())
+            std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n", path.c_str());
         return;
     }
     if (request.bgType == 2 && IsRegularFile(request.bgPath.c_str(), nullptr)) {

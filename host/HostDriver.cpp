@@ -8,6 +8,7 @@
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
 #include "platform/Clock.h"
+#include "platform/DecodeFailures.h"
 #include "platform/Monitors.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
@@ -165,6 +166,12 @@ int WriteRenderResults(const TarvoView& view, const Options& options)
     const SSMAIN* const scene = view.ssMain;
     if (scene != nullptr && scene->world != nullptr && scene->world->carTypesMissing) {
         std::fprintf(stderr, "tarvo: %s shows no cars: no car type could be loaded\n", options.outputPath.c_str());
+        return 1;
+    }
+    // nor did one that lost a picture: a texture, a paint or the ground
+    if (const unsigned failed = DecodeFailureCount()) {
+        std::fprintf(stderr, "tarvo: %s lacks %u picture%s that could not be decoded (said above)\n",
+                     options.outputPath.c_str(), failed, failed == 1 ? "" : "s");
         return 1;
     }
     return 0;

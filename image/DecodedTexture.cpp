@@ -18,10 +18,10 @@ bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out)
     return LoadTGA2(&out->pixels, stream);
 }
 
-bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out)
+bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why)
 {
     out->kind = DecodedTexture::Kind::Picture;
-    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight);
+    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight, why);
 }
 
 bool UploadDecoded(DecodedTexture* decoded, bool keep, Texture* out)

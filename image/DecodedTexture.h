@@ -19,7 +19,7 @@ struct DecodedTexture {
 
 // A TGA at the stream's position, or an encoded picture of length bytes.
 bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out);
-bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out);
+bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why = nullptr);
 
 // Uploads into out in the current context; kept, the decoded pixels stay for
 // another context, else they go with the upload. An empty one leaves out empty.

@@ -39,13 +39,16 @@ unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint
     return out;
 }
 
-bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight)
+bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
+                      std::string* why)
 {
     DecodedPicture picture;
-    if (bytes == nullptr || length <= 0 ||
-        DecodePictureBounded(bytes, static_cast<size_t>(length), nullptr, &picture, nullptr) != DecodeEnd::Decoded) {
+    if (bytes == nullptr || length <= 0) {
+        if (why != nullptr) *why = "the picture is empty";
         return false;
     }
+    if (DecodePictureBounded(bytes, static_cast<size_t>(length), nullptr, &picture, why) != DecodeEnd::Decoded)
+        return false;
     return PictureToTexture(t, picture, ownWidth, ownHeight);
 }
 

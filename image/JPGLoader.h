@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DecodedPicture;
 struct Texture;
@@ -14,7 +15,8 @@ bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
 // Its decoding half, without OpenGL and so on any thread: the texture's
 // pixels, type and size as BuildTextureNoTran takes them, and the picture's
 // own size.
-bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight);
+bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
+                      std::string* why = nullptr);
 // The same from rows decoded already.
 bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight);
 

@@ -5,6 +5,7 @@
 #include "image/JPGLoader.h"
 #include "image/Texture.h"
 #include "platform/BoundedDecode.h"
+#include "platform/DecodeFailures.h"
 #include "platform/PictureCodec.h"
 
 #include <GL/gl.h>
@@ -98,26 +99,13 @@ bool LoadPicture(const char* folder, Texture* t, int detail, std::string* boundH
     return loadPicFile(path.c_str(), t, detail, boundHit);
 }
 
-uint32_t PictureTextureSide(uint32_t side, int detail, uint32_t maxSize)
-{
-    if (detail == 0) return 512;
-    if (detail == 1) return 1024;
-    const double exponent = std::floor(std::log2(static_cast<double>(side)) + 0.5);
-    const uint32_t size = static_cast<uint32_t>(std::ldexp(1.0, static_cast<int>(exponent)));
-    return size > maxSize ? maxSize : size;
-}
-
 namespace {
 // The texture size for a picture at detail in the current context.
 SizeWanted TextureSizeFor(int detail)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    const auto largest = static_cast<uint32_t>(maxSize > 0 ? maxSize : 64);
-    return [detail, largest](PictureSize own) {
-        return PictureSize{static_cast<int>(PictureTextureSide(static_cast<uint32_t>(own.width), detail, largest)),
-                           static_cast<int>(PictureTextureSide(static_cast<uint32_t>(own.height), detail, largest))};
-    };
+    return SizeWanted::Texture(detail, static_cast<unsigned>(maxSize > 0 ? maxSize : 64));
 }
 }  // namespace
 
@@ -152,11 +140,13 @@ bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit
         end = DecodePictureFileBounded(path, textureSize, &picture, &why);
     }
     if (end != DecodeEnd::Decoded) {
+        // counted for the run's end; the ground's caller says it
+        if (end != DecodeEnd::Stopped) NoteDecodeFailure(path, why, false);
         // a quit signal ends the run anyway: nothing to tell
-        if (boundHit != nullptr && (end == DecodeEnd::TooSlow || end == DecodeEnd::TooLarge)) *boundHit = why;
+        if (boundHit != nullptr && (end == DecodeEnd::TooSlow || end == DecodeEnd::TooLarge || end == DecodeEnd::Crashed)) *boundHit = why;
         return false;
     }
-    const PictureSize texture = textureSize(picture.own);
+    const PictureSize texture = textureSize.For(picture.own);
     const auto tw = static_cast<uint32_t>(texture.width);
     const auto th = static_cast<uint32_t>(texture.height);
 

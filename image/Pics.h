@@ -49,6 +49,3 @@ bool StartPicFile(const char* path, int detail, StartedPicture* out);
 // loadPicFile, taking the decode started for the same path and detail.
 bool loadPicFile(const char* path, Texture* t, int detail, std::string* boundHit, StartedPicture* started);
 
-// One side of the texture for a picture side: 512 for detail 0, 1024 for 1,
-// else the nearest power of two on a logarithmic scale, at most maxSize.
-uint32_t PictureTextureSide(uint32_t side, int detail, uint32_t maxSize);

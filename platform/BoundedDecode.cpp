@@ -1,8 +1,10 @@
-// The decode runner: fork, limit the child's address space, decode there, and
-// leave the answer in a memory file; the child ends as soon as it has decoded
-// and says so on a pipe. The parent waits on the pipe in short slices so that
-// the deadline and a quit signal are both seen within a twentieth of a second,
-// and kills the child when either comes first.
+// The decode runner: the bytes go into a memory file, the decoder server
+// forks a decoder with an address-space limit and a processor-time timer, and
+// the decoder leaves its answer in a second memory file and ends as soon as
+// it has decoded. The caller waits on the decoder's channel in short slices,
+// so that a quit signal is seen within a twentieth of a second, and closes the
+// channel (which kills the decoder) when a quit or the wall-clock bound comes
+// first.
 #include "platform/BoundedDecode.h"
 
 #include "platform/PictureFormats.h"
@@ -22,8 +24,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,88 +88,42 @@ size_t MappedBytes()
 
 std::string MemoryText(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// The decode's own deadline: SIGALRM's default action ends the child, whether
-// or not the parent is waiting for it just then.
-void ArmDeadline(double seconds)
+// The decode's own bound, in the processor time it uses: SIGPROF's default
+// action ends the decoder, whether or not its caller is waiting just then,
+// and a machine busy with other work does not bring it nearer.
+void ArmProcessorBound(double seconds)
 {
     itimerval timer = {};
     const auto micros = std::llround(seconds * 1e6);
     timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
     timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-    setitimer(ITIMER_REAL, &timer, nullptr);
+    setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
-// The answer goes to a memory file rather than down the pipe: a child that
-// waited for its parent to read a picture's worth of pipe would live on
-// until the caller collects it, and while a child lives every first write
-// of the parent to memory it had before the fork (the frame's own buffers
-// among it) copies a page.
-[[noreturn]] void RunChild(int doneFd, int answerFd, const void* bytes, size_t length, const SizeWanted& wanted,
-                           const DecodeBounds& bounds)
+std::string SecondsText(double seconds)
 {
-    // the child dies with its parent, and by the quit signals' own action
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGPIPE, SIG_DFL);
-    std::signal(SIGALRM, SIG_DFL);
-    ArmDeadline(bounds.seconds);
-    const size_t memoryBytes = bounds.memoryBytes;
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    const size_t mapped = MappedBytes();
-    if (mapped > 0) {
-        const rlimit limit = {mapped + memoryBytes, mapped + memoryBytes};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    ResultHeader header;
-    DecodedPicture picture;
-    std::string reason;
-    try {
-        header.end = static_cast<int32_t>(DecodePicture(bytes, length, wanted, &picture, &reason) ? DecodeEnd::Decoded
-                                                                                               : DecodeEnd::Failed);
-    } catch (const std::bad_alloc&) {
-        header.end = static_cast<int32_t>(DecodeEnd::TooLarge);
-        reason.clear();
-    }
-    if (header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
-        header.width = picture.width;
-        header.height = picture.height;
-        header.stride = picture.stride;
-        header.bitsPerPixel = picture.bitsPerPixel;
-        header.ownWidth = picture.own.width;
-        header.ownHeight = picture.own.height;
-    }
-    ArmDeadline(0.0);  // decoded in time: the parent takes the answer when it comes for it
-    header.reasonBytes = static_cast<uint32_t>(reason.size());
-    const bool sent = WriteAll(answerFd, &header, sizeof header) &&
-                      WriteAll(answerFd, reason.data(), reason.size()) &&
-                      WriteAll(answerFd, picture.pixels.data(), picture.pixels.size());
-    const unsigned char done = 1;
-    if (sent) WriteAll(doneFd, &done, 1);
-    _exit(sent ? 0 : 1);  // no destructors or exit handlers: they belong to the parent
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
 }
 
-// Reads exactly size bytes unless the deadline passes or a quit arrives first.
-DecodeEnd ReadWithin(int fd, void* data, size_t size, std::chrono::steady_clock::time_point deadline)
+// Waits for the decoder's next message unless the wall-clock bound passes
+// or a quit arrives first.
+DecodeEnd NextMessage(int channel, DecoderMessage* message, std::chrono::steady_clock::time_point deadline)
 {
-    auto* p = static_cast<unsigned char*>(data);
-    while (size > 0) {
+    for (;;) {
         if (QuitRequested()) return DecodeEnd::Stopped;
         if (std::chrono::steady_clock::now() >= deadline) return DecodeEnd::TooSlow;
-        pollfd ready = {fd, POLLIN, 0};
+        pollfd ready = {channel, POLLIN, 0};
         const int n = poll(&ready, 1, kSliceMs);
         if (n < 0 && errno != EINTR) return DecodeEnd::Failed;
         if (n <= 0) continue;
-        const ssize_t got = read(fd, p, size);
+        const ssize_t got = recv(channel, message, sizeof *message, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) return DecodeEnd::Failed;  // the child ended without its whole answer
-        p += got;
-        size -= static_cast<size_t>(got);
+        // the supervisor ended without a word: nothing more will come
+        if (got != static_cast<ssize_t>(sizeof *message)) return DecodeEnd::Failed;
+        return DecodeEnd::Decoded;
     }
-    return DecodeEnd::Decoded;
 }
 
 bool HeaderSane(const ResultHeader& h)
@@ -182,50 +138,116 @@ bool HeaderSane(const ResultHeader& h)
 
 }  // namespace
 
-PendingDecode::~PendingDecode()
+// The answer goes to a memory file rather than down the channel: a decoder
+// that waited for its caller to read a picture's worth of socket would live
+// on until the caller collects it.
+[[noreturn]] void RunDecoder(const DecodeOrder& order, int input, int answer, int channel)
 {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    close(fd_);
-    close(answerFd_);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    // the quit signals end the decoder by their own action
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGPROF, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ArmProcessorBound(order.bounds.seconds);
+
+    const size_t mapped = MappedBytes();
+    if (mapped > 0) {
+        const rlimit limit = {mapped + order.bounds.memoryBytes, mapped + order.bounds.memoryBytes};
+        setrlimit(RLIMIT_AS, &limit);
     }
+    const auto length = static_cast<size_t>(order.length);
+    void* bytes = length == 0 ? nullptr : mmap(nullptr, length, PROT_READ, MAP_PRIVATE, input, 0);
+    ResultHeader header;
+    DecodedPicture picture;
+    std::string reason;
+    if (bytes == MAP_FAILED) {
+        header.end = static_cast<int32_t>(DecodeEnd::TooLarge);
+    } else {
+        try {
+            header.end = static_cast<int32_t>(DecodePicture(bytes, length, order.wanted, &picture, &reason)
+                                                  ? DecodeEnd::Decoded
+                                                  : DecodeEnd::Failed);
+        } catch (const std::bad_alloc&) {
+            header.end = static_cast<int32_t>(DecodeEnd::TooLarge);
+            reason.clear();
+        }
+    }
+    if (header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
+        header.width = picture.width;
+        header.height = picture.height;
+        header.stride = picture.stride;
+        header.bitsPerPixel = picture.bitsPerPixel;
+        header.ownWidth = picture.own.width;
+        header.ownHeight = picture.own.height;
+    }
+    ArmProcessorBound(0.0);  // decoded in time: the caller takes the answer when it comes for it
+    header.reasonBytes = static_cast<uint32_t>(reason.size());
+    const bool sent = WriteAll(answer, &header, sizeof header) && WriteAll(answer, reason.data(), reason.size()) &&
+                      WriteAll(answer, picture.pixels.data(), picture.pixels.size());
+    if (sent) {
+        DecoderMessage message;
+        message.kind = DecoderMessage::Answered;
+        while (send(channel, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+    }
+    _exit(sent ? 0 : 1);  // no destructors or exit handlers: they belong to the program
+}
+
+
+PendingDecode::~PendingDecode() { Close(); }
+
+void PendingDecode::Close()
+{
+    if (channel_ >= 0) close(channel_);  // the supervisor kills a decoder still at work
+    if (answerFd_ >= 0) close(answerFd_);
+    channel_ = -1;
+    answerFd_ = -1;
+    decoder_ = -1;
+    answered_ = false;
 }
 
 bool PendingDecode::Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
                           std::string* error)
 {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        Close();
+        return false;
+    };
+    Close();
     decodesStarted.fetch_add(1, std::memory_order_relaxed);
     bounds_ = bounds;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        if (error != nullptr) *error = "cannot start the decoder: no pipe";
-        return false;
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::microseconds(std::llround(bounds.WallSeconds() * 1e6));
+    const int input = memfd_create("tarvo-picture", MFD_CLOEXEC);
+    answerFd_ = memfd_create("tarvo-decoded", MFD_CLOEXEC);
+    if (input < 0 || answerFd_ < 0) {
+        if (input >= 0) close(input);
+        return fail("cannot start the decoder: no memory file");
     }
-    const int answer = memfd_create("tarvo-decode", MFD_CLOEXEC);
-    if (answer < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        if (error != nullptr) *error = "cannot start the decoder: no memory file";
-        return false;
-    }
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::microseconds(std::llround(bounds.seconds * 1e6));
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        close(answer);
-        if (error != nullptr) *error = "cannot start the decoder: no process";
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        RunChild(fds[1], answer, bytes, length, wanted, bounds);
-    }
-    close(fds[1]);
-    pid_ = pid;
-    fd_ = fds[0];
-    answerFd_ = answer;
+    const bool copied = length == 0 || WriteAll(input, bytes, length);
+    DecodeOrder order;
+    order.wanted = wanted;
+    order.bounds = bounds;
+    order.length = length;
+    std::string why;
+    const bool started = copied && StartDecoder(order, input, answerFd_, &channel_, &why);
+    close(input);
+    if (!copied) return fail("cannot start the decoder: no memory for the picture's bytes");
+    if (!started) return fail(why);
+    // the decoder may answer before its supervisor has said it started
+    DecoderMessage message;
+    do {
+        const DecodeEnd end = NextMessage(channel_, &message, deadline_);
+        if (end == DecodeEnd::Stopped) return fail("the decode was stopped by a quit signal");
+        if (end != DecodeEnd::Decoded) return fail("cannot start the decoder: no process");
+        if (message.kind == DecoderMessage::Answered) answered_ = true;
+    } while (message.kind == DecoderMessage::Answered);
+    if (message.kind != DecoderMessage::Started) return fail("cannot start the decoder: no process");
+    decoder_ = message.pid;
     return true;
 }
 
@@ -233,66 +255,62 @@ DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
 {
     auto fail = [&](DecodeEnd end, const std::string& why) {
         if (error != nullptr) *error = why;
+        Close();
         return end;
     };
-    if (pid_ <= 0) return fail(DecodeEnd::Failed, "no decode was started");
-    const pid_t pid = pid_;
-    pid_ = -1;
-    // A child that decoded in time may wait for a caller that came late: its
-    // answer still gets the time a decode may take to arrive.
-    const auto now = std::chrono::steady_clock::now();
-    const auto deadline =
-        std::max(deadline_, now + std::chrono::microseconds(std::llround(bounds_.seconds * 1e6)));
+    if (channel_ < 0) return fail(DecodeEnd::Failed, "no decode was started");
+    DecoderMessage message;
+    message.kind = DecoderMessage::Answered;
+    const DecodeEnd end = answered_ ? DecodeEnd::Decoded : NextMessage(channel_, &message, deadline_);
+    if (end == DecodeEnd::Stopped) return fail(end, "the decode was stopped by a quit signal");
+    if (end == DecodeEnd::TooSlow)
+        return fail(end, "did not finish within " + SecondsText(bounds_.WallSeconds()) +
+                             " s: the decoder was stopped or could not run");
+    if (end != DecodeEnd::Decoded) return fail(end, "the decoder ended without a word");
+    if (message.kind == DecoderMessage::Ended) {
+        const int status = message.status;
+        const std::string memory = MemoryText(bounds_.memoryBytes);
+        if (status == -1) return fail(DecodeEnd::Failed, "cannot start the decoder: no process");
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF)
+            return fail(DecodeEnd::TooSlow,
+                        "took more than " + SecondsText(bounds_.seconds) + " s of processor time to decode");
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            return fail(DecodeEnd::TooLarge, "the decoder was killed (the system was out of memory)");
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT))
+            return fail(DecodeEnd::Stopped, "the decode was stopped by a quit signal");
+        // a library that finds no memory left in its address space often
+        // aborts or faults rather than say so
+        if (WIFSIGNALED(status))
+            return fail(DecodeEnd::Crashed, std::string("the decoder crashed (") + strsignal(WTERMSIG(status)) +
+                                                "), perhaps out of the " + memory + " it may use");
+        return fail(DecodeEnd::Failed, "the decoder ended without its answer");
+    }
+    if (message.kind != DecoderMessage::Answered) return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
 
+    // the decoder wrote its whole answer before it said so
     ResultHeader header;
     std::string reason;
     DecodedPicture picture;
-    unsigned char done = 0;
-    DecodeEnd end = ReadWithin(fd_, &done, 1, deadline);
-    // the child wrote its whole answer before it said so
-    const auto readAnswer = [&](void* data, size_t size, off_t offset) {
-        if (end == DecodeEnd::Decoded && !ReadAllAt(answerFd_, data, size, offset)) end = DecodeEnd::Failed;
-    };
-    readAnswer(&header, sizeof header, 0);
-    if (end == DecodeEnd::Decoded && !HeaderSane(header)) end = DecodeEnd::Failed;
-    if (end == DecodeEnd::Decoded) reason.resize(header.reasonBytes);
-    readAnswer(reason.data(), reason.size(), static_cast<off_t>(sizeof header));
-    if (end == DecodeEnd::Decoded && header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
+    bool whole = ReadAllAt(answerFd_, &header, sizeof header, 0) && HeaderSane(header);
+    if (whole) {
+        reason.resize(header.reasonBytes);
+        whole = ReadAllAt(answerFd_, reason.data(), reason.size(), static_cast<off_t>(sizeof header));
+    }
+    if (whole && header.end == static_cast<int32_t>(DecodeEnd::Decoded)) {
         picture.width = header.width;
         picture.height = header.height;
         picture.stride = header.stride;
         picture.bitsPerPixel = header.bitsPerPixel;
         picture.own = {header.ownWidth, header.ownHeight};
         picture.pixels.resize(static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
-        readAnswer(picture.pixels.data(), picture.pixels.size(), static_cast<off_t>(sizeof header + reason.size()));
+        whole = ReadAllAt(answerFd_, picture.pixels.data(), picture.pixels.size(),
+                          static_cast<off_t>(sizeof header + reason.size()));
     }
-    const bool answered = end == DecodeEnd::Decoded;
-    if (!answered) kill(pid, SIGKILL);  // too slow, stopped, or its answer broke off
-    close(fd_);
-    fd_ = -1;
-    close(answerFd_);
-    answerFd_ = -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    std::ostringstream seconds;
-    seconds << bounds_.seconds;
-    const std::string slow = "took longer than " + seconds.str() + " s to decode";
-    if (end == DecodeEnd::TooSlow) return fail(end, slow);
-    if (end == DecodeEnd::Stopped) return fail(end, "the decode was stopped by a quit signal");
-    if (!answered) {
-        // its own deadline ended it; otherwise a child that died without its
-        // answer ran out of memory (an abort or a fault once its address
-        // space was used up)
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return fail(DecodeEnd::TooSlow, slow);
-        if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
-            return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds_.memoryBytes) + " to decode");
-        return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
-    }
+    if (!whole) return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
     if (header.end == static_cast<int32_t>(DecodeEnd::TooLarge))
         return fail(DecodeEnd::TooLarge, "needs more than " + MemoryText(bounds_.memoryBytes) + " to decode");
     if (header.end != static_cast<int32_t>(DecodeEnd::Decoded)) return fail(DecodeEnd::Failed, reason);
+    Close();
     *out = std::move(picture);
     return DecodeEnd::Decoded;
 }

@@ -1,9 +1,12 @@
 // Picture decodes that no file can make hang Tarvo or take its memory: the
-// decoder runs in a child process with an address-space limit and a deadline,
-// and a quit signal (SIGTERM, SIGINT) ends it at once. The pixels come back
-// in a memory file; the caller sees the same result as from DecodePicture.
+// decoder runs in a process of its own with an address-space limit and a
+// bound on its processor time, and a quit signal (SIGTERM, SIGINT) ends it at
+// once. The pixels come back in a memory file; the caller sees the same
+// result as from DecodePicture. A loaded machine only makes a decode take
+// longer: the bound counts the decoder's own work, not the clock.
 #pragma once
 
+#include "platform/DecoderServer.h"
 #include "platform/PictureCodec.h"
 
 #include <chrono>
@@ -11,16 +14,12 @@
 #include <string>
 #include <sys/types.h>
 
-struct DecodeBounds {
-    double seconds = 5.0;           // wall-clock time the decode may take
-    size_t memoryBytes = size_t{1} << 30;  // address space the decoder may add to what the process maps
-};
-
 enum class DecodeEnd {
     Decoded,
     Failed,    // the data is not a picture that can be decoded (*error says why)
-    TooSlow,   // the deadline passed; the decoder was killed
+    TooSlow,   // the decoder used up its processor time, or never ran to its end in the wall-clock bound
     TooLarge,  // the decoder ran out of its memory
+    Crashed,   // the decoder was ended by a signal of its own (a fault, an abort)
     Stopped,   // a quit signal arrived; the decoder was killed
 };
 
@@ -31,11 +30,11 @@ DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWante
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
                                    std::string* error, const DecodeBounds& bounds = DecodeBounds{});
 
-// A bounded decode started now and collected later: the child decodes while
+// A bounded decode started now and collected later: the decoder works while
 // the caller goes on with other work, and the bytes may go as soon as it has
-// started. The deadline runs from the start and holds in the child itself (a
-// timer ends it), so a caller busy elsewhere cannot let a decode run on; one
-// dropped unfinished is killed.
+// started. The bound holds in the decoder itself (a processor-time timer ends
+// it), so a caller busy elsewhere cannot let a decode run on; one dropped
+// unfinished is killed.
 class PendingDecode {
 public:
     PendingDecode() = default;
@@ -46,16 +45,21 @@ public:
     // False (and *error says why) when no decoder could be started.
     bool Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
                std::string* error);
-    bool started() const { return pid_ > 0; }
+    bool started() const { return channel_ >= 0; }
+    // The decoder's process while it runs (for tests that stop it), else -1.
+    pid_t decoder() const { return decoder_; }
     // Waits for the answer as DecodePictureBounded does; once only.
     DecodeEnd Finish(DecodedPicture* out, std::string* error);
 
 private:
-    pid_t pid_ = -1;
-    int fd_ = -1;        // the child's word that its answer is written
+    void Close();
+
+    int channel_ = -1;   // the decoder's messages; closing it kills the decoder
     int answerFd_ = -1;  // the memory file the answer is written to
+    pid_t decoder_ = -1;
+    bool answered_ = false;  // the answer came while Start waited for the decoder's start
     DecodeBounds bounds_;
-    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point deadline_;  // the wall-clock bound
 };
 
 // Bounded decodes this process has started so far: what a loader decodes

@@ -140,7 +140,7 @@ bool DecodeJpeg(const unsigned char* bytes, size_t length, const SizeWanted& wan
     }
     out->own = {width, height};
 
-    const tjscalingfactor scale = ChooseScale(width, height, wanted ? wanted(out->own) : PictureSize{});
+    const tjscalingfactor scale = ChooseScale(width, height, wanted.For(out->own));
     if (!AllocatePicture(TJSCALED(width, scale), TJSCALED(height, scale), 24, out, error)) return false;
     // a progressive file of endless scans would keep the decoder busy for minutes
     if (tjDecompress2(tj.handle, bytes, size, out->pixels.data(), out->width, out->stride, out->height, TJPF_RGB,

@@ -6,6 +6,8 @@
 #include "platform/RegularFile.h"
 
 #include <strings.h>
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,37 @@ bool AllocatePicture(int width, int height, int bitsPerPixel, DecodedPicture* ou
     out->stride = width * (bitsPerPixel / 8);
     out->pixels.assign(static_cast<size_t>(out->stride) * static_cast<size_t>(height), 0);
     return true;
+}
+
+PictureSize SizeWanted::For(PictureSize own) const
+{
+    switch (rule) {
+    case Rule::Own:
+        return {};
+    case Rule::Exactly:
+        return size;
+    case Rule::AtMost:
+        return {std::min(own.width, size.width), std::min(own.height, size.height)};
+    case Rule::Texture:
+        return {static_cast<int>(PictureTextureSide(static_cast<unsigned>(own.width), detail, largest)),
+                static_cast<int>(PictureTextureSide(static_cast<unsigned>(own.height), detail, largest))};
+    case Rule::PixelsAtMost: {
+        const double area = static_cast<double>(own.width) * static_cast<double>(own.height);
+        if (area <= static_cast<double>(pixels)) return {};
+        const double shrink = std::sqrt(static_cast<double>(pixels) / area);
+        return {std::max(1, static_cast<int>(own.width * shrink)), std::max(1, static_cast<int>(own.height * shrink))};
+    }
+    }
+    return {};
+}
+
+unsigned PictureTextureSide(unsigned side, int detail, unsigned maxSize)
+{
+    if (detail == 0) return 512;
+    if (detail == 1) return 1024;
+    const double exponent = std::floor(std::log2(static_cast<double>(side)) + 0.5);
+    const auto size = static_cast<unsigned>(std::ldexp(1.0, static_cast<int>(exponent)));
+    return size > maxSize ? maxSize : size;
 }
 
 bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, DecodedPicture* out,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,53 @@ struct DecodedPicture {
     PictureSize own;                    // the picture's own size in pixels
 };
 
-// Given the picture's own size, the smallest size the caller will use it at;
-// 0 x 0 (or no function at all) asks for the picture at its own size. JPEG
+// The smallest size the caller will use a picture at, as a rule of the
+// picture's own size; 0 x 0 (the default rule) asks for its own size. JPEG
 // then decodes at the smallest scale still at least that large, and SVG is
-// rasterised at exactly that size.
-using SizeWanted = std::function<PictureSize(PictureSize own)>;
+// rasterised at exactly that size. Plain values rather than a function: a
+// decoder in another process applies it.
+struct SizeWanted {
+    enum class Rule {
+        Own,      // the picture's own size
+        Exactly,  // size, whatever the picture's own
+        AtMost,   // the own size, each side cut to size's
+        Texture,  // each side as a texture of the given detail takes it (PictureTextureSide)
+        PixelsAtMost,  // the own size, or scaled down keeping its shape to at most pixels
+    };
+    Rule rule = Rule::Own;
+    PictureSize size;
+    int detail = 0;
+    unsigned largest = 0;  // Texture: the largest texture side the context takes
+    long long pixels = 0;
+
+    SizeWanted() = default;
+    SizeWanted(std::nullptr_t) {}  // no rule: the picture's own size
+    static SizeWanted Exactly(PictureSize size) { return Made(Rule::Exactly, size, 0, 0); }
+    static SizeWanted AtMost(PictureSize size) { return Made(Rule::AtMost, size, 0, 0); }
+    static SizeWanted Texture(int detail, unsigned largest) { return Made(Rule::Texture, {}, detail, largest); }
+    static SizeWanted PixelsAtMost(long long pixels)
+    {
+        SizeWanted wanted = Made(Rule::PixelsAtMost, {}, 0, 0);
+        wanted.pixels = pixels;
+        return wanted;
+    }
+    PictureSize For(PictureSize own) const;
+
+private:
+    static SizeWanted Made(Rule rule, PictureSize size, int detail, unsigned largest)
+    {
+        SizeWanted wanted;
+        wanted.rule = rule;
+        wanted.size = size;
+        wanted.detail = detail;
+        wanted.largest = largest;
+        return wanted;
+    }
+};
+
+// The texture side for a picture side at a detail: 512 at detail 0, 1024 at
+// detail 1, else the power of two nearest the side, at most maxSize.
+unsigned PictureTextureSide(unsigned side, int detail, unsigned maxSize);
 
 bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
                    std::string* error);

@@ -68,7 +68,7 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
         return false;
     }
     out->own = {static_cast<int>(std::ceil(ownWidth)), static_cast<int>(std::ceil(ownHeight))};
-    PictureSize target = wanted ? wanted(out->own) : PictureSize{};
+    PictureSize target = wanted.For(out->own);
     if (target.width <= 0 || target.height <= 0) target = out->own;
     if (!AllocatePicture(target.width, target.height, 32, out, error)) {
         g_object_unref(svg);

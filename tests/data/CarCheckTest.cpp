@@ -204,7 +204,7 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         {"cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), "size check"},
         // a paint that would keep the renderer busy for minutes: the check ends at the decode's deadline
         {"slow SVG paint", HandCar(HandModel(12).bytes, SlowSvgPaint(), {100, 1500, 3}),
-         "lump 1: JPEG paint cannot be decoded: took longer than 5 s to decode"},
+         "lump 1: JPEG paint cannot be decoded: took more than 5 s of processor time to decode"},
     };
     for (const Case& c : cases) {
         const CarCheck check = CheckCarBytes(c.bytes.data(), c.bytes.size(), "label.car");

@@ -7,6 +7,7 @@
 #include "data/ResourceTextures.h"
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
+#include "platform/DecodeFailures.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/Ms3dWriter.h"
 #include "tools/packlib/TgaWriter.h"
@@ -112,9 +113,21 @@ TEST_F(ResourceTextures, ADamagedLumpFailsTheLoadAndKeepsWhatWasBuilt)
     EXPECT_EQ(alerts.alerts.size(), 1u);
     delete[] textures;  // the caller's clean-up
 
+    // a picture that does not decode is said once, with the archive and the
+    // lump, and counted for the run's end
     lumps = {JpegLump()};
-    lumps[0].bytes.resize(10);  // a picture that does not decode
-    EXPECT_FALSE(LoadTexturesFromDataFile(dir.Write("j.pak", WriteResourceArchive(lumps)).c_str(), &textures, &count));
+    lumps[0].bytes.resize(10);
+    const unsigned failedBefore = DecodeFailureCount();
+    const std::string damaged = dir.Write("j.pak", WriteResourceArchive(lumps));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadTexturesFromDataFile(damaged.c_str(), &textures, &count));
+    delete[] textures;
+    textures = nullptr;
+    EXPECT_FALSE(LoadTexturesFromDataFile(damaged.c_str(), &textures, &count));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DecodeFailureCount(), failedBefore + 1);
+    EXPECT_EQ(said.rfind("tarvo: " + damaged + ", lump 0: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said more than once: " << said;
     delete[] textures;
     textures = nullptr;
     EXPECT_FALSE(LoadTexturesFromDataFile(dir.File("absent").c_str(), &textures, &count));

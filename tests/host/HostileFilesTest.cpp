@@ -92,16 +92,19 @@ std::vector<std::string> Render(const TempDir& dir, const std::string& backgroun
 
 }  // namespace
 
-TEST(HostileFiles, ASlowSvgGroundFallsBackAfterItsDeadlineWithOneLine)
+// The render still writes its picture, over the plain ground, but ends
+// non-zero: it does not show the ground it was given.
+TEST(HostileFiles, ASlowSvgGroundFallsBackAfterItsBoundWithOneLine)
 {
     TempDir dir;
     const std::string svg = dir.Write("slow.svg", SlowSvg());
     double took = 0.0;
-    const int status = WaitAtMost(Start(dir, Render(dir, svg)), 60.0, &took);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Text(dir.File("stderr.txt"));
+    const int status = WaitAtMost(Start(dir, Render(dir, svg)), 120.0, &took);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << Text(dir.File("stderr.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir.File("out.png")));
     const std::string said = Text(dir.File("stderr.txt"));
-    EXPECT_EQ(said, "tarvo: " + svg + ": took longer than 5 s to decode; the picture is not used\n");
+    EXPECT_EQ(said, "tarvo: " + svg + ": took more than 5 s of processor time to decode; the picture is not used\n" +
+                        "tarvo: " + dir.File("out.png") + " lacks 1 picture that could not be decoded (said above)\n");
     std::printf("the run with the slow SVG took %.1f s\n", took);
 }
 
@@ -110,8 +113,10 @@ TEST(HostileFiles, AJpegBombGroundIsRefusedWithoutItsGigabytes)
     TempDir dir;
     const std::string bomb = dir.Write("bomb.jpg", JpegBomb());
     const int status = WaitAtMost(Start(dir, Render(dir, bomb)), 60.0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Text(dir.File("stderr.txt"));
-    EXPECT_EQ(Text(dir.File("stderr.txt")), "tarvo: " + bomb + " is not a picture Tarvo can read; the ground stays plain\n");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << Text(dir.File("stderr.txt"));
+    EXPECT_EQ(Text(dir.File("stderr.txt")), "tarvo: " + bomb + " is not a picture Tarvo can read; the ground stays plain\n" +
+                                                "tarvo: " + dir.File("out.png") +
+                                                " lacks 1 picture that could not be decoded (said above)\n");
 }
 
 TEST(HostileFiles, SigtermDuringASlowDecodeEndsTheRunAtOnceAndLeavesNothingBehind)
@@ -146,7 +151,8 @@ TEST(HostileFiles, FifosUnderACarFileAndTheSettingsNameBlockNothing)
     ASSERT_EQ(mkfifo(dir.File("ground.jpg").c_str(), 0600), 0);
     const int status = WaitAtMost(Start(dir, Render(dir, dir.File("ground.jpg"))), 60.0);
     ASSERT_NE(status, -1) << "blocked on a FIFO";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(dir.File("stderr.txt"));
+    // the picture is written, without the ground it was given: the run says so by its status
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Text(dir.File("stderr.txt"));
     const std::string said = Text(dir.File("stderr.txt"));
     EXPECT_NE(said.find("qmTarvoSS.toml is not a regular file (a FIFO); the defaults are used and nothing is stored"),
               std::string::npos)

@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <cerrno>
@@ -102,7 +106,7 @@ TEST(BoundedDecode, GivesThePictureTheDecoderGivesInTheProcess)
     // the wanted size reaches the child: an SVG is rasterised at it
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
                             "<rect width='40' height='20' fill='#ff0000'/></svg>";
-    ASSERT_EQ(DecodePictureBounded(svg.data(), svg.size(), [](PictureSize) { return PictureSize{8, 4}; }, &bounded,
+    ASSERT_EQ(DecodePictureBounded(svg.data(), svg.size(), SizeWanted::Exactly({8, 4}), &bounded,
                                    &error),
               DecodeEnd::Decoded)
         << error;
@@ -116,80 +120,169 @@ TEST(BoundedDecode, GivesThePictureTheDecoderGivesInTheProcess)
     EXPECT_NE(error.find("not a picture format"), std::string::npos) << error;
 }
 
-TEST(BoundedDecode, ASlowSvgEndsAtTheDeadline)
+TEST(BoundedDecode, ASlowSvgEndsWhenItHasUsedItsProcessorTime)
 {
     const std::string svg = SlowSvg();
     ASSERT_LT(svg.size(), 1500u);
     DecodedPicture picture;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const DecodeEnd end = DecodePictureBounded(svg.data(), svg.size(), [](PictureSize) { return PictureSize{512, 512}; },
+    const DecodeEnd end = DecodePictureBounded(svg.data(), svg.size(), SizeWanted::Exactly({512, 512}),
                                                &picture, &error, DecodeBounds{0.5, size_t{1} << 30});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(end, DecodeEnd::TooSlow) << error;
-    EXPECT_NE(error.find("took longer than 0.5 s"), std::string::npos) << error;
+    EXPECT_NE(error.find("took more than 0.5 s of processor time"), std::string::npos) << error;
     EXPECT_TRUE(picture.pixels.empty());
     std::printf("the slow SVG was stopped after %.2f s\n", took);
 }
 
-// A decode started early and collected late: the deadline holds in the child
+// True once the process has ended and been collected by its parent.
+bool Gone(pid_t pid)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A decode started early and collected late: the bound holds in the decoder
 // while the caller is busy elsewhere, a picture decoded in time is still
 // taken however late the caller comes, and one dropped unfinished ends.
-TEST(BoundedDecode, ADecodeStartedEarlyKeepsItsDeadlineWhileTheCallerIsBusy)
+TEST(BoundedDecode, ADecodeStartedEarlyKeepsItsBoundWhileTheCallerIsBusy)
 {
     const std::string slow = SlowSvg();
     const std::string quick = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
                               "<rect width='4' height='2' fill='#0000ff'/></svg>";
-    const SizeWanted big = [](PictureSize) { return PictureSize{512, 512}; };
+    const SizeWanted big = SizeWanted::Exactly({512, 512});
     std::string error;
     PendingDecode slowDecode, quickDecode;
     ASSERT_TRUE(slowDecode.Start(slow.data(), slow.size(), big, DecodeBounds{0.5, size_t{1} << 30}, &error)) << error;
     ASSERT_TRUE(quickDecode.Start(quick.data(), quick.size(), nullptr, DecodeBounds{0.5, size_t{1} << 30}, &error))
         << error;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the caller busy past both deadlines
+    // the caller busy until the slow decoder has used its time and ended
+    ASSERT_TRUE(Gone(slowDecode.decoder()));
 
     DecodedPicture picture;
     EXPECT_EQ(slowDecode.Finish(&picture, &error), DecodeEnd::TooSlow) << error;
-    EXPECT_NE(error.find("took longer than 0.5 s"), std::string::npos) << error;
+    EXPECT_NE(error.find("took more than 0.5 s of processor time"), std::string::npos) << error;
     EXPECT_EQ(quickDecode.Finish(&picture, &error), DecodeEnd::Decoded) << error;
     EXPECT_EQ(picture.width, 4);
     EXPECT_EQ(picture.pixels[2], 255);
 
+    pid_t decoder = -1;
     {
         PendingDecode dropped;
         ASSERT_TRUE(dropped.Start(slow.data(), slow.size(), big, DecodeBounds{30.0, size_t{1} << 30}, &error));
+        decoder = dropped.decoder();
+        ASSERT_GT(decoder, 0);
     }
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a dropped decoder is left behind";
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(Gone(decoder)) << "a dropped decoder is left behind";
 }
 
 // A decoder with its answer ends without waiting for the caller, however
-// large the picture: a child left alive makes the parent copy every page it
-// writes to for the first time.
+// large the picture: a decoder left alive holds its pixels' memory.
 TEST(BoundedDecode, ADecoderEndsAsSoonAsItHasItsAnswer)
 {
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
                             "<rect width='4' height='2' fill='#00ff00'/></svg>";
     std::string error;
     PendingDecode decode;
-    // 1 MiB of pixels: far more than a pipe holds
-    ASSERT_TRUE(decode.Start(svg.data(), svg.size(), [](PictureSize) { return PictureSize{512, 512}; },
-                             DecodeBounds{}, &error))
+    // 1 MiB of pixels: far more than a socket holds
+    ASSERT_TRUE(decode.Start(svg.data(), svg.size(), SizeWanted::Exactly({512, 512}), DecodeBounds{}, &error))
         << error;
-    siginfo_t ended = {};
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ended.si_pid == 0 && std::chrono::steady_clock::now() < giveUp) {
-        // WNOWAIT leaves the ended child for Finish to collect
-        ASSERT_EQ(waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT), 0);
-        if (ended.si_pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_NE(ended.si_pid, 0) << "the decoder waits for its caller";
+    EXPECT_TRUE(Gone(decode.decoder())) << "the decoder waits for its caller";
     DecodedPicture picture;
     ASSERT_EQ(decode.Finish(&picture, &error), DecodeEnd::Decoded) << error;
     EXPECT_EQ(picture.width, 512);
     EXPECT_EQ(picture.pixels[1], 255);
     EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(picture.stride) * 512);
+}
+
+// A decoder that cannot run for a while (stopped, or starved on a loaded
+// machine) still gives the picture a quiet machine gives: its bound is the
+// processor time it uses, and the wall clock only ends one that never runs.
+TEST(BoundedDecode, ADecoderHeldUpLongerThanItsBoundStillGivesThePicture)
+{
+    TempDir dir;
+    Bytes rows(64 * 64 * 3);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 7);
+    const std::string path = dir.File("p.png");
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, rows.data(), 64, 64, 64 * 3, 24, &error)) << error;
+    DecodedPicture inProcess;
+    ASSERT_TRUE(DecodePictureFile(path.c_str(), nullptr, &inProcess, &error)) << error;
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadPictureFile(path.c_str(), &bytes, &error)) << error;
+
+    // the decoder server stopped for three times the bound, so that the
+    // decoder starts and runs only after it: a wall-clock bound of 0.5 s
+    // would have lost the picture
+    const DecodeBounds bounds{0.5, size_t{1} << 30};
+    const pid_t server = DecoderServerProcess();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    std::thread resume([server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(server, SIGCONT);
+    });
+    PendingDecode decode;
+    const bool started = decode.Start(bytes.data(), bytes.size(), nullptr, bounds, &error);
+    resume.join();
+    ASSERT_TRUE(started) << error;
+    DecodedPicture picture;
+    ASSERT_EQ(decode.Finish(&picture, &error), DecodeEnd::Decoded) << error;
+    EXPECT_EQ(picture.pixels, inProcess.pixels);
+
+    // one that never runs again meets the wall-clock bound, far above
+    EXPECT_GE(bounds.WallSeconds(), 30.0);
+}
+
+// Decodes from several threads at once, while the threads go on allocating:
+// every decoder is forked from the single-threaded server, so none can
+// inherit a lock another thread held, and every one gives the same picture.
+TEST(BoundedDecode, DecodesFromManyThreadsAtOnceAllAnswer)
+{
+    TempDir dir;
+    Bytes rows(32 * 16 * 4);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 + 1);
+    const std::string path = dir.File("t.png");
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, rows.data(), 32, 16, 32 * 4, 32, &error)) << error;
+    DecodedPicture expected;
+    ASSERT_TRUE(DecodePictureFile(path.c_str(), nullptr, &expected, &error)) << error;
+
+    std::atomic<bool> allocating{true};
+    std::atomic<size_t> sink{0};
+    std::thread churn([&] {
+        while (allocating) {
+            std::vector<int> block(1000, 1);
+            sink += block.size();
+        }
+    });
+    std::vector<std::thread> workers;
+    std::atomic<int> same{0};
+    std::mutex reasonsLock;
+    std::set<std::string> reasons;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                DecodedPicture picture;
+                std::string why;
+                if (DecodePictureFileBounded(path.c_str(), nullptr, &picture, &why) == DecodeEnd::Decoded &&
+                    picture.pixels == expected.pixels) {
+                    ++same;
+                } else {
+                    const std::lock_guard<std::mutex> hold(reasonsLock);
+                    reasons.insert(why);
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    allocating = false;
+    churn.join();
+    EXPECT_EQ(same.load(), 100);
+    for (const std::string& why : reasons) ADD_FAILURE() << why;
 }
 
 TEST(BoundedDecode, ADecodeBeyondItsMemoryEndsAsTooLarge)
@@ -220,7 +313,7 @@ TEST(BoundedDecode, OnlyRegularFilesAreRead)
         auto decode = std::async(std::launch::async, [&, file = path] {
             return DecodePictureFileBounded(file.c_str(), nullptr, &picture, &error);
         });
-        ASSERT_EQ(decode.wait_for(std::chrono::seconds(5)), std::future_status::ready) << path << " blocked";
+        ASSERT_EQ(decode.wait_for(std::chrono::seconds(30)), std::future_status::ready) << path << " blocked";
         EXPECT_EQ(decode.get(), DecodeEnd::Failed);
         EXPECT_NE(error.find(said), std::string::npos) << error;
         EXPECT_EQ(error.rfind(path, 0), 0u) << "the reason starts with the path: " << error;

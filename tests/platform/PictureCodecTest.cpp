@@ -37,7 +37,7 @@ uint32_t Crc32(const unsigned char* p, size_t n)
 
 bool Decode(const Bytes& b, DecodedPicture* out, std::string* error, PictureSize want = {})
 {
-    return DecodePicture(b.data(), b.size(), [want](PictureSize) { return want; }, out, error);
+    return DecodePicture(b.data(), b.size(), SizeWanted::Exactly(want), out, error);
 }
 }  // namespace
 
