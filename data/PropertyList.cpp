@@ -2,6 +2,8 @@
 // Tarvo's own small tree, and the choice of reader by the bytes' opening.
 #include "data/PropertyList.h"
 
+#include "data/PlistBounds.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -113,6 +115,12 @@ bool ReadLibplistPropertyList(const uint8_t* bytes, size_t size, PlistValue* out
     }
     if (size > UINT32_MAX) {
         *error = std::string("too large for a ") + formName + " property list";
+        return false;
+    }
+    // bounded before libplist expands anything
+    std::string bound;
+    if (!(form == PlistForm::Binary ? CheckBinaryPlistBounds(bytes, size, &bound) : CheckXmlPlistBounds(bytes, size, &bound))) {
+        *error = std::string("not a usable ") + formName + " property list: " + bound;
         return false;
     }
     plist_t root = nullptr;

@@ -2,6 +2,8 @@
 // bytes, with a depth bound, that names the line of the first fault.
 #include "data/PropertyList.h"
 
+#include "data/PlistBounds.h"
+
 #include <cctype>
 
 namespace {
@@ -32,6 +34,7 @@ private:
     const char* p_;
     const char* const end_;
     int line_ = 1;
+    size_t values_ = 0;  // values read so far, keys among them
     std::string why_;
 
     static std::string Shown(char c)
@@ -267,6 +270,7 @@ private:
     bool ReadValue(int depth, PlistValue* out)
     {
         if (depth > kPlistMaxDepth) return Error("nested more than " + std::to_string(kPlistMaxDepth) + " levels deep");
+        if (++values_ > kPlistMaxValues) return Error("more than " + std::to_string(kPlistMaxValues) + " values");
         if (!SkipSpace()) return false;
         if (p_ == end_) return Error("a value is missing at the end");
         const char c = *p_;

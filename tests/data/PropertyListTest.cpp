@@ -159,9 +159,77 @@ TEST(PropertyList, ReadsTheBinaryForm)
     std::vector<uint8_t> damaged = bytes;
     damaged.back() = 0xFF;
     EXPECT_FALSE(ReadPropertyList(damaged.data(), damaged.size(), &v, &error));
-    EXPECT_NE(error.find("not a valid binary property list"), std::string::npos) << error;
+    EXPECT_NE(error.find("binary property list: its offset table lies outside the file"), std::string::npos) << error;
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 20);
     EXPECT_FALSE(ReadPropertyList(cut.data(), cut.size(), &v, &error));
 }
 
 }  // namespace
+
+// Lists that stand for far more than their bytes, or that never end, are
+// refused from their bytes alone, before libplist expands or follows any of
+// it: each case would take gigabytes, loop, or overflow the stack.
+TEST(PropertyList, BinaryGraphsBeyondTheBoundsAreRefusedBeforeTheyAreExpanded)
+{
+    const PlistObject leaf = {0, {}, AsciiPlistObject("Racer;r.car")};
+    auto chain = [&](size_t arrays, size_t copies) {
+        std::vector<PlistObject> objects;
+        for (size_t i = 0; i < arrays; ++i) objects.push_back({0xA, std::vector<uint64_t>(copies, i + 1), {}});
+        objects.push_back(leaf);
+        return objects;
+    };
+    // an array of 20 references whose count (an int object after its
+    // marker) is made far larger than the file
+    std::vector<uint8_t> countPastTheFile = BinaryPlist({{0xA, std::vector<uint64_t>(20, 1), {}}, leaf});
+    countPastTheFile[10] = 0x7F;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // nullptr: read
+    } cases[] = {
+        // 40 arrays of two references to the next: 2^40 values in a few hundred bytes
+        {"shared references", BinaryPlist(chain(40, 2)), "stand for more than 250000 values"},
+        {"shared references within the bound", BinaryPlist(chain(10, 2)), nullptr},
+        {"a cycle", BinaryPlist({{0xA, {1}, {}}, {0xA, {0}, {}}}), "a reference cycle"},
+        {"an array holding itself", BinaryPlist({{0xA, {0, 1}, {}}, leaf}), "a reference cycle"},
+        {"a dictionary holding itself as a value", BinaryPlist({{0xD, {1, 0}, {}}, leaf}), "a reference cycle"},
+        {"100000 levels", BinaryPlist(chain(100000, 1)), "nested more than 128 levels deep"},
+        {"129 levels", BinaryPlist(chain(129, 1)), "nested more than 128 levels deep"},
+        {"128 levels", BinaryPlist(chain(128, 1)), nullptr},
+        {"a reference past the table", BinaryPlist({{0xA, {1, 7}, {}}, leaf}), "which the table does not hold"},
+        {"a count past the file", countPastTheFile, "more references than the file has room for"},
+    };
+    for (const auto& c : cases) {
+        PlistValue v;
+        std::string error;
+        const bool read = ReadPropertyList(c.bytes.data(), c.bytes.size(), &v, &error);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(read) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.rfind("not a usable binary property list: ", 0), 0u) << error;
+    }
+}
+
+TEST(PropertyList, XmlNestedBeyondTheBoundIsRefusedBeforeLibplistReadsIt)
+{
+    auto nested = [](int levels) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<!-- <array> in a comment is not counted -->\n<plist version=\"1.0\">";
+        for (int i = 0; i < levels; ++i) xml += "<array>";
+        xml += "<string>x</string><array/>";
+        for (int i = 0; i < levels; ++i) xml += "</array>";
+        return xml + "</plist>";
+    };
+    PlistValue v;
+    std::string error;
+    for (const int levels : {100000, 130}) {
+        const std::string xml = nested(levels);
+        EXPECT_FALSE(ReadPropertyList(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), &v, &error)) << levels;
+        EXPECT_NE(error.find("nested more than 128 levels deep"), std::string::npos) << levels << ": " << error;
+    }
+    const std::string deepest = nested(128);
+    EXPECT_TRUE(ReadPropertyList(reinterpret_cast<const uint8_t*>(deepest.data()), deepest.size(), &v, &error))
+        << error;
+}

@@ -51,3 +51,46 @@ inline std::string BinaryPlistOfStrings(const std::vector<std::string>& strings)
     const std::vector<uint8_t> bytes = BinaryPlistArray(objects);
     return std::string(bytes.begin(), bytes.end());
 }
+
+// One object of a list laid out by BinaryPlist: a container (type 0xA for an
+// array, 0xD for a dictionary, whose references are its keys then its values)
+// or, with type 0, a leaf's own bytes.
+struct PlistObject {
+    uint8_t type = 0;
+    std::vector<uint64_t> refs;
+    std::vector<uint8_t> leaf;
+};
+
+// A whole binary list of any graph, object 0 the top, offsets and references
+// four bytes wide; a count of 15 or more follows the marker as an int object.
+inline std::vector<uint8_t> BinaryPlist(const std::vector<PlistObject>& objects)
+{
+    auto put = [](std::vector<uint8_t>* out, uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<uint64_t> offsets;
+    for (const PlistObject& o : objects) {
+        offsets.push_back(out.size());
+        if (o.type == 0) {
+            out.insert(out.end(), o.leaf.begin(), o.leaf.end());
+            continue;
+        }
+        const uint64_t count = o.type == 0xD ? o.refs.size() / 2 : o.refs.size();
+        if (count < 15) {
+            out.push_back(static_cast<uint8_t>(o.type << 4 | count));
+        } else {
+            out.push_back(static_cast<uint8_t>(o.type << 4 | 0x0F));
+            out.push_back(0x12);
+            put(&out, count, 4);
+        }
+        for (const uint64_t ref : o.refs) put(&out, ref, 4);
+    }
+    const uint64_t table = out.size();
+    for (const uint64_t offset : offsets) put(&out, offset, 4);
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 4, 4});
+    put(&out, objects.size(), 8);
+    put(&out, 0, 8);
+    put(&out, table, 8);
+    return out;
+}
