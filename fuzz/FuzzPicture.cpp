@@ -3,6 +3,14 @@
 // bytes. Every decoder refuses a picture past the size limit before it
 // allocates, so an allocation beyond that limit is a finding (fuzz/run.sh
 // sets libFuzzer's malloc limit just above it).
+//
+// SVG is decoded as the product decodes it, in a decoder process with its
+// processor-time bound: librsvg, cairo, pango and libxml2 are not built for
+// coverage, so their own slow inputs and the caches they never free (about
+// a hundred bytes per entity declaration, a glyph cache for text) are met
+// only by chance, and they belong to those libraries. A decoder that
+// crashes (a sanitizer's report in Tarvo's SVG code) is still a finding.
+#include "platform/BoundedDecode.h"
 #include "platform/PictureFormats.h"
 
 #include <cstdint>
@@ -21,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = DecodeWebp(data, size, &picture, &error);
 #elif defined(TARVO_FUZZ_SVG)
     // the ground asks for a texture of its own size; a small one keeps each run quick
-    const SizeWanted wanted = SizeWanted::AtMost({96, 96});
-    const bool ok = DecodeSvg(data, size, wanted, &picture, &error);
+    const DecodeEnd end = DecodePictureBounded(data, size, SizeWanted::AtMost({96, 96}), &picture, &error,
+                                               DecodeBounds{2.0, size_t{1} << 30});
+    if (end == DecodeEnd::Crashed) std::abort();
+    const bool ok = end == DecodeEnd::Decoded;
 #else
 #error "choose a format: TARVO_FUZZ_PNG, TARVO_FUZZ_GIF, TARVO_FUZZ_WEBP or TARVO_FUZZ_SVG"
 #endif

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -29,9 +30,14 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/tarvo-fuzz-settings-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
+    std::string folder = (std::filesystem::temp_directory_path() / "tarvo-fuzz-settings-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
     g_folder = folder;
+    // the folder goes when the run ends, whatever the last input left in it
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     return 0;
 }
 

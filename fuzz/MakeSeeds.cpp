@@ -207,8 +207,12 @@ bool PlistSeeds(const std::filesystem::path& root)
                             "</dict></array></plist>\n";
     const std::string bin = BinaryPlistOfStrings({"Racer;r.car", "Truck;t.car"});
     const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    // nested 100,000 arrays deep: it overflowed the stack inside libplist
+    std::vector<PlistObject> deep;
+    for (uint64_t i = 0; i < 100000; ++i) deep.push_back({0xA, {i + 1}, {}});
+    deep.push_back({0, {}, AsciiPlistObject("Racer;r.car")});
     return Put(root / "plisttext", "cars.plist", bytes(text)) && Put(root / "plist", "cars.xml", bytes(xml)) &&
-           Put(root / "plist", "cars.bplist", bytes(bin));
+           Put(root / "plist", "cars.bplist", bytes(bin)) && Put(root / "plist", "deep.bplist", BinaryPlist(deep));
 }
 
 int main(int argc, char** argv)

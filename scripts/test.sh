@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs the dependencies, fuzzes the readers, runs the test suite under the
 # sanitizers, then builds everything as shipped and runs the whole suite.
+# The fuzzing and the tests get a temporary folder of their own: anything of
+# Tarvo's left in it afterwards fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tests-XXXXXX")"
+export TMPDIR="$scratch"
 bash fuzz/run.sh
 bash scripts/sanitize.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+left="$(find "$scratch" -mindepth 1 -maxdepth 1 -name 'tarvo*' -printf '%f\n')"
+if [ -n "$left" ]; then
+  printf 'left in the temporary folder by the tests or fuzz targets:\n%s\n' "$left"
+  exit 1
+fi
+rm -rf "$scratch"

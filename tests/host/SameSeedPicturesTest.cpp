@@ -6,7 +6,10 @@
 // quad over the frame). The pictures must match bit for bit, except where the
 // darkening is folded into the scene's draws: each draw's colour is scaled
 // before its own rounding instead of the finished frame once, so a channel
-// may differ by one step, by two where rounding meets rounding.
+// may differ by a step for each rounding that meets on it: the ground's, a
+// blended mark's or shadow's over it, and the reference's darkening quad.
+// Two steps are common (a sixth of the channels in a darkened mounted shot);
+// the bound is three, so that the test holds a margin over what is seen.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -24,6 +27,8 @@ struct PictureCase {
     int seed;
     int tolerance;  // largest difference allowed in any channel of any pixel
 };
+
+constexpr int kDarkened = 3;  // the tolerance where a partial darkening is folded into the draws
 
 // Moments chosen so that each part is drawn: the early overview (ground
 // filling the view, no sky), every other shot with the sky showing between
@@ -43,14 +48,14 @@ const PictureCase kCases[] = {
     {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, 0},
     {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, 0},
     {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
-    {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, 2},
-    {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, 2},
-    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, 2},
-    {"HalfMessageDriveBy", "--seconds 0.5 --fast-forward 60 --shot 5 --message-alpha 50 --no-sky", 5, 2},
-    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, 2},
+    {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, kDarkened},
+    {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, kDarkened},
+    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, kDarkened},
+    {"HalfMessageDriveBy", "--seconds 0.5 --fast-forward 60 --shot 5 --message-alpha 50 --no-sky", 5, kDarkened},
+    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, kDarkened},
     {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7, 0},
     {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7, 0},
-    {"HalfMessageStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile --message-alpha 50", 7, 2},
+    {"HalfMessageStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile --message-alpha 50", 7, kDarkened},
     {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11, 0},
 };
 
