@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kSliceMs = 50;
+constexpr int kNoAnswerWritten = 3;  // the decoder's exit status when its answer file could not be written
 std::atomic<unsigned long> decodesStarted{0};
 
 // What the child sends before the pixels and its reason.
@@ -193,7 +194,8 @@ bool HeaderSane(const ResultHeader& h)
         while (send(channel, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
-    _exit(sent ? 0 : 1);  // no destructors or exit handlers: they belong to the program
+    // no destructors or exit handlers: they belong to the program
+    _exit(sent ? 0 : kNoAnswerWritten);
 }
 
 
@@ -283,6 +285,11 @@ DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
         if (WIFSIGNALED(status))
             return fail(DecodeEnd::Crashed, std::string("the decoder crashed (") + strsignal(WTERMSIG(status)) +
                                                 "), perhaps out of the " + memory + " it may use");
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoAnswerWritten)
+            return fail(DecodeEnd::Failed, "the decoder could not write its answer");
+        // any other end before the answer: an error report (a sanitizer's) or an exit inside a library
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            return fail(DecodeEnd::Crashed, "the decoder failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
         return fail(DecodeEnd::Failed, "the decoder ended without its answer");
     }
     if (message.kind != DecoderMessage::Answered) return fail(DecodeEnd::Failed, "the decoder's answer was damaged");
