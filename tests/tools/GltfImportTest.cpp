@@ -10,6 +10,7 @@
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
+#include "tools/ModelFixture.h"
 #include "tools/RunPack.h"
 #include "tools/packlib/GltfImport.h"
 #include "tools/packlib/GltfScene.h"
@@ -389,7 +390,8 @@ TEST(GltfImport, TheNameTableKnowsTheUsualNamesAndNothingElse)
     } cases[] = {
         {"wheel_fl", kWheelFL}, {"Wheel.Front.Left", kWheelFL}, {"FrontLeftWheel", kWheelFL}, {"front_wheel_left", kWheelFL},
         {"WHEEL-FR", kWheelFR}, {"tyre_rear_right", kWheelRR}, {"BackLeftTire", kWheelRL}, {"wheel_rl.003", kWheelRL},
-        {"RR_Wheel", kWheelRR}, {"body", -1}, {"wheel", -1}, {"steering_wheel", -1}, {"Wheels", -1}, {"front_left_door", -1},
+        {"RR_Wheel", kWheelRR}, {"Wheel.Front.L", kWheelFL}, {"Wheel_Back.R", kWheelRR}, {"Wheel_Front_L", kWheelFL},
+        {"Wheel.Rear.R.001", kWheelRR}, {"FrontWheels", -1}, {"Wheel1", -1}, {"body", -1}, {"wheel", -1}, {"steering_wheel", -1}, {"Wheels", -1}, {"front_left_door", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(WheelRoleOfName(c.name), c.role) << c.name;
 }
@@ -484,7 +486,14 @@ TEST(GltfImportCommand, WritesACarTarvoAcceptsAndRefusesAModelWithoutWheelsListi
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("accepted"), std::string::npos) << r.output;
 
-    const std::string bare = dir.Write("bare.glb", Glb(MakeDocument(kZUpMetres, kNoWheels)));
+    // Square blocks at the corners are not wheels.
+    fixture::GlbBuilder blocks;
+    const int body = blocks.Node("Body", blocks.MeshOf(fixture::Body()));
+    for (int w = 0; w < 4; ++w) {
+        const fixture::P3 c = fixture::WheelCentre(w);
+        blocks.Node("Disc" + std::to_string(w + 1), blocks.MeshOf(fixture::Box({c.x - 0.1, 0.0, c.z - 0.35}, {c.x + 0.1, 0.7, c.z + 0.35})), body);
+    }
+    const std::string bare = dir.Write("bare.glb", blocks.Glb());
     dir.Write("keep.car", std::string("not replaced"));
     r = RunPack("import " + bare + " " + dir.File("keep.car"));
     EXPECT_EQ(r.status, 1) << r.output;
@@ -492,7 +501,7 @@ TEST(GltfImportCommand, WritesACarTarvoAcceptsAndRefusesAModelWithoutWheelsListi
         EXPECT_NE(r.output.find(name), std::string::npos) << name << "\n" << r.output;
     }
     const std::vector<unsigned char> kept = ReadFileBytes(dir.File("keep.car"));
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not replaced");
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "not replaced");
 }
 
 // Damaged files: each refused with a message that says what is wrong, before

@@ -81,12 +81,98 @@ std::vector<uint8_t> Requiring(const std::string& extension)
     return b.Glb();
 }
 
+// Both wheels of each axle in one node, as two separate cylinders
+// ("Wheels", "Wheels.001"), or joined by a sliver of an axle into one piece.
+std::vector<uint8_t> AxleMeshes(bool joined)
+{
+    GlbBuilder b;
+    const int body = b.Node("Body", b.MeshOf(Body()));
+    for (int axle = 0; axle < 2; ++axle) {
+        Mesh pair = CarWheel(axle * 2);
+        const uint32_t right = static_cast<uint32_t>(pair.points.size());
+        Append(&pair, CarWheel(axle * 2 + 1));
+        // Vertex 0 of a cylinder is on its -x face, 1 on its +x face: the
+        // left wheel's inner face to the right wheel's.
+        if (joined) pair.indices.insert(pair.indices.end(), {0, right + 1, right + 3});
+        b.Node(axle == 0 ? "Wheels" : "Wheels.001", b.MeshOf(pair), body);
+    }
+    return b.Glb();
+}
+
+// Body and wheels in one mesh of one primitive, the node named anything.
+std::vector<uint8_t> MergedWheels()
+{
+    Mesh all = Body();
+    for (int w = 0; w < 4; ++w) Append(&all, CarWheel(w));
+    GlbBuilder b;
+    b.Node("Sedan_low_poly", b.MeshOf(all));
+    return b.Glb();
+}
+
+// Nodes named g0 to g4, the wheels in a shuffled order.
+std::vector<uint8_t> UnnamedNodes()
+{
+    GlbBuilder b;
+    b.Node("g0", b.MeshOf(CarWheel(3)));
+    b.Node("g1", b.MeshOf(Body()));
+    for (int w : {1, 0, 2}) b.Node("g" + std::to_string(w + 2), b.MeshOf(CarWheel(w)));
+    return b.Glb();
+}
+
+// Blender's own way: Z up, the car facing -Y, nodes named as Blender names
+// its objects. file = (x, -z, y) of the car's frame.
+Mesh ZUp(Mesh m)
+{
+    for (P3& p : m.points) p = {p.x, -p.z, p.y};
+    return m;
+}
+
+std::vector<uint8_t> BlenderZUp(const std::vector<std::string>& names)
+{
+    GlbBuilder b;
+    b.Node("Cube", b.MeshOf(ZUp(Body())));
+    for (int w = 0; w < 4; ++w) b.Node(names[w], b.MeshOf(ZUp(CarWheel(w))));
+    return b.Glb();
+}
+
+// Half a body (a Mirror modifier not applied), on the +x side only.
+std::vector<uint8_t> HalfBody(int wheels)
+{
+    GlbBuilder b;
+    const int body = b.Node("Body", b.MeshOf(Box({0.0, 0.3, -2.0}, {0.9, 1.4, 2.0})));
+    const char* names[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
+    for (int w = 0; w < 4; ++w) {
+        if (wheels == 2 && w % 2 == 1) continue;
+        b.Node(wheels == 2 ? "Cylinder" : names[w], b.MeshOf(CarWheel(w)), body);
+    }
+    return b.Glb();
+}
+
+// A bundled car type as tarvo-pack exports it, after a round through
+// Blender that dropped the scene's settings: the joint nodes, no extras.
+std::vector<uint8_t> ExportedTypeWithoutSettings()
+{
+    GlbBuilder b;
+    const int root = b.Node("root", -1);
+    const int front = b.Node("front_axle", -1, root);
+    const int rear = b.Node("rear_axle", -1, root);
+    for (const char* name : {"chassis", "hitch"}) b.Node(name, -1, root);
+    const int knuckles[2] = {b.Node("knuckle_left", -1, front), b.Node("knuckle_right", -1, front)};
+    b.Node("rear_wheel_left", b.MeshOf(CarWheel(2)), rear);
+    b.Node("rear_wheel_right", b.MeshOf(CarWheel(3)), rear);
+    b.Node("front_wheel_left", b.MeshOf(CarWheel(0)), knuckles[0]);
+    b.Node("front_wheel_right", b.MeshOf(CarWheel(1)), knuckles[1]);
+    b.Node("body", b.MeshOf(Body()), root);
+    return b.Glb();
+}
+
 struct Shape {
     const char* what;
     std::function<std::vector<uint8_t>()> model;
     std::function<void(ImportOptions&)> options;
-    std::vector<const char*> refusal;  // empty: the model imports
+    std::vector<const char*> refusal = {};  // empty: the model imports
     size_t vertices = 0;                // when not 0, the vertices the car's model keeps
+    std::vector<const char*> notes = {};  // words the report's notes hold
 };
 
 const int kJointOfWheel[4] = {9, 10, 7, 8};  // front left, front right, rear left, rear right
@@ -128,6 +214,30 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
          {"EXT_meshopt_compression", "export without compression"}},
         {"an unknown extension required", [] { return Requiring("VENDOR_unheard_of"); }, nullptr, {"VENDOR_unheard_of", "export without it"}},
         {"quantised geometry required", [] { return Requiring("KHR_mesh_quantization"); }, nullptr, {}},
+        {"both wheels of an axle in one node", [] { return AxleMeshes(false); }, nullptr, {}, 0,
+         {"front-left \"Wheels\" (piece", "rear-right \"Wheels.001\" (piece"}},
+        {"an axle node named for both of its wheels", [] { return AxleMeshes(false); },
+         [](ImportOptions& o) {
+             o.wheelNodes[kWheelFL] = o.wheelNodes[kWheelFR] = "Wheels";
+             o.wheelNodes[kWheelRL] = o.wheelNodes[kWheelRR] = "Wheels.001";
+         }, {}},
+        {"wheels joined by their axle into one piece", [] { return AxleMeshes(true); }, nullptr, {}, 0, {"one side", "other side"}},
+        {"wheels merged into the body's mesh", MergedWheels, nullptr, {}, 0, {"\"Sedan_low_poly\" (piece"}},
+        {"nodes named g0 to g4", UnnamedNodes, nullptr, {}, 0, {"front-left \"g2\"", "rear-right \"g0\""}},
+        {"Blender's mirror names", [] { return BlenderZUp({"Wheel.Front.L", "Wheel.Front.R", "Wheel_Back.L", "Wheel_Back.R"}); }, nullptr, {}},
+        {"Blender's underscores", [] { return BlenderZUp({"Wheel_Front_L", "Wheel_Front_R", "Wheel_Rear_L", "Wheel_Rear_R"}); }, nullptr, {}},
+        {"numbered wheels, Z up, front given", [] { return BlenderZUp({"Wheel1", "Wheel2", "Wheel3", "Wheel4"}); },
+         [](ImportOptions& o) { o.front = "-y"; }, {}, 0, {"front toward -y, up z"}},
+        {"Blender's cylinders, Z up, front given", [] { return BlenderZUp({"Cylinder", "Cylinder.001", "Cylinder.002", "Cylinder.003"}); },
+         [](ImportOptions& o) { o.front = "-y"; }, {}},
+        {"the body named as a wheel", [] { return NamedWheels({"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"}); },
+         [](ImportOptions& o) { o.wheelNodes[kWheelFL] = "Body"; }, {"--wheel-fl names a node that", "name the wheel's own node"}},
+        {"front and rear names swapped", [] { return NamedWheels({"wheel_rl", "wheel_rr", "wheel_fl", "wheel_fr"}); }, nullptr, {}, 0,
+         {"look swapped"}},
+        {"half a body with four wheels", [] { return HalfBody(4); }, nullptr, {}, 0, {"one side of the wheel track", "Apply Modifiers"}},
+        {"half a car, two wheels", [] { return HalfBody(2); }, nullptr, {"half a car", "Apply Modifiers"}},
+        {"an exported car type without its settings", ExportedTypeWithoutSettings, nullptr, {}, 0, {"Include Custom Properties"}},
+        {"unknown front axis", MergedWheels, [](ImportOptions& o) { o.front = "forward"; }, {"--front must be"}},
     };
     TempDir dir;
     for (const Shape& shape : shapes) {
@@ -146,6 +256,9 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
             continue;
         }
         ASSERT_TRUE(ok) << error;
+        std::string notes;
+        for (const std::string& note : report.notes) notes += note + "\n";
+        for (const char* words : shape.notes) EXPECT_NE(notes.find(words), std::string::npos) << notes;
         const CarCheck check = CheckCarBytes(car.data(), car.size(), shape.what);
         ASSERT_TRUE(check.usable) << check.reason;
         MS3D model;

@@ -1,27 +1,27 @@
-// The glTF importer: wheels by name, the car's own frame from where its wheels
-// stand, the model in car units on the skeleton, and the car data file.
+// The importer's rules, the same for every model format: the wheels (by name
+// or from the geometry), the car's own frame from where they stand, the
+// model in car units on the skeleton, warnings where the model looks like a
+// common export mistake, and the car data file.
 #include "tools/packlib/GltfImport.h"
 
 #include "tools/packlib/CarRig.h"
 #include "tools/packlib/GltfPaints.h"
+#include "tools/packlib/ImportGeometry.h"
 #include "tools/packlib/Ms3dWriter.h"
+#include "tools/packlib/WheelFinder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec Add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec Mul(const Vec& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec Cross(const Vec& a, const Vec& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-double Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+const char* const kRoleNames[kWheelRoles] = {"front-left", "front-right", "rear-left", "rear-right"};
+const char* const kRoleOptions[kWheelRoles] = {"--wheel-fl", "--wheel-fr", "--wheel-rl", "--wheel-rr"};
 
 bool Fail(std::string* error, const std::string& message)
 {
@@ -29,125 +29,32 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-// Case and separators ignored; for the name table also Blender's copy
-// numbers ("Wheel.FL.001").
-std::string Normalise(const std::string& name, bool dropNumber = true)
+// Where each wheel and the whole model stand, in the model's space.
+void WheelBoxes(const GltfScene& scene, const WheelPick& pick, Box wheels[kWheelRoles], Box* all)
 {
-    std::string out;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-    }
-    while (dropNumber && !out.empty() && out.back() >= '0' && out.back() <= '9') out.pop_back();
-    return out;
-}
-
-const std::map<std::string, int>& NameTable()
-{
-    static const std::map<std::string, int> table = [] {
-        std::map<std::string, int> t;
-        const std::vector<std::string> words = {"wheel", "tire", "tyre"};
-        const std::vector<std::vector<std::string>> axles = {{"front", "f"}, {"rear", "back", "r", "b"}};
-        const std::vector<std::vector<std::string>> sides = {{"left", "l"}, {"right", "r"}};
-        for (int a = 0; a < 2; ++a) {
-            for (int s = 0; s < 2; ++s) {
-                const int role = a * 2 + s;
-                for (const std::string& axle : axles[a]) {
-                    for (const std::string& side : sides[s]) {
-                        const bool shortForm = axle.size() == 1 && side.size() == 1;
-                        if (axle.size() == 1 && !shortForm) continue;
-                        if (side.size() == 1 && !shortForm) continue;
-                        for (const std::string& w : words) {
-                            for (const std::string& place : {axle + side, side + axle}) {
-                                t[w + place] = role;
-                                t[place + w] = role;
-                            }
-                            if (!shortForm) {
-                                t[axle + w + side] = role;
-                                t[side + w + axle] = role;
-                            }
-                        }
-                    }
-                }
-            }
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::string NodeList(const GltfScene& scene)
-{
-    std::string list;
-    size_t shown = 0;
-    for (const GltfNode& node : scene.nodes) {
-        if (shown == 60) {
-            list += ", ... (" + std::to_string(scene.nodes.size() - shown) + " more)";
-            break;
-        }
-        list += (shown == 0 ? "\"" : ", \"") + node.name + "\"";
-        ++shown;
-    }
-    return list.empty() ? "none" : list;
-}
-
-const char* const kRoleNames[kWheelRoles] = {"front-left", "front-right", "rear-left", "rear-right"};
-const char* const kRoleOptions[kWheelRoles] = {"--wheel-fl", "--wheel-fr", "--wheel-rl", "--wheel-rr"};
-
-// Each node's wheel role (-1 none), by the options or by the table.
-bool NodeRoles(const GltfScene& scene, const ImportOptions& options, std::vector<int>* roles, std::string* error)
-{
-    roles->assign(scene.nodes.size(), -1);
-    bool named[kWheelRoles] = {};
-    for (int r = 0; r < kWheelRoles; ++r) {
-        if (options.wheelNodes[r].empty()) continue;
-        named[r] = true;
-        bool found = false;
-        for (size_t n = 0; n < scene.nodes.size(); ++n) {
-            if (scene.nodes[n].name == options.wheelNodes[r] || Normalise(scene.nodes[n].name, false) == Normalise(options.wheelNodes[r], false)) {
-                (*roles)[n] = r;
-                found = true;
-            }
-        }
-        if (!found) {
-            return Fail(error, std::string(kRoleOptions[r]) + " names \"" + options.wheelNodes[r] +
-                                   "\", which the model does not have; its nodes are: " + NodeList(scene));
+    for (size_t i = 0; i < scene.parts.size(); ++i) {
+        const GltfPart& part = scene.parts[i];
+        for (size_t v = 0; v < part.positions.size() / 3; ++v) all->Add(PointOf(part, v));
+        for (size_t t = 0; t < pick.roles[i].size(); ++t) {
+            const int role = pick.roles[i][t];
+            if (role < 0) continue;
+            for (int k = 0; k < 3; ++k) wheels[role].Add(PointOf(part, part.indices[t * 3 + k]));
         }
     }
-    const std::map<std::string, int>& table = NameTable();
-    for (size_t n = 0; n < scene.nodes.size(); ++n) {
-        if ((*roles)[n] >= 0) continue;
-        const auto it = table.find(Normalise(scene.nodes[n].name));
-        if (it != table.end() && !named[it->second]) (*roles)[n] = it->second;
-    }
-    return true;
 }
 
-// A part's role: that of its nearest node (itself or above) with one.
-int PartRole(const GltfScene& scene, const std::vector<int>& roles, int node)
+// Left and right of both axles on the same side: a rear pair named the other
+// way round from the front one swaps, so that the wheels make a rectangle.
+void MatchSides(WheelPick* pick, Box wheels[kWheelRoles])
 {
-    for (int n = node, depth = 0; n >= 0 && depth <= 256; n = scene.nodes[n].parent, ++depth) {
-        if (roles[n] >= 0) return roles[n];
+    const Vec front = Sub(wheels[kWheelFL].Centre(), wheels[kWheelFR].Centre());
+    const Vec rear = Sub(wheels[kWheelRL].Centre(), wheels[kWheelRR].Centre());
+    if (Dot(front, rear) >= 0.0) return;
+    std::swap(wheels[kWheelRL], wheels[kWheelRR]);
+    for (std::vector<int>& roles : pick->roles) {
+        for (int& r : roles) r = r == kWheelRL ? kWheelRR : r == kWheelRR ? kWheelRL : r;
     }
-    return -1;
 }
-
-struct Box {
-    Vec lo{1e300, 1e300, 1e300};
-    Vec hi{-1e300, -1e300, -1e300};
-    bool empty = true;
-    void Add(const Vec& p)
-    {
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], p[i]);
-            hi[i] = std::max(hi[i], p[i]);
-        }
-        empty = false;
-    }
-    Vec Centre() const { return Mul(::Add(lo, hi), 0.5); }
-};
-
-Vec PointOf(const GltfPart& part, size_t v) { return {part.positions[v * 3], part.positions[v * 3 + 1], part.positions[v * 3 + 2]}; }
 
 // The car's axes in the model's space: forward from the rear axle to the
 // front, up across the wheel rectangle on the side where the body is, and
@@ -178,8 +85,8 @@ bool CarFrame(const Box wheels[kWheelRoles], const Box& all, Vec axes[3], std::s
 }
 
 struct Placed {
-    Vec origin;
-    Vec axes[3];
+    Vec origin{0, 0, 0};
+    Vec axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     double scale = 1.0;
     Vec shift{0, 0, 0};
     Vec Apply(const Vec& p) const
@@ -189,6 +96,208 @@ struct Placed {
     }
     Vec Turn(const Vec& n) const { return {Dot(axes[0], n), Dot(axes[1], n), Dot(axes[2], n)}; }
 };
+
+// A model in the car's own frame (one that tarvo-pack exported) stays as it
+// stands unless a length is asked for; any other is turned, scaled to the
+// length, centred across and along, and set with its lowest wheel point on
+// the ground.
+bool PlaceCar(const GltfScene& scene, const ImportOptions& options, const WheelPick& pick, const Box wheels[kWheelRoles], const Box& all,
+              Placed* place, float* length, std::string* error)
+{
+    const auto frame = scene.carNumbers.find("carFrame");
+    const bool keep = frame != scene.carNumbers.end() && frame->second == 1.0 && !options.length;
+    *length = options.length ? *options.length : options.defaultLength;
+    if (!keep) {
+        if (!CarFrame(wheels, all, place->axes, error)) return false;
+        place->origin = all.Centre();
+    }
+    if (!(*length >= 0.1f && *length <= 100.0f)) return Fail(error, "the length must be between 0.1 and 100 car units");
+    Box turned;
+    for (const GltfPart& part : scene.parts) {
+        for (size_t v = 0; v < part.positions.size() / 3; ++v) turned.Add(place->Apply(PointOf(part, v)));
+    }
+    const double ownLength = turned.hi[2] - turned.lo[2];
+    if (!(ownLength > 0.0)) return Fail(error, "the model has no length along its wheels' direction");
+    if (keep) {
+        *length = static_cast<float>(ownLength);
+        return true;
+    }
+    place->scale = *length / ownLength;
+    double lowestWheel = 1e300;
+    Box placed;
+    for (size_t i = 0; i < scene.parts.size(); ++i) {
+        const GltfPart& part = scene.parts[i];
+        for (size_t v = 0; v < part.positions.size() / 3; ++v) placed.Add(place->Apply(PointOf(part, v)));
+        for (size_t t = 0; t < pick.roles[i].size(); ++t) {
+            if (pick.roles[i][t] < 0) continue;
+            for (int k = 0; k < 3; ++k) lowestWheel = std::min(lowestWheel, place->Apply(PointOf(part, part.indices[t * 3 + k]))[1]);
+        }
+    }
+    const Vec middle = placed.Centre();
+    place->shift = {-middle[0], -lowestWheel, -middle[2]};
+    return true;
+}
+
+Box PlacedBox(const Placed& place, const Box& b)
+{
+    Box out;
+    for (int i = 0; i < 8; ++i) out.Add(place.Apply({i & 1 ? b.hi[0] : b.lo[0], i & 2 ? b.hi[1] : b.lo[1], i & 4 ? b.hi[2] : b.lo[2]}));
+    return out;
+}
+
+// Named wheels that cannot be wheels: not round from the side, or not at
+// their corner. A name from an option is refused (it would make a broken
+// car); one from the name table is only warned about.
+bool CheckNamedWheels(const WheelPick& pick, const Placed& place, const Box wheels[kWheelRoles], const Box& all, ImportReport* report,
+                      std::string* error)
+{
+    const Box car = PlacedBox(place, all);
+    for (int r = 0; r < kWheelRoles; ++r) {
+        const Box w = PlacedBox(place, wheels[r]);
+        const Vec size = w.Size(), centre = w.Centre();
+        const double diameter = std::max(size[1], size[2]);
+        std::string problem;
+        if (std::fabs(size[1] - size[2]) > 0.3 * diameter) {
+            char text[96];
+            std::snprintf(text, sizeof text, "is not round from the side (%.2f long, %.2f high)", size[2], size[1]);
+            problem = text;
+        } else if (std::fabs(centre[0]) < 0.1 * car.Size()[0] || (centre[2] > 0.0) != (r < 2)) {
+            problem = "does not stand at its corner of the car";
+        }
+        if (problem.empty()) continue;
+        if (pick.named[r]) {
+            return Fail(error, std::string(kRoleOptions[r]) + " names a node that " + problem + ": name the wheel's own node");
+        }
+        report->notes.push_back(std::string("warning: the ") + kRoleNames[r] + " wheel, found by its name, " + problem);
+    }
+    return true;
+}
+
+// Warnings about what the model looks like: the common export mistakes.
+void WarnAboutShape(const GltfScene& scene, const WheelPick& pick, const Placed& place, const Box wheels[kWheelRoles], bool keep,
+                    ImportReport* report)
+{
+    // A half body: a Mirror modifier left unapplied.
+    Box body;
+    for (size_t i = 0; i < scene.parts.size(); ++i) {
+        const GltfPart& part = scene.parts[i];
+        for (size_t t = 0; t < pick.roles[i].size(); ++t) {
+            if (pick.roles[i][t] >= 0) continue;
+            for (int k = 0; k < 3; ++k) body.Add(place.Apply(PointOf(part, part.indices[t * 3 + k])));
+        }
+    }
+    const double track = std::fabs(PlacedBox(place, wheels[kWheelFL]).Centre()[0] - PlacedBox(place, wheels[kWheelFR]).Centre()[0]);
+    if (!body.empty && (body.lo[0] > -0.25 * track || body.hi[0] < 0.25 * track)) {
+        report->notes.push_back("warning: the body covers one side of the wheel track only: a Mirror modifier not applied? In Blender, "
+                                "export with Apply Modifiers ticked");
+    }
+    // Names whose left and right come out mirrored: with the car facing the
+    // wheels named front, those named left stand on its right. Either pair
+    // of names is the wrong way round; swapped front and rear turn the car.
+    const auto x = [&](int role) { return PlacedBox(place, wheels[role]).Centre()[0]; };
+    if (pick.byName && !keep && x(kWheelFL) < x(kWheelFR) && x(kWheelRL) < x(kWheelRR)) {
+        report->notes.push_back("warning: facing the wheels named front, the wheels named left stand on the right: the front and rear "
+                                "names (or left and right) look swapped. The car drives toward the wheels named front; if that is its "
+                                "back, swap the front and rear names");
+    }
+    // A car type exported by tarvo-pack, edited and exported again without its settings.
+    int joints = 0;
+    for (const GltfNode& node : scene.nodes) {
+        for (const char* name : CarJointNames()) joints += node.name.compare(0, std::strlen(name), name) == 0 ? 1 : 0;
+    }
+    if (joints >= kJointCount - 2 && scene.carNumbers.empty()) {
+        report->notes.push_back("warning: the model looks like a car type exported by tarvo-pack but carries none of its settings (name, "
+                                "length, driving): in Blender, export with Include Custom Properties ticked; defaults were used");
+    }
+}
+
+// The rig's joints from where the wheels stand: the left of each pair is the
+// one on +x, whatever the model called it.
+std::vector<Ms3dJointOut> RigFor(const Placed& place, const Box wheels[kWheelRoles], int jointOfRole[kWheelRoles])
+{
+    const auto centreOf = [&](int role) {
+        const Vec c = PlacedBox(place, wheels[role]).Centre();
+        return RigPoint{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
+    };
+    const int joints[kWheelRoles] = {kFrontWheelL, kFrontWheelR, kRearWheelL, kRearWheelR};
+    std::copy(joints, joints + kWheelRoles, jointOfRole);
+    RigPoint fl = centreOf(kWheelFL), fr = centreOf(kWheelFR), rl = centreOf(kWheelRL), rr = centreOf(kWheelRR);
+    if (fl.x < fr.x) {
+        std::swap(fl, fr);
+        std::swap(jointOfRole[kWheelFL], jointOfRole[kWheelFR]);
+    }
+    if (rl.x < rr.x) {
+        std::swap(rl, rr);
+        std::swap(jointOfRole[kWheelRL], jointOfRole[kWheelRR]);
+    }
+    WheelCentres centres;
+    centres.frontLeft = fl;
+    centres.frontRight = fr;
+    centres.rearLeft = rl;
+    centres.rearRight = rr;
+    return CarRig(centres);
+}
+
+// The triangles on their joints, each vertex written once per joint that
+// uses it; groups without triangles left out (the loader takes a group's
+// joint from its first triangle).
+void BuildModel(const GltfScene& scene, const WheelPick& pick, const Placed& place, const PaintAtlas& atlas, const int jointOfRole[kWheelRoles],
+                Ms3dModelOut* model)
+{
+    model->groups.resize(kJointCount);
+    for (int j = 0; j < kJointCount; ++j) {
+        model->groups[j].name = CarJointNames()[j];
+        model->groups[j].materialIndex = 0;
+    }
+    Ms3dMaterialOut material;
+    material.name = "paint";
+    model->materials.push_back(material);
+    for (size_t i = 0; i < scene.parts.size(); ++i) {
+        const GltfPart& part = scene.parts[i];
+        std::map<std::pair<uint32_t, int>, uint16_t> written;
+        const auto vertex = [&](uint32_t v, int joint) {
+            const auto found = written.find({v, joint});
+            if (found != written.end()) return found->second;
+            const Vec p = place.Apply(PointOf(part, v));
+            Ms3dVertexOut out;
+            for (int k = 0; k < 3; ++k) out.position[k] = static_cast<float>(p[k]);
+            out.boneId = static_cast<int8_t>(joint);
+            model->vertices.push_back(out);
+            return written[{v, joint}] = static_cast<uint16_t>(model->vertices.size() - 1);
+        };
+        for (size_t t = 0; t < pick.roles[i].size(); ++t) {
+            const int role = pick.roles[i][t];
+            const int joint = role >= 0 ? jointOfRole[role] : kBody;
+            Ms3dTriangleOut tri;
+            const uint32_t* corner = &part.indices[t * 3];
+            const Vec a = PointOf(part, corner[0]), b = PointOf(part, corner[1]), c = PointOf(part, corner[2]);
+            Vec face = place.Turn(Cross(Sub(b, a), Sub(c, a)));
+            const double faceLength = Length(face);
+            face = faceLength > 0.0 ? Mul(face, 1.0 / faceLength) : Vec{0, 1, 0};
+            for (int k = 0; k < 3; ++k) {
+                tri.vertexIndices[k] = vertex(corner[k], joint);
+                const Vec n = part.normals.empty() ? face
+                                                   : place.Turn({part.normals[corner[k] * 3], part.normals[corner[k] * 3 + 1],
+                                                                 part.normals[corner[k] * 3 + 2]});
+                for (int d = 0; d < 3; ++d) tri.vertexNormals[k][d] = static_cast<float>(n[d]);
+                const std::array<float, 2>& uv = atlas.uvs[i][corner[k]];
+                tri.s[k] = uv[0];
+                tri.t[k] = 1.0f - uv[1];  // the file's t runs up the texture
+            }
+            tri.groupIndex = static_cast<uint8_t>(joint);
+            model->groups[joint].triangleIndices.push_back(static_cast<uint16_t>(model->triangles.size()));
+            model->triangles.push_back(tri);
+        }
+    }
+    std::vector<Ms3dGroupOut> groups;
+    for (Ms3dGroupOut& g : model->groups) {
+        if (g.triangleIndices.empty()) continue;
+        const uint8_t index = static_cast<uint8_t>(groups.size());
+        for (uint16_t t : g.triangleIndices) model->triangles[t].groupIndex = index;
+        groups.push_back(std::move(g));
+    }
+    model->groups = std::move(groups);
+}
 
 const CarTypeRef* Nearest(const std::vector<CarTypeRef>& known, float length)
 {
@@ -238,168 +347,40 @@ bool Parameters(const GltfScene& scene, const ImportOptions& options, const std:
 
 }  // namespace
 
-int WheelRoleOfName(const std::string& name)
-{
-    const auto it = NameTable().find(Normalise(name));
-    return it == NameTable().end() ? -1 : it->second;
-}
-
 bool ImportCar(const GltfScene& scene, const ImportOptions& options, const std::vector<CarTypeRef>& known, std::vector<uint8_t>* car,
                ImportReport* report, std::string* error)
 {
     *report = ImportReport{};
-    std::vector<int> roles;
-    if (!NodeRoles(scene, options, &roles, error)) return false;
-
-    // Where the wheels and the whole model stand, in the model's space.
+    size_t triangles = 0;
+    for (const GltfPart& part : scene.parts) triangles += part.indices.size() / 3;
+    if (triangles == 0) return Fail(error, "the model has no triangles; its nodes are: " + NodeList(scene));
+    WheelPick pick;
+    if (!FindWheels(scene, options, &pick, error)) return false;
+    if (!pick.summary.empty()) report->notes.push_back(pick.summary);
     Box wheels[kWheelRoles];
     Box all;
-    std::vector<int> partRole(scene.parts.size());
-    for (size_t i = 0; i < scene.parts.size(); ++i) {
-        const GltfPart& part = scene.parts[i];
-        partRole[i] = PartRole(scene, roles, part.node);
-        for (size_t v = 0; v < part.positions.size() / 3; ++v) {
-            all.Add(PointOf(part, v));
-            if (partRole[i] >= 0) wheels[partRole[i]].Add(PointOf(part, v));
-        }
-    }
-    if (all.empty) return Fail(error, "the model has no triangles; its nodes are: " + NodeList(scene));
-    std::string missing;
-    for (int r = 0; r < kWheelRoles; ++r) {
-        if (wheels[r].empty) missing += std::string(missing.empty() ? "" : ", ") + kRoleNames[r];
-    }
-    if (!missing.empty()) {
-        return Fail(error, "no " + missing + " wheel found (wheel nodes are recognised by names such as wheel_fl, "
-                           "wheel.front.left or FrontLeftWheel). The model's nodes are: " + NodeList(scene) +
-                           ". Name the wheel nodes with --wheel-fl, --wheel-fr, --wheel-rl and --wheel-rr.");
-    }
+    WheelBoxes(scene, pick, wheels, &all);
+    MatchSides(&pick, wheels);
 
-    // A model in the car's own frame (one that tarvo-pack exported) stays as
-    // it stands unless a length is asked for; any other is turned, scaled and
-    // set on the ground.
     Placed place;
-    place.origin = {0, 0, 0};
-    place.axes[0] = {1, 0, 0};
-    place.axes[1] = {0, 1, 0};
-    place.axes[2] = {0, 0, 1};
+    float length = 0.0f;
+    if (!PlaceCar(scene, options, pick, wheels, all, &place, &length, error)) return false;
     const auto frame = scene.carNumbers.find("carFrame");
-    const bool keep = frame != scene.carNumbers.end() && frame->second == 1.0 && !options.length;
-    float length = options.length ? *options.length : options.defaultLength;
-    if (!keep) {
-        if (!CarFrame(wheels, all, place.axes, error)) return false;
-        place.origin = all.Centre();
-    }
-    if (!(length >= 0.1f && length <= 100.0f)) return Fail(error, "the length must be between 0.1 and 100 car units");
-    Box turned;
-    for (const GltfPart& part : scene.parts) {
-        for (size_t v = 0; v < part.positions.size() / 3; ++v) turned.Add(place.Apply(PointOf(part, v)));
-    }
-    const double ownLength = turned.hi[2] - turned.lo[2];
-    if (!(ownLength > 0.0)) return Fail(error, "the model has no length along its wheels' direction");
-    if (!keep) place.scale = length / ownLength;
-    else length = static_cast<float>(ownLength);
-
-    // Centred across and along, the lowest wheel point on the ground.
-    double lowestWheel = 1e300;
-    Box placed;
-    Box placedWheels[kWheelRoles];
-    for (size_t i = 0; i < scene.parts.size(); ++i) {
-        const GltfPart& part = scene.parts[i];
-        for (size_t v = 0; v < part.positions.size() / 3; ++v) {
-            const Vec p = place.Apply(PointOf(part, v));
-            placed.Add(p);
-            if (partRole[i] >= 0) {
-                placedWheels[partRole[i]].Add(p);
-                lowestWheel = std::min(lowestWheel, p[1]);
-            }
-        }
-    }
-    const Vec middle = placed.Centre();
-    if (!keep) place.shift = {-middle[0], -lowestWheel, -middle[2]};
-    for (Box& w : placedWheels) {
-        w.lo = Add(w.lo, place.shift);
-        w.hi = Add(w.hi, place.shift);
-    }
-
-    // The joints by where each wheel stands: the left of each pair is the one
-    // on +x, whatever the model called it.
-    const auto centreOf = [&](int role) {
-        const Vec c = placedWheels[role].Centre();
-        return RigPoint{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
-    };
-    int jointOfRole[kWheelRoles] = {kFrontWheelL, kFrontWheelR, kRearWheelL, kRearWheelR};
-    WheelCentres centres;
-    RigPoint fl = centreOf(kWheelFL), fr = centreOf(kWheelFR), rl = centreOf(kWheelRL), rr = centreOf(kWheelRR);
-    if (fl.x < fr.x) {
-        std::swap(fl, fr);
-        std::swap(jointOfRole[kWheelFL], jointOfRole[kWheelFR]);
-    }
-    if (rl.x < rr.x) {
-        std::swap(rl, rr);
-        std::swap(jointOfRole[kWheelRL], jointOfRole[kWheelRR]);
-    }
-    centres.frontLeft = fl;
-    centres.frontRight = fr;
-    centres.rearLeft = rl;
-    centres.rearRight = rr;
+    const bool keep = frame != scene.carNumbers.end() && frame->second == 1.0;
+    if (pick.byName && !keep && !CheckNamedWheels(pick, place, wheels, all, report, error)) return false;
+    WarnAboutShape(scene, pick, place, wheels, keep, report);
 
     // Paints first: they decide the texture coordinates.
     PaintAtlas atlas;
     if (!BuildPaints(scene, options, &atlas, error)) return false;
-
     Ms3dModelOut model;
-    model.joints = CarRig(centres);
-    model.groups.resize(kJointCount);
-    for (int j = 0; j < kJointCount; ++j) {
-        model.groups[j].name = CarJointNames()[j];
-        model.groups[j].materialIndex = 0;
+    int jointOfRole[kWheelRoles];
+    model.joints = RigFor(place, wheels, jointOfRole);
+    BuildModel(scene, pick, place, atlas, jointOfRole, &model);
+    if (model.vertices.size() > kMaxModelVertices) {
+        return Fail(error, "the model has more than " + std::to_string(kMaxModelVertices) +
+                               " vertices, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
     }
-    Ms3dMaterialOut material;
-    material.name = "paint";
-    model.materials.push_back(material);
-    for (size_t i = 0; i < scene.parts.size(); ++i) {
-        const GltfPart& part = scene.parts[i];
-        const int joint = partRole[i] >= 0 ? jointOfRole[partRole[i]] : kBody;
-        const size_t first = model.vertices.size();
-        for (size_t v = 0; v < part.positions.size() / 3; ++v) {
-            const Vec p = place.Apply(PointOf(part, v));
-            Ms3dVertexOut out;
-            for (int k = 0; k < 3; ++k) out.position[k] = static_cast<float>(p[k]);
-            out.boneId = static_cast<int8_t>(joint);
-            model.vertices.push_back(out);
-        }
-        for (size_t t = 0; t + 2 < part.indices.size(); t += 3) {
-            Ms3dTriangleOut tri;
-            const uint32_t* corner = &part.indices[t];
-            const Vec a = PointOf(part, corner[0]), b = PointOf(part, corner[1]), c = PointOf(part, corner[2]);
-            Vec face = place.Turn(Cross(Sub(b, a), Sub(c, a)));
-            const double faceLength = Length(face);
-            face = faceLength > 0.0 ? Mul(face, 1.0 / faceLength) : Vec{0, 1, 0};
-            for (int k = 0; k < 3; ++k) {
-                tri.vertexIndices[k] = static_cast<uint16_t>(first + corner[k]);
-                const Vec n = part.normals.empty() ? face
-                                                   : place.Turn({part.normals[corner[k] * 3], part.normals[corner[k] * 3 + 1],
-                                                                 part.normals[corner[k] * 3 + 2]});
-                for (int d = 0; d < 3; ++d) tri.vertexNormals[k][d] = static_cast<float>(n[d]);
-                const std::array<float, 2>& uv = atlas.uvs[i][corner[k]];
-                tri.s[k] = uv[0];
-                tri.t[k] = 1.0f - uv[1];  // the file's t runs up the texture
-            }
-            tri.groupIndex = static_cast<uint8_t>(joint);
-            model.groups[joint].triangleIndices.push_back(static_cast<uint16_t>(model.triangles.size()));
-            model.triangles.push_back(tri);
-        }
-    }
-    // Groups without triangles are left out; the loader takes a group's joint
-    // from its first triangle.
-    std::vector<Ms3dGroupOut> groups;
-    for (Ms3dGroupOut& g : model.groups) {
-        if (g.triangleIndices.empty()) continue;
-        const uint8_t index = static_cast<uint8_t>(groups.size());
-        for (uint16_t t : g.triangleIndices) model.triangles[t].groupIndex = index;
-        groups.push_back(std::move(g));
-    }
-    model.groups = std::move(groups);
 
     report->length = length;
     report->paints = static_cast<int>(atlas.paints.size());

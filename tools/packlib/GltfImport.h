@@ -1,5 +1,5 @@
-// Turning a glTF model into a car data file: the wheels found by their node
-// names, the car turned to face +z with y up, scaled to a length and set on the
+// Turning a model (read from glTF or through Assimp) into a car data file:
+// the wheels found by their node names or in the geometry, the car turned to face +z with y up, scaled to a length and set on the
 // ground, rigged on the twelve-joint skeleton, its paints packed as texture
 // atlases, and driving parameters taken from the nearest known car type.
 #pragma once
@@ -26,7 +26,8 @@ struct ImportOptions {
     std::string fallbackName;
     std::optional<float> length;            // car units; else a model in the car's own frame keeps its size, any other gets defaultLength
     float defaultLength = 4.6f;
-    std::string wheelNodes[kWheelRoles];    // node names that override the name table
+    std::string wheelNodes[kWheelRoles];    // node names that override the name table; one node for both wheels of an axle is split by side
+    std::string front;                      // "+x", "-z"...: the model axis the front faces, for wheels found in the geometry
     std::vector<std::vector<uint8_t>> paintPictures;  // each one paint, in place of the main texture
     std::vector<std::string> paintNames;
     std::optional<int32_t> mass, maxThrottle;

@@ -56,6 +56,7 @@ int RunImport(const GltfCommands& c)
     }
     if (c.import->count("--length") > 0) options.length = c.length;
     for (int r = 0; r < kWheelRoles; ++r) options.wheelNodes[r] = c.wheels[r];
+    options.front = c.front;
     if (c.paints.size() > kMaxPaints) return Refuse("a car type holds at most " + std::to_string(kMaxPaints) + " paints");
     for (const std::string& paint : c.paints) {
         options.paintPictures.emplace_back();
@@ -124,10 +125,14 @@ void AddGltfCommands(CLI::App& app, GltfCommands* c)
     im->add_option("--name", c->name, "display name, at most 39 bytes (default: the model's own, else its file name)");
     im->add_option("--length", c->length, "length in car units (default: the bundled saloon's; a model exported by tarvo-pack keeps its own)")
         ->check(CLI::Range(0.1f, 100.0f));
-    const char* wheelHelp[kWheelRoles] = {"node of the front-left wheel", "node of the front-right wheel",
-                                          "node of the rear-left wheel", "node of the rear-right wheel"};
+    const char* wheelHelp[kWheelRoles] = {"node of the front-left wheel (one node may hold both front wheels: give it to both)",
+                                          "node of the front-right wheel", "node of the rear-left wheel", "node of the rear-right wheel"};
     const char* wheelOption[kWheelRoles] = {"--wheel-fl", "--wheel-fr", "--wheel-rl", "--wheel-rr"};
     for (int r = 0; r < kWheelRoles; ++r) im->add_option(wheelOption[r], c->wheels[r], wheelHelp[r]);
+    im->add_option("--front", c->front,
+                   "the model axis the car's front faces (+x, -x, +y, -y, +z or -z) when its wheels are found in the geometry "
+                   "(default: along its length, toward +z or +x)")
+        ->check(CLI::IsMember({"+x", "-x", "+y", "-y", "+z", "-z"}));
     im->add_option("--paint", c->paints, "a picture that becomes one paint, in place of the model's main texture (repeatable)");
     im->add_option("--mass", c->mass, "mass of the car (default: the bundled type nearest in length)")->check(CLI::Range(1, 1000000000));
     im->add_option("--max-throttle", c->maxThrottle, "throttle the autopilot drives with")->check(CLI::Range(0, 1000000000));

@@ -11,7 +11,7 @@
 struct GltfCommands {
     CLI::App* import = nullptr;
     CLI::App* exporter = nullptr;
-    std::string model, carOut, carIn, glbOut, name;
+    std::string model, carOut, carIn, glbOut, name, front;
     float length = 0.0f;
     std::string wheels[kWheelRoles];
     std::vector<std::string> paints;
