@@ -2,6 +2,7 @@
 // tables: a box and four cylinders named as people name them, in metres with
 // Z up and in centimetres with Y up, as .glb and as .gltf with its buffer
 // beside it; models without wheels; and damaged files.
+#include "data/CarCheck.h"
 #include "data/CarFile.h"
 #include "support/CarFixture.h"
 #include "tools/packlib/GltfExport.h"
@@ -574,6 +575,14 @@ TEST(GltfImport, IndicesNamingMissingVerticesAreRefused)
     EXPECT_NE(error.find("indices name vertices"), std::string::npos) << error;
 }
 
+// A model lump followed by `paints` copies of one paint.
+std::vector<LumpOut> Lumps(const LumpOut& model, const LumpOut& paint, int paints)
+{
+    std::vector<LumpOut> lumps(1, model);
+    lumps.insert(lumps.end(), static_cast<size_t>(paints), paint);
+    return lumps;
+}
+
 // A car file exported as glTF and read back.
 bool ExportAndRead(const std::string& car, GltfScene* scene)
 {
@@ -585,11 +594,16 @@ bool ExportAndRead(const std::string& car, GltfScene* scene)
     return ok;
 }
 
-// Export then import keeps each paint's size (a 2048 paint came back as 1024).
+// Export then import keeps each paint's size (a 2048 paint came back as
+// 1024), as far as the car check allows all the paints together.
 TEST(GltfExport, ExportedPaintsComeBackAtTheirOwnSize)
 {
     TempDir dir;
-    for (const int side : {512, 2048}) {
+    const struct {
+        int side, paints, comesBackAs;
+    } cases[] = {{512, 1, 512}, {2048, 1, 2048}, {4096, 3, 2048}};
+    for (const auto& c : cases) {
+        const int side = c.side;
         SCOPED_TRACE(side);
         const std::vector<uint8_t> texels(static_cast<size_t>(side) * side * 3, 90);
         // A bundled type's model, with wheels, wearing the large paint.
@@ -606,10 +620,12 @@ TEST(GltfExport, ExportedPaintsComeBackAtTheirOwnSize)
         CarFileParams params;
         params.name = "Large paint";
         GltfScene scene;
-        ASSERT_TRUE(ExportAndRead(dir.Write("large.car", WriteCarFile(params, {model, paint})), &scene));
+        ASSERT_TRUE(ExportAndRead(dir.Write("large.car", WriteCarFile(params, Lumps(model, paint, c.paints))), &scene));
         const Imported r = Import(scene);
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.report.atlasSize, side);
+        EXPECT_EQ(r.report.atlasSize, c.comesBackAs);
+        const CarCheck check = CheckCarBytes(r.car.data(), r.car.size(), "large");
+        EXPECT_TRUE(check.usable) << check.reason;
     }
 }
 

@@ -5,6 +5,7 @@
 // parts all share one textured look keeps its own texture coordinates.
 #include "tools/packlib/GltfPaints.h"
 
+#include "data/CarCheck.h"
 #include "tools/packlib/PaintPicture.h"
 #include "tools/packlib/TgaWriter.h"
 
@@ -211,16 +212,27 @@ bool BuildPaints(const GltfScene& scene, const ImportOptions& options, PaintAtla
         slots.push_back(slot);
     }
 
+    // The paints together stay within what the car check allows a car file.
+    int largest = kMaxPaintSide;
+    while (largest > 64 && static_cast<uint64_t>(paints) * largest * largest > kMaxCarPaintPixels) largest /= 2;
+    const int atlasLargest = std::min(kMaxAtlas, largest);
+
     // One textured slot for the whole model: its own texture coordinates stay.
     const bool whole = slots.size() == 1 && slots[0].textured;
     int size = 0;
     if (whole) {
         size = 16;
+        int own = 16;
         for (const Look& look : slots[0].looks) {
             if (look.source < 0) continue;
             const Picture& pic = pictures[look.source];
             // A paint keeps its size up to the largest tarvo-pack writes.
-            size = std::max(size, NextPowerOfTwo(std::max(pic.width, pic.height), kMaxPaintSide));
+            own = std::max(own, NextPowerOfTwo(std::max(pic.width, pic.height), kMaxPaintSide));
+        }
+        size = std::min(own, largest);
+        if (size < own) {
+            atlas->notes.push_back("the paints are " + std::to_string(size) + " pixels a side, not " + std::to_string(own) + ": " +
+                                   std::to_string(paints) + " paints of that size are more than a car file may hold");
         }
         slots[0].side = size;
     } else {
@@ -228,9 +240,9 @@ bool BuildPaints(const GltfScene& scene, const ImportOptions& options, PaintAtla
         for (Slot& s : slots) order.push_back(&s);
         std::stable_sort(order.begin(), order.end(), [](const Slot* a, const Slot* b) { return a->side > b->side; });
         for (size = 64;; size *= 2) {
-            if (size > kMaxAtlas) {
+            if (size > atlasLargest) {
                 // Halve the pictures' squares until everything fits.
-                size = kMaxAtlas;
+                size = atlasLargest;
                 bool shrunk = false;
                 for (Slot& s : slots) {
                     if (s.textured && s.side > 16) {

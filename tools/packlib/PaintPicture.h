@@ -6,6 +6,7 @@
 // upright; a JPEG stays the JPEG it is, which the loader reads as it stands.
 #pragma once
 
+#include "data/CarCheck.h"
 #include "platform/PictureCodec.h"
 #include "tools/packlib/ArchiveWriter.h"
 
@@ -14,10 +15,11 @@
 #include <string>
 #include <vector>
 
-// The longest side of a paint tarvo-pack writes (16 bits of TGA size would
-// allow 65535): larger pictures are refused, or scaled down where the
-// importer resamples them anyway.
+// The longest side of a paint tarvo-pack writes, the largest the car check
+// allows (16 bits of TGA size would allow 65535): larger pictures are
+// refused, or scaled down where the importer resamples them anyway.
 constexpr int kMaxPaintSide = 4096;
+static_assert(static_cast<uint64_t>(kMaxPaintSide) * kMaxPaintSide <= kMaxPaintPixels, "a paint tarvo-pack writes passes the car check");
 
 // Any TGA into R, G, B(, A) rows, top row first, as DecodePicture gives them;
 // false with the reason for a damaged or unknown kind.
