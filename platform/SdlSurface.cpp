@@ -100,9 +100,14 @@ void HandleEvent(SdlGroup* group, const SDL_Event& event)
         if (group->fullscreen) {
             // measured from where the pointer stood at the start, on the
             // whole desktop, so that creeping motion adds up and the window
-            // a motion event names does not matter
-            int x = event.motion.x, y = event.motion.y;
-            if (group->mouseKnown) SDL_GetGlobalMouseState(&x, &y);
+            // a motion event names does not matter. The place is the event's
+            // own, moved by its window's place: SDL's global pointer state is
+            // not brought up to date by motion that comes through XTEST
+            // (xdotool, VNC, remote desktops)
+            int wx = 0, wy = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID))
+                SDL_GetWindowPosition(window, &wx, &wy);
+            const int x = event.motion.x + wx, y = event.motion.y + wy;
             if (!group->mouseKnown) {
                 group->mouseX = x;
                 group->mouseY = y;

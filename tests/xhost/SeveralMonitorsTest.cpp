@@ -41,6 +41,16 @@ std::vector<Placed> TarvoWindows(Display* display)
 class SeveralMonitors : public XHostTest {
 protected:
     TempDir home;
+
+    // xdotool, whose pointer motion comes through XTEST as a VNC server's or
+    // a remote desktop's does
+    bool Xdotool(const std::vector<std::string>& args) const
+    {
+        ChildProcess tool;
+        std::vector<std::string> command = {"/usr/bin/xdotool"};
+        command.insert(command.end(), args.begin(), args.end());
+        return tool.Start(command, {"DISPLAY=" + server->display}) && tool.Wait(60.0) == 0;
+    }
 };
 
 }  // namespace
@@ -58,9 +68,9 @@ TEST_F(SeveralMonitors, FullscreenDrawsOnEveryMonitorAndEndsOnSigterm)
                       three = {"THREE", 704, 0, 320, 768, false};
     const FakeMonitor whole = {"WHOLE", 0, 0, 1024, 768, false};
     const Case cases[] = {
-        {"two monitors side by side", {left, right}, {left, right}},
-        {"three monitors, the middle one primary", {one, two, three}, {one, two, three}},
-        {"a monitor of the whole screen besides its two halves", {whole, left, right}, {left, right}},
+        {"two monitors side by side", {left, right}, {left, right}, {}},
+        {"three monitors, the middle one primary", {one, two, three}, {one, two, three}, {}},
+        {"a monitor of the whole screen besides its two halves", {whole, left, right}, {left, right}, {}},
         {"contexts that share no objects, only what was decoded", {left, right}, {left, right},
          {"--asset-sharing", "decoded"}},
     };
@@ -91,6 +101,44 @@ TEST_F(SeveralMonitors, FullscreenDrawsOnEveryMonitorAndEndsOnSigterm)
         ASSERT_TRUE(tarvo.Running()) << tarvo.output;
         tarvo.Signal(SIGTERM);
         EXPECT_EQ(tarvo.Wait(5.0), 128 + SIGTERM) << tarvo.output;
+        EXPECT_TRUE(WaitUntil(5.0, [&] { return TarvoWindows(display).empty(); })) << "a window stayed behind";
+    }
+}
+
+TEST_F(SeveralMonitors, FullscreenEndsWhenThePointerMovesThroughXtest)
+{
+    const FakeMonitor left = {"LEFT", 0, 0, 512, 768, true}, right = {"RIGHT", 512, 0, 512, 768, false};
+    const struct {
+        const char* what;
+        std::vector<FakeMonitor> monitors;
+        size_t windows;
+        std::vector<std::string> start, jitter, move;  // pointer places
+    } cases[] = {
+        {"one monitor", {{"WHOLE", 0, 0, 1024, 768, true}}, 1, {"300", "300"}, {"302", "301"}, {"340", "300"}},
+        // the motion lands in the right monitor's window, whose own
+        // coordinates start at 0 again: measured on the desktop, it moved
+        {"two monitors, into the other one", {left, right}, 2, {"500", "300"}, {"503", "302"}, {"530", "300"}},
+        {"two monitors, within the second", {left, right}, 2, {"700", "300"}, {"698", "300"}, {"700", "360"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetMonitors(display, c.monitors));
+        ASSERT_TRUE(Xdotool({"mousemove", c.start[0], c.start[1]}));
+        ChildProcess tarvo;
+        ASSERT_TRUE(tarvo.Start({TarvoProgram(), "--fullscreen", "--ground", "desktop", "--cars", "1"},
+                                {"DISPLAY=" + server->display, "HOME=" + home.path(),
+                                 "XDG_CONFIG_HOME=" + home.File("config"), "XDG_DATA_HOME=" + home.File("data")}));
+        ASSERT_TRUE(WaitUntil(60.0, [&] { return TarvoWindows(display).size() == c.windows; })) << tarvo.output;
+        // the windows are up and drawing before the pointer moves
+        ASSERT_TRUE(WaitUntil(60.0, [&] {
+            return CountLitPixels(display, DefaultRootWindow(display), 0, 0, 1024, 768) > 1024 * 768 / 4;
+        }));
+        // a pixel or two is not the user coming back
+        ASSERT_TRUE(Xdotool({"mousemove", c.jitter[0], c.jitter[1]}));
+        EXPECT_FALSE(WaitUntil(0.5, [&] { return !tarvo.Running(); })) << "a jitter ended it";
+        ASSERT_TRUE(Xdotool({"mousemove", c.move[0], c.move[1]}));
+        EXPECT_EQ(tarvo.Wait(60.0), 0) << tarvo.output;
+        if (tarvo.Running()) tarvo.Signal(SIGTERM), tarvo.Wait(5.0);
         EXPECT_TRUE(WaitUntil(5.0, [&] { return TarvoWindows(display).empty(); })) << "a window stayed behind";
     }
 }
