@@ -7,6 +7,7 @@
 #include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
+#include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/DecodeFailures.h"
 #include "platform/Monitors.h"
@@ -255,6 +256,9 @@ int RunInteractive(const Options& options)
         std::fprintf(stderr, "tarvo: cannot open a window: %s\n", error.c_str());
         return 1;
     }
+    // a box in a window of Tarvo's own; a locked screen (xscreensaver's
+    // window) must never show one, where nobody could press its OK
+    SetAlertMode(options.mode == RunMode::XWindow ? AlertMode::StandardError : AlertMode::Dialog);
 
     // declared before the views, which hold what it lists, so that it outlives them
     AssetShelf shelf;
@@ -288,6 +292,7 @@ int RunInteractive(const Options& options)
             }
         }
         if (!running || QuitRequested()) break;
+        PumpAlerts();
         for (auto& view : views)
             if (view->animating) view->animateOneFrame();
         if (options.frameReport) report.Tick(views);
@@ -299,6 +304,7 @@ int RunInteractive(const Options& options)
 
     views.clear();  // each view's teardown runs with its own context current
     for (HostSurface& surface : surfaces) surface.Destroy();
+    EndAlerts();
     return 0;
 }
 

@@ -1,4 +1,5 @@
-// Routes alerts to SDL's message box, standard error or a test's recorder.
+// Routes alerts to SDL's message box in a process of its own, standard error
+// or a test's recorder; the boxes are queued and none is waited for.
 #include "platform/Alert.h"
 
 #include "platform/Signals.h"
@@ -7,6 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +27,9 @@ AlertRecorderFn gRecorder = nullptr;
 void* gRecorderUser = nullptr;
 thread_local AlertCapture* tCapture = nullptr;  // the innermost capture of this thread
 std::string gBoxProgram;
+// Boxes are started from the thread that set the program (the frame thread):
+// the box's process is ended when the thread that started it ends.
+std::thread::id gBoxThread;
 
 constexpr int kNoBox = 3;
 
@@ -41,9 +49,8 @@ bool ShowBoxHere(const char* title, const char* text)
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
-// The box in a process of its own, waited for while no quit signal arrives;
-// false when it could not be shown.
-bool ShowBoxInItsOwnProcess(const char* title, const char* text)
+// The box's process, started and left to run; -1 when it could not be.
+pid_t StartBox(const char* title, const char* text)
 {
     const char* const args[] = {gBoxProgram.c_str(), "--alert-box", title, text, nullptr};
     posix_spawn_file_actions_t actions;
@@ -61,28 +68,67 @@ bool ShowBoxInItsOwnProcess(const char* title, const char* text)
         posix_spawn(&pid, args[0], &actions, &attributes, const_cast<char* const*>(args), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    for (;;) {
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) break;
-        if (ended < 0 && errno != EINTR) return false;
-        if (QuitRequested()) {
-            // nobody will press OK now: the box leaves with the run
-            kill(-pid, SIGTERM);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        usleep(20 * 1000);
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned == 0 ? pid : -1;
 }
+
+void PrintAlert(const std::string& title, const std::string& text)
+{
+    std::fprintf(stderr, "tarvo: %s: %s\n", title.c_str(), text.c_str());
+}
+
+// The alerts waiting for a box, and the one on the screen. Alerts may come
+// from any thread (a worker's decode), the pump from the frame thread.
+struct AlertQueue {
+    struct Alert {
+        std::string title;
+        std::string text;
+    };
+    std::mutex lock;
+    std::deque<Alert> waiting;
+    Alert shown;
+    pid_t box = -1;
+
+    // With the lock held: the box closed or ended, and the next one started.
+    void Advance()
+    {
+        if (box > 0) {
+            int status = 0;
+            pid_t ended = waitpid(box, &status, WNOHANG);
+            if (ended == 0 && QuitRequested()) {
+                // nobody will press OK now: the box leaves with the run
+                kill(-box, SIGTERM);
+                while ((ended = waitpid(box, &status, 0)) < 0 && errno == EINTR) {
+                }
+            }
+            if (ended == 0) return;  // still on the screen
+            // a box that could not be shown (no display) says it on standard error
+            if (ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) PrintAlert(shown.title, shown.text);
+            box = -1;
+        }
+        while (!waiting.empty()) {
+            Alert next = std::move(waiting.front());
+            waiting.pop_front();
+            if (!QuitRequested() && !gBoxProgram.empty()) {
+                box = StartBox(next.title.c_str(), next.text.c_str());
+                if (box > 0) {
+                    shown = std::move(next);
+                    return;
+                }
+            }
+            PrintAlert(next.title, next.text);
+        }
+    }
+};
+AlertQueue gQueue;
 }  // namespace
 
 void SetAlertMode(AlertMode mode) { gMode = mode; }
 
-void SetAlertBoxProgram(const std::string& program) { gBoxProgram = program; }
+void SetAlertBoxProgram(const std::string& program)
+{
+    gBoxProgram = program;
+    gBoxThread = std::this_thread::get_id();
+}
 
 int RunAlertBox(const char* title, const char* text)
 {
@@ -109,15 +155,35 @@ void ShowAlert(const char* title, const char* text)
         gRecorder(gRecorderUser, title, text);
         return;
     }
-    // a modal box waits for its OK, and nobody presses it while the run is
-    // being ended: a quit signal must end Tarvo, not leave it behind a box
-    if (gMode == AlertMode::Dialog && !QuitRequested()) {
-        const bool shown =
-            gBoxProgram.empty() ? ShowBoxHere(title, text) : ShowBoxInItsOwnProcess(title, text);
-        if (shown) return;
-        // no display for the box, or a quit while it waited: standard error
+    if (gMode == AlertMode::Dialog && !QuitRequested() && !gBoxProgram.empty()) {
+        std::lock_guard<std::mutex> held(gQueue.lock);
+        gQueue.waiting.push_back({title, text});
+        if (std::this_thread::get_id() == gBoxThread) gQueue.Advance();  // else at the next pump
+        return;
     }
     std::fprintf(stderr, "tarvo: %s: %s\n", title, text);
+}
+
+void PumpAlerts()
+{
+    if (std::this_thread::get_id() != gBoxThread) return;
+    std::lock_guard<std::mutex> held(gQueue.lock);
+    gQueue.Advance();
+}
+
+void EndAlerts()
+{
+    std::lock_guard<std::mutex> held(gQueue.lock);
+    if (gQueue.box > 0) {
+        // the box leaves with the run, with any child SDL made for it
+        kill(-gQueue.box, SIGTERM);
+        int status = 0;
+        while (waitpid(gQueue.box, &status, 0) < 0 && errno == EINTR) {
+        }
+        gQueue.box = -1;
+    }
+    for (const AlertQueue::Alert& alert : gQueue.waiting) PrintAlert(alert.title, alert.text);
+    gQueue.waiting.clear();
 }
 
 AlertCapture::AlertCapture() : previous_(tCapture) { tCapture = this; }

@@ -1,6 +1,8 @@
-// The alert service: a modal box with one "OK" button when Tarvo runs in a
-// window of its own, one line on standard error otherwise (a modal box would
-// hang a locked screen), or a recorder that tests install.
+// The alert service: a box with one "OK" button when the host runs Tarvo in
+// a window of its own, one line on standard error otherwise (a box would hang
+// a locked screen), or a recorder that tests install. A box never holds up
+// the caller: alerts are queued and shown one at a time in a process of their
+// own while the frames go on.
 #pragma once
 
 #include <string>
@@ -12,18 +14,26 @@ enum class AlertMode {
 
 using AlertRecorderFn = void (*)(void* user, const char* title, const char* text);
 
+// Chosen by the host for the run it makes.
 void SetAlertMode(AlertMode mode);
 // The program that shows a box in a process of its own ("PROGRAM
-// --alert-box TITLE TEXT"), so that a quit signal arriving while the box
-// waits for its OK still ends the run: the box's process is ended with it.
-// Unset, the box is shown in this process.
+// --alert-box TITLE TEXT"); the box leaves with the run. Unset, alerts go to
+// standard error, since a box in this process would wait for its OK.
 void SetAlertBoxProgram(const std::string& program);
+// Between frames: notes a box that was closed and shows the next alert in
+// the queue; a box that could not be shown, and every alert once a quit
+// signal arrived, go to standard error instead.
+void PumpAlerts();
+// At the end of a run: a box still up is closed, and what the queue still
+// holds goes to standard error.
+void EndAlerts();
 // What the box's process runs: the modal box itself. 0 once OK was pressed,
 // 3 when no box can be shown (no display).
 int RunAlertBox(const char* title, const char* text);
 // While a recorder is installed every alert goes to it and nowhere else;
 // nullptr removes it.
 void SetAlertRecorder(AlertRecorderFn recorder, void* user);
+// Never waits: in Dialog mode the alert is queued and its box started.
 void ShowAlert(const char* title, const char* text);
 
 // Catches the alerts its own thread shows while it lives (a check that

@@ -2,7 +2,6 @@
 // --window-id, the root window) through GLX with that window's own visual.
 // Tarvo never maps a window of its own here; it follows the window's size and
 // finds its monitor through XRandR.
-#include "platform/Alert.h"
 #include "platform/RasterThreads.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
@@ -148,8 +147,6 @@ void FindMonitor(Display* display, Window window, int width, int height, HostSur
 
 HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* error)
 {
-    // a locked screen must never wait for a click on a message box
-    SetAlertMode(AlertMode::StandardError);
     auto fail = [&](const std::string& why) {
         if (error != nullptr) *error = why;
         return HostSurface{};

@@ -1,7 +1,6 @@
 // Windows of Tarvo's own through SDL2: one resizable window, or one borderless
 // full-screen window per display, each with its own double-buffered OpenGL
 // context. Poll turns SDL's events into Resized and Quit for each surface.
-#include "platform/Alert.h"
 #include "platform/Monitors.h"
 #include "platform/RasterThreads.h"
 #include "platform/Signals.h"
@@ -305,9 +304,8 @@ std::vector<HostSurface> CreateSdlSurfaces(const WindowRequest& request, std::st
         if (error != nullptr) *error = why;
         for (HostSurface& s : surfaces) s.Destroy();
         surfaces.clear();
-    } else {
-        if (request.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-        SetAlertMode(AlertMode::Dialog);
+    } else if (request.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
     }
     // from here on the last surface to go frees the group
     group->opening = false;
