@@ -9,6 +9,8 @@
 #include "data/LittleEndian.h"
 #include "data/MilkshapeModel.h"
 #include "image/TGALoader.h"
+#include "maths/Misc.h"
+#include "maths/NiftyMaths.h"
 #include "image/Texture.h"
 #include "platform/Alert.h"
 #include "platform/BoundedDecode.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include <istream>
 #include <memory>
 #include <streambuf>
+#include <vector>
 
 namespace {
 
@@ -231,6 +235,102 @@ std::string BudgetProblem(const uint8_t* bytes, size_t size, const CARFILE_HEADE
     return "";
 }
 
+// The model's own bounds: per axis, the range its vertices span once the
+// farthest twentieth on either side is set aside, so that a few stray
+// vertices do not make the bounds they are judged against.
+struct ModelBounds {
+    VECTOR3D low;
+    VECTOR3D high;
+    double size = 0.0;  // the longest side
+};
+
+ModelBounds CoreBounds(const MS3D& m)
+{
+    ModelBounds b;
+    if (m.numVertices <= 0) return b;
+    std::vector<float> values(static_cast<size_t>(m.numVertices));
+    const size_t cut = values.size() / 20;
+    float VECTOR3D::*const axes[3] = {&VECTOR3D::x, &VECTOR3D::y, &VECTOR3D::z};
+    for (float VECTOR3D::*axis : axes) {
+        for (int i = 0; i < m.numVertices; i++) values[static_cast<size_t>(i)] = m.vertices[i].position.*axis;
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(cut), values.end());
+        b.low.*axis = values[cut];
+        const size_t top = values.size() - 1 - cut;
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(top), values.end());
+        b.high.*axis = values[top];
+        b.size = std::max(b.size, static_cast<double>(b.high.*axis) - b.low.*axis);
+    }
+    return b;
+}
+
+// How far a point lies outside the bounds (0 inside them).
+double DistanceOutside(const ModelBounds& b, VECTOR3D p)
+{
+    const double dx = std::max({0.0, static_cast<double>(b.low.x) - p.x, static_cast<double>(p.x) - b.high.x});
+    const double dy = std::max({0.0, static_cast<double>(b.low.y) - p.y, static_cast<double>(p.y) - b.high.y});
+    const double dz = std::max({0.0, static_cast<double>(b.low.z) - p.z, static_cast<double>(p.z) - b.high.z});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::string Units(double v)
+{
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return text;
+}
+
+// A vertex or joint far from everything else (a value written wrong, or bytes
+// flipped) would make the car's box, and with it the collisions and the
+// camera, reach across the whole ground. Joint positions are offsets from
+// their parents: no two parts of a sane model lie farther apart than reach.
+std::string ExtentProblem(const MS3D& m)
+{
+    const ModelBounds b = CoreBounds(m);
+    const double margin = kModelReachFactor * std::max(b.size, kSmallestModelSize);
+    const std::string bounds = " units from the model's own bounds (" + Units(b.size) + " units across, without its " +
+                               "farthest twentieth of vertices); a part may lie at most " + Units(margin) +
+                               " units outside them (" + std::to_string(static_cast<int>(kModelReachFactor)) +
+                               " times their size)";
+    for (int i = 0; i < m.numVertices; i++) {
+        const double out = DistanceOutside(b, m.vertices[i].position);
+        if (out > margin) return "lump 0: vertex " + std::to_string(i) + " lies " + Units(out) + bounds;
+    }
+    double reach = 0.0;
+    for (const VECTOR3D corner : {b.low, b.high}) reach = std::max(reach, VectorLength(corner));
+    reach = 2.0 * (reach + margin);
+    for (int j = 0; j < m.numJoints; j++) {
+        const double offset = VectorLength(m.joints[j].position);
+        if (offset > reach) {
+            return "lump 0: joint " + std::to_string(j) + " lies " + Units(offset) + " units from its parent; with the " +
+                   "model's own bounds (" + Units(b.size) + " units across) no two parts may lie more than " +
+                   Units(reach) + " units apart";
+        }
+    }
+    return "";
+}
+
+// The model's whole length in car units at the file's scale, beside what the
+// bundled types measure.
+std::string SizeWarning(const MS3D& m, const CARFILE_HEADER& h)
+{
+    if (m.numVertices <= 0) return "";
+    VECTOR3D low = m.vertices[0].position;
+    VECTOR3D high = low;
+    for (int i = 1; i < m.numVertices; i++) {
+        const VECTOR3D p = m.vertices[i].position;
+        low = MakePoint(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = MakePoint(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    const double longest = std::max({static_cast<double>(high.x) - low.x, static_cast<double>(high.y) - low.y,
+                                     static_cast<double>(high.z) - low.z});
+    const double length = longest * h.scale / 100.0;
+    if (length <= kLargestUsualCarLength) return "";
+    return "the model is " + Units(length) + " car units long at its scale of " + std::to_string(h.scale) +
+           " percent, where the bundled car types are about " + Units(kBundledCarLength) +
+           ": its cars would be " + Units(length * 0.5) + " units long at the default car size, on a ground about " +
+           "60 units wide (a smaller scale in the file's header fixes it)";
+}
+
 // Reads lump 0 from the whole file's stream, as the loader does.
 std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t size, const CARFILE_HEADER& h,
                          CarCheck* check, std::unique_ptr<MS3D>* kept)
@@ -266,7 +366,12 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
                std::to_string(kCarJointCount) + " (it moves joints 5 to 11: body and wheels)";
     }
     if (const char* const problem = CarModelProblem(model)) return std::string("lump 0: ") + problem;
-    return ValueProblem(model, static_cast<float>(h.scale) / 100.0f * kLargestCarScale);
+    const std::string value = ValueProblem(model, static_cast<float>(h.scale) / 100.0f * kLargestCarScale);
+    if (!value.empty()) return value;
+    const std::string extent = ExtentProblem(model);
+    if (!extent.empty()) return extent;
+    check->warning = SizeWarning(model, h);
+    return "";
 }
 
 // Decodes one paint lump as the loader would, without uploading it, within

@@ -25,6 +25,7 @@ struct CarCheck {
     int paints = 0;      // paint lumps (lumpCount - 1), when the container could be read
     std::string label;   // the path or label the check was given, for messages
     std::vector<std::string> found;  // what was found, one line per lump checked
+    std::string warning;  // something a usable file may still do wrong (a model far too large), or empty
 };
 
 // One paint lump as the check decoded it: a TGA's pixels as the TGA decoder
@@ -74,6 +75,15 @@ constexpr uint64_t kMaxSvgPaintPixels = uint64_t{1} << 22;  // 2048 x 2048
 // The time all of a car's paints may take to decode; each one alone has the
 // deadline of every picture decode within it.
 constexpr double kCarDecodeSeconds = 10.0;
+
+// A part of the model farther than this many times the model's own size
+// outside its bounds is refused; a model under this size counts as this size.
+constexpr double kModelReachFactor = 4.0;
+constexpr double kSmallestModelSize = 1.0;
+// The bundled car types are about this long in car units (scale applied);
+// a model more than ten times as long is warned about.
+constexpr double kBundledCarLength = 5.0;
+constexpr double kLargestUsualCarLength = 10.0 * kBundledCarLength;
 
 // The largest world car scale the settings allow (car size 400 percent): the
 // model's values must stay finite when scaled for it.

@@ -172,6 +172,7 @@ bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<Decoded
         return false;
     }
     refusal.clear();
+    warning = check.warning.empty() ? std::string() : check.label + ": " + check.warning;
 
     data = new (std::nothrow) CARDATA;
     if (data == nullptr) {

@@ -75,6 +75,7 @@ struct CARINFO {
     bool loaded = false;
     bool selected = true;
     std::string refusal;  // "path: reason" when the car-type check refused the file
+    std::string warning;  // "path: what" when the check passed the file with a warning
 
     CARINFO();
     ~CARINFO();

@@ -78,5 +78,8 @@ struct ONECAR {
     // Containment: false once any value of the car's state is infinite or
     // not a number; such a car re-enters from beyond an edge as a new one.
     bool StateFinite() const;
+    // Finite, and no farther from the ground's middle than four times its
+    // larger half-extent and 20 units more.
+    bool StateContained(const MAINCLASS& world) const;
     void Reenter(MAINCLASS* world);
 };

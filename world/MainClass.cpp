@@ -239,17 +239,18 @@ void MAINCLASS::Move(double frameTime, double elapsed)
     }
     if (cars != nullptr) {
         // Each car takes all three steps before the next one moves. A car
-        // whose state overflowed re-enters before anything else reads it: its
-        // neighbours' checks now, the skid marks and the camera later.
+        // whose state overflowed, or that went far off, re-enters before
+        // anything else reads it: its neighbours' checks now, the skid marks
+        // and the camera later.
         for (int i = 0; i < numCars; ++i) {
             cars[i].AutoDrive(dt, this);
             cars[i].Animate(dt);
-            if (!cars[i].StateFinite()) cars[i].Reenter(this);
+            if (!cars[i].StateContained(*this)) cars[i].Reenter(this);
             cars[i].CheckCollisions(this);
         }
         // A contact can spoil a car that has already moved this frame.
         for (int i = 0; i < numCars; ++i) {
-            if (!cars[i].StateFinite()) cars[i].Reenter(this);
+            if (!cars[i].StateContained(*this)) cars[i].Reenter(this);
         }
     }
     FadeSkids(dt);

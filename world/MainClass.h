@@ -110,7 +110,7 @@ struct MAINCLASS : CATALOGUE {
     bool SetupDue();                 // no cars, and a car folder changed or the pause is over
     void NoteFolderTimes();          // before the folders are scanned
     void WaitForCarTypes();          // after a set-up that could give no car a type
-    void TellRefusals();             // each refused car data file once
+    void TellRefusals();             // each refused car data file, and each warning, once
 
     // Skid-mark ring.
     int NewSkid();                   // a slot outside the ring when it has none to give

@@ -1,12 +1,14 @@
-// Containment of a car whose state is no longer a number: huge but finite
-// values can still overflow in the dynamics. Such a car leaves at once and
-// re-enters from beyond an edge as a new car does, before its neighbours'
-// collision checks, the skid marks or the camera read it.
+// Containment of a car whose state is no longer a number (huge but finite
+// values can still overflow in the dynamics) or that has gone far from the
+// ground, where no shot that follows it shows anything. Such a car leaves at
+// once and re-enters from beyond an edge as a new car does, before its
+// neighbours' collision checks, the skid marks or the camera read it.
 #include "data/CarData.h"
 #include "data/Models.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool ONECAR::StateFinite() const
@@ -25,6 +27,17 @@ bool ONECAR::StateFinite() const
         if (!VectorFinite(model->joints[j].animRotation)) return false;
     }
     return true;
+}
+
+bool ONECAR::StateContained(const MAINCLASS& world) const
+{
+    if (!StateFinite()) return false;
+    // New cars enter at most 9 units beyond an edge and turn back towards the
+    // middle; one this far out has been thrown away (by a giant neighbour's
+    // collision, say) and would take the camera with it.
+    const double reach = 4.0 * std::max(world.bounds.x, world.bounds.z) + 20.0;
+    const VECTOR3D at = ScaleVector(position, world.carScale);
+    return std::fabs(at.x) <= reach && std::fabs(at.y) <= reach && std::fabs(at.z) <= reach;
 }
 
 void ONECAR::Reenter(MAINCLASS* world)

@@ -48,6 +48,11 @@ void MAINCLASS::TellRefusals()
     // a paint whose decode a quit signal cut short says nothing of its file
     if (QuitRequested()) return;
     for (int e = 0; dataList != nullptr && e < numData; ++e) {
+        const std::string& warning = dataList[e].warning;
+        if (!warning.empty() && std::find(told.begin(), told.end(), warning) == told.end()) {
+            told.push_back(warning);
+            ShowAlert("Car type warning", warning.c_str());
+        }
         const std::string& refusal = dataList[e].refusal;
         if (refusal.empty() || std::find(told.begin(), told.end(), refusal) != told.end()) continue;
         told.push_back(refusal);

@@ -44,22 +44,25 @@ struct ModelBytes {
     size_t vertex1X = 0;         // position x of vertex 1
     size_t triangle0Normal = 0;  // first normal component of triangle 0
     size_t joint3RotationY = 0;  // rest rotation y of joint 3
+    size_t joint3PositionX = 0;  // position x of joint 3, an offset from joint 0
 };
 
-// Three vertices on joint 11, one triangle in one group, no materials, and
-// jointCount joints with no keys: joint 0 the root, the rest its children.
-ModelBytes HandModel(int jointCount)
+// Three vertices on joint 11 (and with vertices above 3, more inside the
+// unit cube, used by no triangle), one triangle in one group, no materials,
+// and jointCount joints with no keys: joint 0 the root, the rest its children.
+ModelBytes HandModel(int jointCount, int vertices = 3)
 {
     ModelBytes out;
     Bytes m;
     m.Chars("MS3D000000", 10);
     m.U32(4);
-    m.U16(3);  // vertices: flags, x, y, z, bone id, reference count
-    const float xyz[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    for (int v = 0; v < 3; v++) {
+    m.U16(static_cast<uint32_t>(vertices));  // vertices: flags, x, y, z, bone id, reference count
+    for (int v = 0; v < vertices; v++) {
+        const float xyz[3] = {v == 1 ? 1.0f : v < 3 ? 0.0f : static_cast<float>(v % 2),
+                              v == 2 ? 1.0f : v < 3 ? 0.0f : static_cast<float>(v / 2 % 2), v < 3 ? 0.0f : 1.0f};
         m.U8(0);
         if (v == 1) out.vertex1X = m.At();
-        for (float c : xyz[v]) m.F32(c);
+        for (float c : xyz) m.F32(c);
         m.U8(jointCount > 11 ? 11 : 0);
         m.U8(1);
     }
@@ -85,7 +88,7 @@ ModelBytes HandModel(int jointCount)
         m.U8(0);
         m.Chars("j" + std::to_string(j), 32);
         m.Chars(j == 0 ? "" : "j0", 32);
-        if (j == 3) out.joint3RotationY = m.At() + 4;
+        if (j == 3) out.joint3RotationY = m.At() + 4, out.joint3PositionX = m.At() + 12;
         m.F32(0), m.F32(0), m.F32(0);
         m.F32(static_cast<float>(j % 3)), m.F32(0), m.F32(static_cast<float>(j / 3));
         m.U16(0), m.U16(0);
@@ -165,9 +168,9 @@ std::vector<uint8_t> SlowSvgPaint()
 
 void PutFloat(std::vector<uint8_t>* bytes, size_t at, float f) { std::memcpy(bytes->data() + at, &f, sizeof f); }
 
-std::vector<uint8_t> WithModelFloat(size_t ModelBytes::*where, float value)
+std::vector<uint8_t> WithModelFloat(size_t ModelBytes::*where, float value, int vertices = 3)
 {
-    ModelBytes m = HandModel(12);
+    ModelBytes m = HandModel(12, vertices);
     PutFloat(&m.bytes, m.*where, value);
     return HandCar(m.bytes, HandTga(24), {});
 }
@@ -189,6 +192,14 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         {"huge vertex", WithModelFloat(&ModelBytes::vertex1X, 3e38f), "vertex 1 is too large to be scaled"},
         {"NaN normal", WithModelFloat(&ModelBytes::triangle0Normal, nan), "a normal of triangle 0 is not a finite number"},
         {"NaN joint rotation", WithModelFloat(&ModelBytes::joint3RotationY, nan), "the rotation of joint 3 is not a finite number"},
+        // finite but absurd: a vertex or a joint far from everything else
+        {"a vertex at 1e6", WithModelFloat(&ModelBytes::vertex1X, 1e6f, 24),
+         "lump 0: vertex 1 lies 1e+06 units from the model's own bounds (1 units across, without its farthest "
+         "twentieth of vertices); a part may lie at most 4 units outside them"},
+        {"a joint at 1e8", WithModelFloat(&ModelBytes::joint3PositionX, 1e8f, 24),
+         "lump 0: joint 3 lies 1e+08 units from its parent; with the model's own bounds (1 units across) no two "
+         "parts may lie more than"},
+        {"a vertex just within reach", WithModelFloat(&ModelBytes::vertex1X, 4.9f, 24), ""},
         {"mass 0", HandCar(HandModel(12).bytes, HandTga(24), {100, 0}), "mass is 0: it must be positive"},
         {"negative mass", HandCar(HandModel(12).bytes, HandTga(24), {100, -1500}), "mass is -1500"},
         {"scale 0", HandCar(HandModel(12).bytes, HandTga(24), {0, 1500}), "scale is 0"},
@@ -216,6 +227,7 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         }
     }
     const CarCheck good = CheckCarBytes(sound.data(), sound.size(), "good");
+    EXPECT_EQ(good.warning, "");
     EXPECT_EQ(good.name, "Hand Made");
     EXPECT_EQ(good.paints, 1);
     ASSERT_EQ(good.found.size(), 2u);
@@ -279,6 +291,21 @@ TEST(CarCheck, PaintsBeyondTheBudgetAreRefusedBeforeDecoding)
     const CarCheck drawn = CheckCarBytes(svg.data(), svg.size(), "svg.car");
     ASSERT_TRUE(drawn.usable) << drawn.reason;
     EXPECT_EQ(drawn.found.back(), "lump 1: JPEG paint, 4096 x 1024, 32 bits, alpha mode 0");
+}
+
+// A model far longer than the bundled ones is usable, with a word on the size
+// its cars would have.
+TEST(CarCheck, AHugeModelIsWarnedAboutWithItsSize)
+{
+    const std::vector<uint8_t> huge = HandCar(HandModel(12).bytes, HandTga(24), {30000});
+    const CarCheck check = CheckCarBytes(huge.data(), huge.size(), "huge.car");
+    EXPECT_TRUE(check.usable) << check.reason;
+    EXPECT_EQ(check.warning,
+              "the model is 300 car units long at its scale of 30000 percent, where the bundled car types are about 5: "
+              "its cars would be 150 units long at the default car size, on a ground about 60 units wide (a smaller "
+              "scale in the file's header fixes it)");
+    const std::vector<uint8_t> large = HandCar(HandModel(12).bytes, HandTga(24), {5000});
+    EXPECT_EQ(CheckCarBytes(large.data(), large.size(), "large.car").warning, "") << "50 units: ten bundled cars long";
 }
 
 TEST(CarCheck, TheFileAndTheLoaderGiveTheSameVerdictAndShowNoAlert)

@@ -456,7 +456,7 @@ bool CameraFinite(const CAMERA& c)
     return true;
 }
 
-TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
+TEST_F(WorldTest, ACarThatIsNoLongerANumberOrFarOffReentersAndSpoilsNothingElse)
 {
     DriveOneType(99, 8);
     const int victim = 2;
@@ -469,11 +469,14 @@ TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
     for (int f = 0; f < 35; ++f) Frame(world.get());
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const int kind : {0, 1, 2}) {
+    for (const int kind : {0, 1, 2, 3, 4}) {
         ONECAR& car = world->cars[victim];
         if (kind == 0) car.position.x = nan;              // read by the others' checks before it moves
         if (kind == 1) car.velocity.z = nan;              // spreads through its next step
         if (kind == 2) car.model->joints[11].animRotation.x = nan;  // the body joint the mounted camera rides
+        // finite but thrown far off the ground, where the shots that follow it show nothing
+        if (kind == 3) car.position.z = -2763.0f / world->carScale;
+        if (kind == 4) car.position.y = 500.0f / world->carScale;
         Frame(world.get());
         for (int i = 0; i < world->numCars; ++i) ASSERT_TRUE(CarFinite(world->cars[i])) << "kind " << kind << ", car " << i;
         ASSERT_TRUE(CameraFinite(world->camera)) << "kind " << kind;
@@ -483,6 +486,9 @@ TEST_F(WorldTest, ACarThatIsNoLongerANumberReentersAndSpoilsNothingElse)
         EXPECT_TRUE(std::fabs(back.position.x * world->carScale) > world->bounds.x + 4.0f ||
                     std::fabs(back.position.z * world->carScale) > world->bounds.z + 4.0f)
             << back.position.x << ", " << back.position.z;
+        EXPECT_LT(std::fabs(back.position.x * world->carScale), world->bounds.x + 10.0f) << "kind " << kind;
+        EXPECT_LT(std::fabs(back.position.z * world->carScale), world->bounds.z + 10.0f) << "kind " << kind;
+        EXPECT_LT(std::fabs(back.position.y * world->carScale), 1.0f) << "kind " << kind;
         EXPECT_FLOAT_EQ(back.heading, 0.0f);
         for (const int slot : back.skid) EXPECT_EQ(slot, -1);
         for (int f = 0; f < 35 * 5; ++f) {

@@ -143,6 +143,7 @@ bool VerifyCar(const std::string& path, std::ostream& out, std::string* reason)
 {
     const CarCheck check = CheckCarFile(path);
     for (const std::string& line : check.found) out << "  " << line << "\n";
+    if (!check.warning.empty()) out << "  warning: " << check.warning << "\n";
     if (!check.usable) *reason = check.reason;
     return check.usable;
 }
