@@ -86,6 +86,9 @@ void SettingsPreview::ApplyWorld(const PreviewChoice& wanted)
     shown_.numSkids = wanted.numSkids;
     shown_.carFolder = wanted.carFolder;
     shown_.selection = wanted.selection;
+    // the files the world was set up from: left behind, a car type installed
+    // meanwhile set the world up again on every frame, and nothing moved
+    shown_.carFiles = wanted.carFiles;
     skyPending_ = false;
     ++worldBuilds_;
 }

@@ -11,6 +11,7 @@
 #include "support/GlTest.h"
 #include "support/SceneFixtures.h"
 #include "support/TestSupport.h"
+#include "world/Car.h"
 #include "world/MainClass.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +181,36 @@ TEST_F(SettingsPreviewTest, SkySwitchedOnInAWorldSetUpWithoutItIsBuilt)
     // and clears the switch, as the screen saver's own world does
     EXPECT_EQ(preview.worldBuilds(), worlds + 1);
     EXPECT_EQ(preview.view()->ssMain->world->skyList, 0u);
+}
+
+TEST_F(SettingsPreviewTest, ACarTypeInstalledMeanwhileSetsTheWorldUpOnceAndTheCarsDriveOn)
+{
+    SettingsPreview preview;
+    ASSERT_TRUE(preview.Start(Services(), PreviewFromSheet(sheet)));
+    Settle(&preview);
+    const int worlds = preview.worldBuilds();
+    // what a download made in the window does: a file in the user's folder,
+    // then the car list read again
+    dir.Write("cars/d.car", CarFileBytes("Delta"));
+    ChangeCarFolder(&sheet);
+    ASSERT_EQ(sheet.rowCount, 4);
+    Settle(&preview);
+    EXPECT_EQ(preview.worldBuilds(), worlds + 1);
+    EXPECT_TRUE(TypesDriving(preview).count("d.car"));
+
+    // then nothing more to set up: the same world goes on, and its cars move
+    const MAINCLASS& world = World(preview);
+    const auto places = [&] {
+        std::vector<float> at;
+        for (int i = 0; i < world.numCars; ++i) at.push_back(world.cars[i].position.x + world.cars[i].position.z);
+        return at;
+    };
+    const std::vector<float> before = places();
+    for (int frame = 0; frame < 70; ++frame) {
+        EXPECT_EQ(preview.Follow(PreviewFromSheet(sheet), true), static_cast<unsigned>(kPreviewNothing))
+            << "frame " << frame;
+        preview.Frame();
+    }
+    EXPECT_EQ(preview.worldBuilds(), worlds + 1);
+    EXPECT_NE(places(), before) << "the cars stood still";
 }
