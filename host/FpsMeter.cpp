@@ -1,7 +1,5 @@
-// Frame-rate corner with the shared frame-rate meter and stb_easy_font's quads.
+// Frame-rate corner with the view's own frame-rate meter and stb_easy_font's quads.
 #include "host/FpsMeter.h"
-
-#include "maths/Misc.h"
 
 #include <GL/gl.h>
 
@@ -10,14 +8,14 @@
 #define STB_EASY_FONT_IMPLEMENTATION
 #include <stb/stb_easy_font.h>
 
-void DrawFpsCorner(double now, double frameSeconds, int width, int height)
+void DrawFpsCorner(FrameRateMeter* meter, double now, double frameSeconds, int width, int height)
 {
-    ++fCount;
-    CalcFrameRate(now);
+    ++meter->fCount;
+    CalcFrameRate(meter, now);
 
     static char text[64];
     static char quads[64 * 270];  // stb_easy_font needs about 270 bytes per character
-    std::snprintf(text, sizeof text, "%.1f fps  %.1f ms", frameRate, frameSeconds * 1000.0);
+    std::snprintf(text, sizeof text, "%.1f fps  %.1f ms", meter->frameRate, frameSeconds * 1000.0);
     const int count = stb_easy_font_print(0.0f, 0.0f, text, nullptr, quads, sizeof quads);
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);

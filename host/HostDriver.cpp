@@ -37,6 +37,10 @@ namespace {
 // --frame-report: once the moment every view had shown a frame with cars,
 // then every second the frames shown and the CPU time used so far, for
 // benchmarks that compare frame costs and start-up times.
+// Past a view's due time, so that the frame it wakes for is drawn: the view
+// draws only once strictly more than its interval has passed.
+constexpr double kDueMargin = 0.0002;
+
 struct FrameReport {
     double nextLine = 0.0;
     bool carsShown = false;
@@ -299,6 +303,18 @@ int RunInteractive(const Options& options)
         next += interval;
         const auto now = std::chrono::steady_clock::now();
         if (next < now) next = now;  // never try to catch up after a stall
+        // A host interval shorter than a view's own (--delay 0 is
+        // xscreensaver's fastest) would call views that draw nothing: sleep
+        // until the soonest view is due instead of spinning a core.
+        double soonest = -1.0;
+        for (const auto& view : views)
+            if (view->animating) soonest = soonest < 0.0 ? view->SecondsUntilNextFrame()
+                                                        : std::min(soonest, view->SecondsUntilNextFrame());
+        if (soonest > 0.0) {
+            const auto due = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(soonest + kDueMargin));
+            if (due > next) next = due;
+        }
         std::this_thread::sleep_until(next);
     }
 

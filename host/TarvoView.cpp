@@ -201,10 +201,16 @@ void TarvoView::animateOneFrame()
         glReshape();
         if (ssMain != nullptr) ssMain->Draw();
         HoldShotOnceReady();
-        if (services_.showFps) DrawFpsCorner(now, dt, static_cast<int>(Scrn.width), static_cast<int>(Scrn.height));
+        if (services_.showFps) DrawFpsCorner(&fpsMeter, now, dt, static_cast<int>(Scrn.width), static_cast<int>(Scrn.height));
         glView->Present();
         ++framesPresented;
     }
+}
+
+double TarvoView::SecondsUntilNextFrame() const
+{
+    if (!initialized) return 0.0;
+    return animtime + kMinFrameInterval - Now();
 }
 
 void TarvoView::FastForward()

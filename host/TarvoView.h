@@ -8,6 +8,7 @@
 #include "host/GroundPicture.h"
 #include "image/Pics.h"
 #include "image/Texture.h"
+#include "maths/Misc.h"
 #include "scene/SSMain.h"
 
 #include <cstdint>
@@ -72,6 +73,7 @@ public:
     bool isPreview = false;
     bool animating = false;  // between startAnimation and stopAnimation
     int64_t framesPresented = 0;
+    FrameRateMeter fpsMeter;  // this view's own frames
 
     explicit TarvoView(ViewServices services);
     ~TarvoView();  // the teardown: scene cleaned up and deleted, DeskTex destroyed
@@ -82,6 +84,10 @@ public:
     void startAnimation();
     void stopAnimation();
     void animateOneFrame();
+    // Seconds until animateOneFrame would draw again (0 or less: now), so
+    // that a host asked for frames faster than the view draws them sleeps
+    // instead of calling in vain.
+    double SecondsUntilNextFrame() const;
     void setFrameSize(double width, double height);
     void glInit();
     void glReshape();

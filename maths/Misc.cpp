@@ -33,11 +33,6 @@ void AppendDebugLine(const char* format, ...)
 }
 }  // namespace
 
-uint32_t fCount = 0;
-double frameRate = 0.0;
-double lastcountTime = 0.0;
-uint32_t lastcountFrame = 0;
-
 VECTOR3D MakePoint(float x, float y, float z) { return {x, y, z}; }
 
 point2d Make2DPoint(float x, float y) { return {x, y}; }
@@ -100,13 +95,13 @@ void ERRORBOX(const char* message) {}
 
 void MessageBox(void* owner, const char* text, const char* title, int type) { ShowAlert(title, text); }
 
-void CalcFrameRate(double now)
+void CalcFrameRate(FrameRateMeter* meter, double now)
 {
     if (now < 0.25) return;
-    if (now > lastcountTime + 0.25) {
-        frameRate = (fCount - lastcountFrame) / (now - lastcountTime);
-        lastcountTime = now;
-        lastcountFrame = fCount;
+    if (now > meter->lastcountTime + 0.25) {
+        meter->frameRate = (meter->fCount - meter->lastcountFrame) / (now - meter->lastcountTime);
+        meter->lastcountTime = now;
+        meter->lastcountFrame = meter->fCount;
     }
 }
 

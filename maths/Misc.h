@@ -33,12 +33,16 @@ void ERRORBOX(const char* message);
 // owner and type are ignored; text is shown literally.
 void MessageBox(void* owner, const char* text, const char* title, int type);
 
-// Frame-rate meter; nothing in the system drives it.
-extern uint32_t fCount;
-extern double frameRate;
-extern double lastcountTime;
-extern uint32_t lastcountFrame;
-void CalcFrameRate(double now);
+// A frame-rate meter: each view keeps its own, so that each corner shows the
+// rate of its own frames.
+struct FrameRateMeter {
+    uint32_t fCount = 0;         // frames counted
+    double frameRate = 0.0;      // frames a second over the last quarter second or more
+    double lastcountTime = 0.0;
+    uint32_t lastcountFrame = 0;
+};
+// Measures again once a quarter second has passed since the last measure.
+void CalcFrameRate(FrameRateMeter* meter, double now);
 
 // Diagnostics: append one line each to the user's debug file.
 void DEBUGp3d(VECTOR3D v);

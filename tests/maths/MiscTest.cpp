@@ -97,20 +97,26 @@ TEST(MessageBox, ShowsTitleAndTextLiterally)
     EXPECT_EQ(recorder.alerts[0].text, "100% broken %s");
 }
 
-TEST(CalcFrameRate, MeasuresAfterAQuarterSecond)
+// Two views count their own frames: each meter reads its own rate (with one
+// meter for the process, two monitors both read the sum).
+TEST(CalcFrameRate, EachMeterMeasuresItsOwnFramesAfterAQuarterSecond)
 {
-    fCount = 70;
-    lastcountTime = 0.0;
-    lastcountFrame = 0;
-    CalcFrameRate(0.2);
-    EXPECT_EQ(lastcountFrame, 0u);
-    CalcFrameRate(2.0);
-    EXPECT_DOUBLE_EQ(frameRate, 35.0);
-    EXPECT_EQ(lastcountFrame, 70u);
-    EXPECT_EQ(lastcountTime, 2.0);
-    fCount = 0;
-    frameRate = lastcountTime = 0.0;
-    lastcountFrame = 0;
+    FrameRateMeter left;
+    FrameRateMeter right;
+    left.fCount = 70;
+    right.fCount = 20;
+    CalcFrameRate(&left, 0.2);
+    CalcFrameRate(&right, 0.2);
+    EXPECT_EQ(left.lastcountFrame, 0u) << "before a quarter second nothing is measured";
+    CalcFrameRate(&left, 2.0);
+    CalcFrameRate(&right, 2.0);
+    EXPECT_DOUBLE_EQ(left.frameRate, 35.0);
+    EXPECT_DOUBLE_EQ(right.frameRate, 10.0);
+    EXPECT_EQ(left.lastcountFrame, 70u);
+    EXPECT_EQ(right.lastcountTime, 2.0);
+    right.fCount += 5;
+    CalcFrameRate(&right, 2.1);  // within a quarter second of the last measure
+    EXPECT_DOUBLE_EQ(right.frameRate, 10.0);
 }
 
 TEST(Diagnostics, AppendLinesToTheStateFolder)
