@@ -12,6 +12,7 @@
 #include "platform/Alert.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
+#include "platform/ShaderCache.h"
 #include "platform/Signals.h"
 
 #include <sys/stat.h>
@@ -123,6 +124,11 @@ int main(int argc, char** argv)
     }
     if (options.mode == RunMode::Window && std::getenv("XSCREENSAVER_WINDOW") != nullptr)
         options.mode = RunMode::XWindow;
+    // before any OpenGL context: a full disk under the shader cache ends a run with SIGBUS
+    const bool drawing = options.mode != RunMode::ListCars && options.mode != RunMode::Downloads &&
+                         options.mode != RunMode::Download;
+    const std::string cacheOff = drawing ? GuardShaderCache() : std::string();
+    if (!cacheOff.empty()) std::fprintf(stderr, "tarvo: %s\n", cacheOff.c_str());
 
     // before anything is written: a quit signal then lets every write finish
     // and the run leave through its teardown, in every mode; after it, the

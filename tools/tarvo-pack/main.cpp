@@ -3,6 +3,7 @@
 // imports and exports car types as glTF models.
 // Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
 #include "data/CarCheck.h"
+#include "platform/ShaderCache.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Catalogue.h"
 #include "tools/tarvo-pack/GltfCommands.h"
@@ -202,6 +203,9 @@ int main(int argc, char** argv)
     if (preview->parsed()) {
         PreviewSize size;
         if (!ParseSize(previewSize, &size)) return Usage("--size must be WxH, 16 to 8192 pixels a side");
+        // a full disk under Mesa's shader cache would end the preview with SIGBUS
+        const std::string cacheOff = GuardShaderCache();
+        if (!cacheOff.empty()) std::cerr << "tarvo-pack: " << cacheOff << "\n";
         std::string error;
         if (!RenderPreview(previewFile, previewPng, size, &error)) return Refuse(error);
         std::cout << previewPng << ": " << size.width << " x " << size.height << "\n";
