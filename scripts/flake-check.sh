@@ -20,6 +20,8 @@ done
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tarvo-flake-XXXXXX")"
 trap 'kill "${load[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/tmp"
+chmod 755 "$scratch"
+chmod 1777 "$scratch/tmp"  # as /tmp: some tests run programs as an unprivileged user below it
 
 declare -A failures=()
 for run in $(seq "$runs"); do

@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tests-XXXXXX")"
+# open to every user as /tmp is: the tests run xscreensaver and sway as an
+# unprivileged user in folders below it
+chmod 1777 "$scratch"
 export TMPDIR="$scratch"
 bash fuzz/run.sh
 bash scripts/sanitize.sh
