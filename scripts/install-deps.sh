@@ -21,8 +21,9 @@ PACKAGES=(
   libcurl4-openssl-dev libplist-dev
   # generated resources: text from a Debian font
   libstb-dev fonts-dejavu-core
-  # glTF 2.0 models read and written by tarvo-pack import and export
-  libtinygltf-dev
+  # glTF 2.0 models read and written by tarvo-pack import and export; the
+  # other model formats tarvo-pack import reads (OBJ, FBX, DAE, 3DS, PLY...)
+  libtinygltf-dev libassimp-dev
   # tests and benchmarks; valgrind counts a frame's instructions for bench/frame-work.py
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # the fetch's certificate check: a self-signed certificate and a TLS server

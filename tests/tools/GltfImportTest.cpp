@@ -239,12 +239,7 @@ std::vector<uint8_t> Glb(const Document& d)
     return out;
 }
 
-struct Imported {
-    bool ok = false;
-    std::string error;
-    ImportReport report;
-    std::vector<uint8_t> car;
-};
+using fixture::Imported;
 
 Imported Import(const GltfScene& scene, std::function<void(ImportOptions&)> tweak = nullptr)
 {

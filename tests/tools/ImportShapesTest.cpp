@@ -1,6 +1,8 @@
 // The importer on car models in the shapes people's files come in, each
-// written here from the glTF tables: wheels in separate named nodes, vertex
-// lists shared between primitives, extensions that cannot be read. Each
+// written here from the format's tables: wheels in separate named nodes or
+// in one node per axle, merged into the body, on unnamed or numbered nodes;
+// vertex lists shared between primitives; extensions that cannot be read;
+// Blender's names and axes; half a body; and an OBJ and a COLLADA file. Each
 // either becomes a car the check accepts, with its wheels on the right joints,
 // and that drives with finite values, or is refused with what to change.
 #include "data/CarCheck.h"
@@ -10,6 +12,7 @@
 #include "support/GlTest.h"
 #include "support/TestSupport.h"
 #include "tools/ModelFixture.h"
+#include "tools/packlib/AssimpScene.h"
 #include "tools/packlib/GltfImport.h"
 #include "tools/packlib/GltfScene.h"
 #include "world/Car.h"
@@ -166,6 +169,27 @@ std::vector<uint8_t> ExportedTypeWithoutSettings()
     return b.Glb();
 }
 
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// An OBJ of named objects, Y up, without its MTL.
+std::vector<uint8_t> ObjWithNamedWheels()
+{
+    std::vector<std::pair<std::string, Mesh>> objects = {{"Body", Body()}};
+    const char* names[4] = {"Wheel.Front.L", "Wheel.Front.R", "Wheel.Back.L", "Wheel.Back.R"};
+    for (int w = 0; w < 4; ++w) objects.push_back({names[w], CarWheel(w)});
+    return Bytes(Obj(objects, std::vector<std::string>(5, "none")));
+}
+
+// COLLADA, Z up, the car facing -Y, everything in one mesh; the node turns
+// the whole by 180 degrees about Z, so the front faces +Y.
+std::vector<uint8_t> DaeMergedAndTurned()
+{
+    Mesh all = Body();
+    for (int w = 0; w < 4; ++w) Append(&all, CarWheel(w));
+    all = ZUp(all);
+    return Bytes(Dae(all, "Mesh_0", "-1 0 0 0 0 -1 0 0 0 0 1 0 0 0 0 1"));
+}
+
 struct Shape {
     const char* what;
     std::function<std::vector<uint8_t>()> model;
@@ -173,6 +197,7 @@ struct Shape {
     std::vector<const char*> refusal = {};  // empty: the model imports
     size_t vertices = 0;                // when not 0, the vertices the car's model keeps
     std::vector<const char*> notes = {};  // words the report's notes hold
+    const char* file = "shape.glb";        // the file's name: its format
 };
 
 const int kJointOfWheel[4] = {9, 10, 7, 8};  // front left, front right, rear left, rear right
@@ -238,6 +263,9 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
         {"half a car, two wheels", [] { return HalfBody(2); }, nullptr, {"half a car", "Apply Modifiers"}},
         {"an exported car type without its settings", ExportedTypeWithoutSettings, nullptr, {}, 0, {"Include Custom Properties"}},
         {"unknown front axis", MergedWheels, [](ImportOptions& o) { o.front = "forward"; }, {"--front must be"}},
+        {"an OBJ with Blender's names", ObjWithNamedWheels, nullptr, {}, 0, {}, "shape.obj"},
+        {"a COLLADA file, Z up, wheels merged, front given", DaeMergedAndTurned, [](ImportOptions& o) { o.front = "+y"; }, {}, 0,
+         {"wheels found in the geometry"}, "shape.dae"},
     };
     TempDir dir;
     for (const Shape& shape : shapes) {
@@ -249,7 +277,8 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
         if (shape.options) shape.options(options);
         std::vector<uint8_t> car;
         ImportReport report;
-        const bool ok = ReadGltf(shape.model(), "", &scene, &error) && ImportCar(scene, options, {}, &car, &report, &error);
+        const std::string path = dir.Write(shape.file, shape.model());
+        const bool ok = ReadModelFile(path, &scene, &error) && ImportCar(scene, options, {}, &car, &report, &error);
         if (!shape.refusal.empty()) {
             EXPECT_FALSE(ok);
             for (const char* words : shape.refusal) EXPECT_NE(error.find(words), std::string::npos) << error;
@@ -262,9 +291,9 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
         const CarCheck check = CheckCarBytes(car.data(), car.size(), shape.what);
         ASSERT_TRUE(check.usable) << check.reason;
         MS3D model;
-        const std::string path = dir.Write("model.car", car);
+        const std::string carPath = dir.Write("model.car", car);
         DATAFILE file;
-        ASSERT_TRUE(file.Open(path.c_str()) && file.SeekLump(0) && model.LoadFromFStream(&file.stream));
+        ASSERT_TRUE(file.Open(carPath.c_str()) && file.SeekLump(0) && model.LoadFromFStream(&file.stream));
         if (shape.vertices != 0) {
             EXPECT_EQ(static_cast<size_t>(model.numVertices), shape.vertices);
         }

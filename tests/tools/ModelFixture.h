@@ -1,15 +1,19 @@
 // Car models written here for the importer's tests, in glTF's own frame (y
 // up, +z forward, metres): boxes and wheel cylinders put together in the
 // shapes people's models come in, and a small binary glTF writer that lays
-// their accessors out as the format's tables say.
+// their accessors out as the format's tables say, and OBJ and COLLADA text.
 #pragma once
+
+#include "tools/packlib/GltfImport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -72,6 +76,14 @@ constexpr double kRadius = 0.35, kHalfWidth = 0.12, kTrack = 0.8, kAxle = 1.4;
 inline P3 WheelCentre(int w) { return {w % 2 == 0 ? kTrack : -kTrack, kRadius, w < 2 ? kAxle : -kAxle}; }
 inline Mesh Body() { return Box({-0.9, 0.3, -2.0}, {0.9, 1.4, 2.0}); }
 inline Mesh CarWheel(int w) { return Wheel(WheelCentre(w), kRadius, kHalfWidth); }
+
+// What an import gave: the car file's bytes and report, or the refusal.
+struct Imported {
+    bool ok = false;
+    std::string error;
+    ImportReport report;
+    std::vector<uint8_t> car;
+};
 
 // A binary glTF file put together accessor by accessor.
 class GlbBuilder {
@@ -170,5 +182,65 @@ private:
     nlohmann::json doc_;
     std::vector<uint8_t> bin_;
 };
+
+// Text formats for the Assimp reader.
+inline std::string Num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// One object per (name, mesh), each wearing its material; vertex numbers run
+// on across objects, from 1.
+inline std::string Obj(const std::vector<std::pair<std::string, Mesh>>& objects, const std::vector<std::string>& materials)
+{
+    std::string text = "# written by the test\nmtllib car.mtl\n";
+    size_t base = 1;
+    for (size_t o = 0; o < objects.size(); ++o) {
+        const Mesh& m = objects[o].second;
+        text += "o " + objects[o].first + "\n";
+        for (const P3& p : m.points) text += "v " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + "\n";
+        // Texture coordinates from where each point stands along and up the car.
+        for (const P3& p : m.points) text += "vt " + Num((p.z + 2.0) / 4.0) + " " + Num(p.y / 1.4) + "\n";
+        text += "usemtl " + materials[o] + "\n";
+        for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+            text += "f";
+            for (int k = 0; k < 3; ++k) {
+                const std::string n = std::to_string(base + m.indices[i + k]);
+                text += " " + n + "/" + n;
+            }
+            text += "\n";
+        }
+        base += m.points.size();
+    }
+    return text;
+}
+
+// A COLLADA document with one mesh of one triangle list, under one node
+// whose matrix is given (row by row, as COLLADA writes it), Z up.
+inline std::string Dae(const Mesh& m, const std::string& nodeName, const char* matrix)
+{
+    std::string positions, indices;
+    for (const P3& p : m.points) positions += Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " ";
+    for (uint32_t i : m.indices) indices += std::to_string(i) + " ";
+    const std::string count = std::to_string(m.points.size());
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+           "<asset><unit name=\"meter\" meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n"
+           "<library_geometries><geometry id=\"car-mesh\" name=\"car\"><mesh>\n"
+           "<source id=\"car-positions\"><float_array id=\"car-positions-array\" count=\"" + std::to_string(m.points.size() * 3) + "\">" +
+           positions + "</float_array>\n"
+           "<technique_common><accessor source=\"#car-positions-array\" count=\"" + count + "\" stride=\"3\">"
+           "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+           "<vertices id=\"car-vertices\"><input semantic=\"POSITION\" source=\"#car-positions\"/></vertices>\n"
+           "<triangles count=\"" + std::to_string(m.indices.size() / 3) + "\"><input semantic=\"VERTEX\" source=\"#car-vertices\" offset=\"0\"/><p>" +
+           indices + "</p></triangles>\n"
+           "</mesh></geometry></library_geometries>\n"
+           "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\"><node id=\"n\" name=\"" + nodeName + "\" type=\"NODE\">"
+           "<matrix sid=\"transform\">" + matrix + "</matrix><instance_geometry url=\"#car-mesh\"/></node></visual_scene></library_visual_scenes>\n"
+           "<scene><instance_visual_scene url=\"#Scene\"/></scene>\n"
+           "</COLLADA>\n";
+}
 
 }  // namespace fixture

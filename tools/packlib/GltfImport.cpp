@@ -356,6 +356,7 @@ bool ImportCar(const GltfScene& scene, const ImportOptions& options, const std::
     if (triangles == 0) return Fail(error, "the model has no triangles; its nodes are: " + NodeList(scene));
     WheelPick pick;
     if (!FindWheels(scene, options, &pick, error)) return false;
+    report->notes = scene.notes;
     if (!pick.summary.empty()) report->notes.push_back(pick.summary);
     Box wheels[kWheelRoles];
     Box all;

@@ -5,6 +5,7 @@
 // are plain files of a bounded size.
 #include "tools/packlib/GltfScene.h"
 
+#include "tools/packlib/ScenePlacement.h"
 #include "tools/packlib/TinyGltf.h"
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,6 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <stdexcept>
 
 namespace {
@@ -245,24 +245,6 @@ bool LoadDocument(const std::vector<uint8_t>& bytes, const std::string& baseDir,
     return true;
 }
 
-// Column-major 4 x 4 transforms, in double.
-struct Transform {
-    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-
-Transform Multiply(const Transform& a, const Transform& b)
-{
-    Transform r;
-    for (int c = 0; c < 4; ++c) {
-        for (int row = 0; row < 4; ++row) {
-            double s = 0.0;
-            for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
-            r.m[c * 4 + row] = s;
-        }
-    }
-    return r;
-}
-
 bool LocalTransform(const tinygltf::Node& node, Transform* out)
 {
     Transform t;
@@ -286,9 +268,7 @@ bool LocalTransform(const tinygltf::Node& node, Transform* out)
             for (int row = 0; row < 3; ++row) t.m[c * 4 + row] = r[c * 3 + row] * s[c];
         for (int i = 0; i < 3; ++i) t.m[12 + i] = p[i];
     }
-    for (double v : t.m) {
-        if (!std::isfinite(v)) return false;
-    }
+    if (!IsFinite(t)) return false;
     *out = t;
     return true;
 }
@@ -480,11 +460,7 @@ private:
             return Fail(error, "the model has more than " + std::to_string(kMaxModelVertices) +
                                    " vertices, the most a car model holds: reduce it (in Blender, with a Decimate modifier)");
         }
-        if (!PlacePositions(in, used, world, &part, error)) return false;
-        PlaceNormals(in, used, world, &part);
-        if (in.uvs != nullptr) {
-            for (uint32_t v : used) part.uvs.insert(part.uvs.end(), {static_cast<float>((*in.uvs)[v * 2]), static_cast<float>((*in.uvs)[v * 2 + 1])});
-        }
+        if (!PlaceVertices(in.lists, used, world, &part, error)) return false;
         part.indices = std::move(tris);
         part.material = p.material >= 0 && static_cast<size_t>(p.material) < m_.materials.size() ? p.material : -1;
         ReadMappings(p, &part);
@@ -503,24 +479,23 @@ private:
     }
 
     struct Attributes {
-        const std::vector<double>* positions = nullptr;
-        const std::vector<double>* normals = nullptr;  // null when the file has none
-        const std::vector<double>* uvs = nullptr;
+        VertexLists lists;
         size_t count = 0;
     };
 
     bool ReadAttributes(const tinygltf::Primitive& p, Attributes* in, std::string* error)
     {
-        in->positions = Accessor(p.attributes.at("POSITION"), 3, kMaxSharedVertices, "positions", error);
-        if (in->positions == nullptr) return false;
-        in->count = in->positions->size() / 3;
+        VertexLists& l = in->lists;
+        l.positions = Accessor(p.attributes.at("POSITION"), 3, kMaxSharedVertices, "positions", error);
+        if (l.positions == nullptr) return false;
+        in->count = l.positions->size() / 3;
         const auto normal = p.attributes.find("NORMAL");
-        if (normal != p.attributes.end() && (in->normals = Accessor(normal->second, 3, in->count, "normals", error)) == nullptr) return false;
+        if (normal != p.attributes.end() && (l.normals = Accessor(normal->second, 3, in->count, "normals", error)) == nullptr) return false;
         const auto texcoord = p.attributes.find("TEXCOORD_0");
-        if (texcoord != p.attributes.end() && (in->uvs = Accessor(texcoord->second, 2, in->count, "texture coordinates", error)) == nullptr) {
+        if (texcoord != p.attributes.end() && (l.uvs = Accessor(texcoord->second, 2, in->count, "texture coordinates", error)) == nullptr) {
             return false;
         }
-        if ((in->normals != nullptr && in->normals->size() != in->count * 3) || (in->uvs != nullptr && in->uvs->size() != in->count * 2)) {
+        if ((l.normals != nullptr && l.normals->size() != in->count * 3) || (l.uvs != nullptr && l.uvs->size() != in->count * 2)) {
             return Fail(error, "a primitive's normals or texture coordinates do not match its positions");
         }
         return true;
@@ -567,64 +542,6 @@ private:
             for (size_t i = 0; i + 2 < idx.size(); i += 3) add(i, i + 1, i + 2);
         }
         return true;
-    }
-
-    // Renumbers the triangles' corners to the vertices they use, in order of
-    // first use; returns, for each kept vertex, its index in the attributes.
-    // Primitives may share one long vertex list and each use a little of it.
-    static std::vector<uint32_t> KeepUsedVertices(std::vector<uint32_t>* tris)
-    {
-        std::unordered_map<uint32_t, uint32_t> renumbered;
-        std::vector<uint32_t> used;
-        for (uint32_t& corner : *tris) {
-            const auto it = renumbered.emplace(corner, static_cast<uint32_t>(used.size()));
-            if (it.second) used.push_back(corner);
-            corner = it.first->second;
-        }
-        return used;
-    }
-
-    static double Determinant(const Transform& world)
-    {
-        const double* t = world.m;
-        return t[0] * (t[5] * t[10] - t[9] * t[6]) - t[4] * (t[1] * t[10] - t[9] * t[2]) + t[8] * (t[1] * t[6] - t[5] * t[2]);
-    }
-
-    static bool PlacePositions(const Attributes& in, const std::vector<uint32_t>& used, const Transform& world, GltfPart* part,
-                               std::string* error)
-    {
-        const double* t = world.m;
-        const std::vector<double>& pos = *in.positions;
-        part->positions.resize(used.size() * 3);
-        for (size_t v = 0; v < used.size(); ++v) {
-            const double* p = &pos[used[v] * 3];
-            for (int r = 0; r < 3; ++r) {
-                part->positions[v * 3 + r] = static_cast<float>(t[r] * p[0] + t[4 + r] * p[1] + t[8 + r] * p[2] + t[12 + r]);
-                if (!std::isfinite(part->positions[v * 3 + r])) return Fail(error, "a vertex lands at a position that is not finite");
-            }
-        }
-        return true;
-    }
-
-    // Normals through the inverse transpose of the node's transform.
-    static void PlaceNormals(const Attributes& in, const std::vector<uint32_t>& used, const Transform& world, GltfPart* part)
-    {
-        const double* t = world.m;
-        const double det = Determinant(world);
-        if (in.normals == nullptr || det == 0.0) return;
-        const double inv[9] = {(t[5] * t[10] - t[6] * t[9]) / det,  (t[6] * t[8] - t[4] * t[10]) / det, (t[4] * t[9] - t[5] * t[8]) / det,
-                               (t[2] * t[9] - t[1] * t[10]) / det,  (t[0] * t[10] - t[2] * t[8]) / det, (t[1] * t[8] - t[0] * t[9]) / det,
-                               (t[1] * t[6] - t[2] * t[5]) / det,   (t[2] * t[4] - t[0] * t[6]) / det,  (t[0] * t[5] - t[1] * t[4]) / det};
-        part->normals.resize(used.size() * 3);
-        for (size_t v = 0; v < used.size(); ++v) {
-            const double* m = &(*in.normals)[used[v] * 3];
-            double n[3];
-            for (int r = 0; r < 3; ++r) n[r] = inv[r * 3] * m[0] + inv[r * 3 + 1] * m[1] + inv[r * 3 + 2] * m[2];
-            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            for (int r = 0; r < 3; ++r) {
-                part->normals[v * 3 + r] = len > 1e-12 && std::isfinite(len) ? static_cast<float>(n[r] / len) : (r == 1 ? 1.0f : 0.0f);
-            }
-        }
     }
 
     void ReadMappings(const tinygltf::Primitive& p, GltfPart* part)

@@ -54,6 +54,7 @@ struct GltfScene {
     // The scene's extras.tarvo object: a car type's name and driving parameters.
     std::string carName;
     std::map<std::string, double> carNumbers;
+    std::vector<std::string> notes;  // what the reader could not take as it is, for the user
 };
 
 // baseDir: folder of the file, for buffers and pictures stored beside it;

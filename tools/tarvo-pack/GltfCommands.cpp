@@ -5,6 +5,7 @@
 #include "data/CarCheck.h"
 #include "platform/AtomicFile.h"
 #include "tools/cargen/CarTypes.h"
+#include "tools/packlib/AssimpScene.h"
 #include "tools/packlib/GltfExport.h"
 
 #include <cerrno>
@@ -46,7 +47,7 @@ int RunImport(const GltfCommands& c)
 {
     GltfScene scene;
     std::string error;
-    if (!ReadGltfFile(c.model, &scene, &error)) return Refuse(error);
+    if (!ReadModelFile(c.model, &scene, &error)) return Refuse(error);
     ImportOptions options;
     options.name = c.name;
     options.fallbackName = Stem(c.model);
@@ -118,9 +119,10 @@ std::vector<CarTypeRef> BundledCarTypes()
 
 void AddGltfCommands(CLI::App& app, GltfCommands* c)
 {
-    CLI::App* im = app.add_subcommand("import", "make a car data file from a glTF 2.0 model (.glb or .gltf)");
+    CLI::App* im = app.add_subcommand("import", "make a car data file from a model: glTF 2.0 (.glb or .gltf), or OBJ, FBX, DAE, 3DS, "
+                                                "PLY and the other formats Assimp reads");
     c->import = im;
-    im->add_option("MODEL", c->model, "glTF model: .glb, or .gltf with its files beside it")->required();
+    im->add_option("MODEL", c->model, "the model: .glb, or .gltf, .obj (with its .mtl), .fbx, .dae... with their files beside it")->required();
     im->add_option("OUT", c->carOut, "car data file to write (replaced atomically, only once it passes the check)")->required();
     im->add_option("--name", c->name, "display name, at most 39 bytes (default: the model's own, else its file name)");
     im->add_option("--length", c->length, "length in car units (default: the bundled saloon's; a model exported by tarvo-pack keeps its own)")

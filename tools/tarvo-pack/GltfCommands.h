@@ -1,4 +1,5 @@
-// tarvo-pack import and export: glTF 2.0 models into car data files and back.
+// tarvo-pack import and export: models (glTF 2.0, and through Assimp the
+// other formats) into car data files, and car data files back to glTF.
 #pragma once
 
 #include "tools/packlib/GltfImport.h"
