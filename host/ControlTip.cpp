@@ -2,8 +2,9 @@
 // keyboard, whose focus frame says which control it is about.
 #include "host/ControlTip.h"
 
+#include "host/GuiFocus.h"
+
 #include <imgui.h>
-#include <imgui_internal.h>
 
 namespace {
 
@@ -13,9 +14,8 @@ constexpr float kTooltipDelay = 0.45f;  // seconds a control is hovered before i
 
 void Tip(const char* text)
 {
-    const ImGuiContext& g = *GImGui;
-    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && g.HoveredIdTimer > kTooltipDelay;
-    const bool focused = !g.NavDisableHighlight && g.NavId != 0 && g.NavId == g.LastItemData.ID;
+    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && HoverSeconds() > kTooltipDelay;
+    const bool focused = LastItemHasShownFocus();
     if (!hovered && !focused) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);

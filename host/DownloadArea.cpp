@@ -7,7 +7,9 @@
 #include "host/CarInstaller.h"
 #include "host/ControlTip.h"
 #include "host/FocusWalk.h"
+#include "host/GuiFocus.h"
 #include "host/SettingsSheet.h"
+#include "platform/GuiWindow.h"
 #include "platform/SettingsStore.h"
 
 #include <imgui.h>
@@ -224,16 +226,12 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
     ImGui::BeginDisabled(!d.menu.enabled || busy);
     const int count = static_cast<int>(d.menu.items.size());
-    const char* const shown = count > 0 ? d.menu.items[static_cast<size_t>(d.menu.selected)].c_str() : "";
     Walked walkedCombo(walk, false);
-    const bool listOpen = ImGui::BeginCombo("##available", shown);
+    const auto itemText = [](void* items, int i) {
+        return (*static_cast<std::vector<std::string>*>(items))[static_cast<size_t>(i)].c_str();
+    };
+    ChoiceList("##available", &d.menu.selected, count, itemText, &d.menu.items, GuiKeyPressed(GuiKey::Enter));
     walkedCombo.Done();  // the walk takes the combo, not the items of its open list
-    if (listOpen) {
-        for (int i = 0; i < count; ++i) {
-            if (ImGui::Selectable(d.menu.items[static_cast<size_t>(i)].c_str(), i == d.menu.selected)) d.menu.selected = i;
-        }
-        ImGui::EndCombo();
-    }
     ImGui::SameLine();
     if (WalkedButton(walk, "Download")) configureSheet_download(area, d.menu.selected);
     ImGui::EndDisabled();

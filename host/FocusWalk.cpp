@@ -1,11 +1,10 @@
 // The Tab walk: the controls' ids are gathered as they are drawn; a Tab finds
 // the focused one in the previous frame's list and focuses its neighbour when
-// it is drawn again. Uses ImGui's internal focus calls, which its own Tab
-// handling (text fields only) would otherwise make.
+// it is drawn again, through the focus calls ImGui's own Tab handling (text
+// fields only) would otherwise make.
 #include "host/FocusWalk.h"
 
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "host/GuiFocus.h"
 
 #include <algorithm>
 
@@ -20,33 +19,28 @@ void FocusWalk::BeginFrame(int tab, bool modal)
     const int n = static_cast<int>(last_.size());
     // a focus that is not shown (ImGui's own first pick, or after the mouse)
     // is no place to walk on from: the first Tab shows the first control
-    const ImGuiID from = GImGui->NavDisableHighlight ? 0 : GImGui->NavId;
+    const ImGuiID from = ShownFocus();
     const auto found = std::find(last_.begin(), last_.end(), from);
     if (found == last_.end()) target_ = tab > 0 ? 0 : n - 1;
     else target_ = (static_cast<int>(found - last_.begin()) + tab + n) % n;
-    if (GImGui->ActiveId != 0) ImGui::ClearActiveID();  // leaves a text field being typed in
+    LeaveActiveItem();  // a text field being typed in
 }
 
 void FocusWalk::Before(bool textField, bool inModal)
 {
     counting_ = inModal == modal_;
-    if (counting_ && textField && static_cast<int>(now_.size()) == target_) ImGui::SetKeyboardFocusHere();
+    // a disabled field takes no focus: asked to, ImGui passed the request on
+    // to its own Tab order, which started again at the top
+    if (counting_ && textField && !NextItemDisabled() && static_cast<int>(now_.size()) == target_)
+        ImGui::SetKeyboardFocusHere();
 }
 
 void FocusWalk::After()
 {
     if (!counting_) return;
     counting_ = false;
-    ImGuiContext& g = *GImGui;
-    const ImGuiID id = g.LastItemData.ID;
-    if (id == 0 || (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0) return;
-    if (static_cast<int>(now_.size()) == target_) {
-        ImGuiWindow* const window = ImGui::GetCurrentWindow();
-        if (g.NavWindow != window) ImGui::FocusWindow(window);
-        ImGui::SetFocusID(id, window);
-        g.NavDisableHighlight = false;  // the focus frame shows
-        g.NavDisableMouseHover = true;
-        ImGui::ScrollToBringRectIntoView(window, g.LastItemData.Rect);
-    }
+    const ImGuiID id = LastEnabledItem();
+    if (id == 0) return;
+    if (static_cast<int>(now_.size()) == target_) FocusLastItem();
     now_.push_back(id);
 }

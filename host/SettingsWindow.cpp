@@ -13,6 +13,7 @@
 #include "host/DesktopPicture.h"
 #include "host/DownloadArea.h"
 #include "host/FocusWalk.h"
+#include "host/GuiFocus.h"
 #include "host/FolderChooser.h"
 #include "host/SettingsPreview.h"
 #include "host/SettingsSheet.h"
@@ -29,7 +30,6 @@
 
 #include <GL/gl.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -176,11 +176,22 @@ bool Section(WindowState* s, const char* title, bool open)
     return shown;
 }
 
+// The i-th of items, a list of texts each ended by '\0', the list by an empty one.
+const char* NthItem(void* items, int i)
+{
+    const char* text = static_cast<const char*>(items);
+    for (; i > 0; --i) text += std::strlen(text) + 1;
+    return text;
+}
+
 bool Combo(WindowState* s, const char* label, int* value, const char* items, const char* tip)
 {
+    int count = 0;
+    while (*NthItem(const_cast<char*>(items), count) != '\0') ++count;
     s->walk.Before(false);
     ImGui::SetNextItemWidth(-1.0f);
-    const bool changed = ImGui::Combo(label, value, items);
+    const bool changed =
+        ChoiceList(label, value, count, NthItem, const_cast<char*>(items), GuiKeyPressed(GuiKey::Enter));
     s->walk.After();
     Tip(tip);
     return changed;
@@ -296,7 +307,7 @@ void DrawChooser(WindowState* s)
             }
             s->walk.After();
             // the keyboard's focus is the selection too
-            if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight && c.selected != i) selected = i;
+            if (LastItemHasShownFocus() && c.selected != i) selected = i;
         }
         if (c.folders.empty()) ImGui::TextDisabled("no folders inside");
         // the listing is replaced only after the loop that reads it
