@@ -7,6 +7,7 @@
 #include "host/FocusWalk.h"
 #include "host/SettingsSheet.h"
 #include "platform/WebFetch.h"
+#include "support/HeadlessGui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -18,22 +19,13 @@ namespace {
 
 class DownloadAreaWalkTest : public ::testing::Test {
 protected:
-    ImGuiContext* context = ImGui::CreateContext();
+    HeadlessGui gui;
     SettingsSheet sheet;
     DownloadArea area;
     FocusWalk walk;
 
     void SetUp() override
     {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // as the window has it
-        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;  // a key map, never pressed
-        io.DisplaySize = ImVec2(800.0f, 600.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
         sheet.webHost = "https://cars.example.org";
         StartDownloadArea(&area, sheet);
         FetchResult fetched;
@@ -42,7 +34,6 @@ protected:
         fetched.body.assign(list.begin(), list.end());
         configureSheet_checkdownloads(&area.catalogue, fetched, nullptr);
     }
-    void TearDown() override { ImGui::DestroyContext(context); }
 
     struct Frame {
         std::string focused;  // the control with the keyboard's focus, "" for none of the area's

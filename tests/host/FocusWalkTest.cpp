@@ -6,6 +6,7 @@
 // combo chooses on Return.
 #include "host/FocusWalk.h"
 #include "host/GuiFocus.h"
+#include "support/HeadlessGui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -17,7 +18,7 @@ namespace {
 
 class FocusWalkTest : public ::testing::Test {
 protected:
-    ImGuiContext* context = ImGui::CreateContext();
+    HeadlessGui gui;
     FocusWalk walk;
     bool folderEnabled = false;
     bool check = false;
@@ -25,19 +26,6 @@ protected:
     char count[16] = "5";
     int detail = 1;
 
-    void SetUp() override
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // as the window has it
-        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;  // a key map, never pressed
-        io.DisplaySize = ImVec2(800.0f, 600.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
-    }
-    void TearDown() override { ImGui::DestroyContext(context); }
 
     static const char* DetailText(void*, int i)
     {
@@ -53,33 +41,23 @@ protected:
         walk.BeginFrame(tab, false);
         ImGui::Begin("panel");
         std::vector<std::pair<std::string, ImGuiID>> ids;
-        const auto note = [&](const char* name) { ids.push_back({name, LastEnabledItem()}); };
-        walk.Before(false);
-        ImGui::Checkbox("check", &check);
-        walk.After();
-        note("check");
+        // each control as the window draws it: inside the walk, then named
+        const auto walked = [&](const char* name, bool textField, const auto& draw) {
+            walk.Before(textField);
+            draw();
+            walk.After();
+            ids.push_back({name, LastEnabledItem()});
+        };
+        walked("check", false, [&] { ImGui::Checkbox("check", &check); });
         ImGui::BeginDisabled(!folderEnabled);
-        walk.Before(true);
-        ImGui::InputText("##folder", folder, sizeof folder, ImGuiInputTextFlags_AutoSelectAll);
-        walk.After();
-        note("folder");
-        walk.Before(false);
-        ImGui::Button("Choose...");
-        walk.After();
-        note("choose");
+        walked("folder", true,
+               [&] { ImGui::InputText("##folder", folder, sizeof folder, ImGuiInputTextFlags_AutoSelectAll); });
+        walked("choose", false, [&] { ImGui::Button("Choose..."); });
         ImGui::EndDisabled();
-        walk.Before(false);
-        ChoiceList("##detail", &detail, 3, DetailText, nullptr, enter);
-        walk.After();
-        note("detail");
-        walk.Before(true);
-        ImGui::InputText("##count", count, sizeof count, ImGuiInputTextFlags_AutoSelectAll);
-        walk.After();
-        note("count");
-        walk.Before(false);
-        ImGui::Button("Save");
-        walk.After();
-        note("save");
+        walked("detail", false, [&] { ChoiceList("##detail", &detail, 3, DetailText, nullptr, enter); });
+        walked("count", true,
+               [&] { ImGui::InputText("##count", count, sizeof count, ImGuiInputTextFlags_AutoSelectAll); });
+        walked("save", false, [&] { ImGui::Button("Save"); });
         std::string focused;
         for (const auto& [name, id] : ids)
             if (id != 0 && id == ShownFocus()) focused = name;
