@@ -3,6 +3,7 @@
 #include "data/CarData.h"
 #include "data/Catalogue.h"
 #include "data/Models.h"
+#include "host/FrameRate.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
@@ -68,7 +69,7 @@ void BM_WorldMove(benchmark::State& state)
     srand(1);
     BusyWorld busy;
     for (auto _ : state) {
-        busy.world->Move(1.0 / 35.0, 0.0);
+        busy.world->Move(kFrameInterval, 0.0);
         benchmark::ClobberMemory();
     }
 }

@@ -370,8 +370,11 @@ const OptionSpec kOptions[] = {
      Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"window-id", "ID", "draw into the X window ID (0x... or decimal)", kSaver, ApplyWindowId, false,
      Widget::None, nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
-    {"delay", "N", "microseconds between frames (default 28571, 35 a second)", kSaver, ApplyDelay, false,
-     Widget::SliderInverted, "Frame rate", 0, 100000, 28571, "Low", "High", nullptr},
+    {"delay", "N",
+     "microseconds between frames (default " + std::to_string(kFrameIntervalMicros) + ", " +
+         std::to_string(kFramesPerSecond) + " a second)",
+     kSaver, ApplyDelay, false, Widget::SliderInverted, "Frame rate", 0, 100000, kFrameIntervalMicros, "Low", "High",
+     nullptr},
     {"fps", nullptr, "show the frame rate", kSaver, ApplyFps, false, Widget::BoolSet, "Show frame rate", 0, 0, 0,
      nullptr, nullptr, nullptr},
     {"no-fps", nullptr, "do not show the frame rate", kSaver, ApplyNoFps, false, Widget::None, nullptr, 0, 0, 0,

@@ -3,6 +3,7 @@
 // two. Options that name a stored setting override it for one run only.
 #pragma once
 
+#include "host/FrameRate.h"
 #include "host/SettingTable.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ struct Options {
     uint64_t windowId = 0;            // --window-id ID
     bool root = false;                // --root
     bool fps = false;                 // --fps
-    int64_t delayMicros = 28571;      // --delay N: microseconds between frames (1/35 s)
+    int64_t delayMicros = kFrameIntervalMicros;  // --delay N: microseconds between frames (1/35 s)
     std::string downloadName;         // --download NAME
     // Hidden options for measuring and checking the drawing.
     double fastForward = 0.0;         // --fast-forward S: the scene steps S seconds before its first frame

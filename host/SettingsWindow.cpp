@@ -15,6 +15,7 @@
 #include "host/FocusWalk.h"
 #include "host/GuiFocus.h"
 #include "host/FolderChooser.h"
+#include "host/FrameRate.h"
 #include "host/SettingsPreview.h"
 #include "host/SettingsSheet.h"
 #include "host/TarvoView.h"
@@ -42,7 +43,7 @@
 namespace {
 
 constexpr int kIdleWaitMs = 100;
-constexpr int kPreviewFrameMs = 28;  // the screen saver's own 1/35 s
+constexpr int kPreviewFrameMs = kFrameIntervalMillis;  // the screen saver's own 1/35 s
 constexpr float kPanelWidth = 440.0f;  // at scale 1
 constexpr float kFoldedWidth = 34.0f;
 constexpr int kSnapshotFrames = 150;  // about four seconds of preview

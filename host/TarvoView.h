@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/CommandLine.h"
+#include "host/FrameRate.h"
 #include "host/GroundPicture.h"
 #include "image/Pics.h"
 #include "image/Texture.h"
@@ -93,7 +94,7 @@ public:
     void glReshape();
     bool mainSetup();
 
-    static constexpr double kAnimationInterval = 0.02857142857142857;  // 1/35 s
+    static constexpr double kAnimationInterval = kFrameInterval;  // 1/35 s
 
 private:
     ViewServices services_;

@@ -4,6 +4,7 @@
 #include "world/Car.h"
 
 #include "data/CarData.h"
+#include "data/CarJoints.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
 #include "world/Frustum.h"
@@ -19,11 +20,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Joints a car model animates by index.
-constexpr int kLeftKnuckle = 5;
-constexpr int kRightKnuckle = 6;
-constexpr int kRearWheels[2] = {7, 8};
-constexpr int kFrontWheels[2] = {9, 10};
-constexpr int kBody = 11;
+constexpr int kRearWheels[2] = {kRearWheelL, kRearWheelR};
+constexpr int kFrontWheels[2] = {kFrontWheelL, kFrontWheelR};
 
 constexpr float kWheelSpin = 50.0f;  // degrees per car unit travelled
 constexpr uint32_t kFlagNoTilt = 4;
@@ -192,13 +190,13 @@ void ONECAR::Animate(float dt)
     for (const int j : kRearWheels) SpinWheel(model, j, &VECTOR3D::x, travelled * kWheelSpin);
 
     // Both knuckles turn by three times the physical steering angle.
-    SKEL_JOINT& right = model->joints[kRightKnuckle];
+    SKEL_JOINT& right = model->joints[kKnuckleR];
     right.animRotation = MakePoint(0.0f, 0.0f, static_cast<float>(-3.0 * steerAngle / kPi * 180.0));
     const MATRIX steer = MatrixFromAngle(right.animRotation);
-    model->joints[kLeftKnuckle].animMatrix = steer;
+    model->joints[kKnuckleL].animMatrix = steer;
     right.animMatrix = steer;
-    model->dirty[kLeftKnuckle] = 1;
-    model->dirty[kRightKnuckle] = 1;
+    model->dirty[kKnuckleL] = 1;
+    model->dirty[kKnuckleR] = 1;
 
     // The body pitches against and rolls with the acceleration, lagging at rate 5.
     const uint32_t flags = carData != nullptr ? carData->flags : 0;

@@ -195,24 +195,16 @@ bool MAINCLASS::SetupSky()
     skyList = 0;
 
     char path[kPathSize] = {};
-    if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return false;
+    if (!SkyArchivePath(*settings, path)) return false;
     if (TakeSharedSky(path)) return true;
     if (skyDecode != nullptr) {
         if (!TakeDecodedSky()) return false;
-        ShareSky(path);
-        return true;
+    } else {
+        MS3D model;
+        DecodedTextureSet textures;
+        const bool decoded = DecodeSky(path, &model, &textures);
+        if (!BuildSky(decoded, &model, &textures)) return false;
     }
-    MS3D model;
-    int textureCount = 0;
-    if (!LoadModel(path, &model, &skyTextures, &textureCount)) {
-        delete[] skyTextures;
-        skyTextures = nullptr;
-        return false;
-    }
-    model.Scale(500.0f);
-
-    skyList = CompileSky(&model, skyTextures, textureCount);
-    if (skyList == 0) return false;
     ShareSky(path);
     return true;
 }

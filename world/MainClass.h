@@ -18,6 +18,7 @@ class AssetShelf;
 struct MS3D;
 struct SkyAsset;
 struct SkyDecode;
+struct DecodedTextureSet;
 class JobQueue;
 struct ONECAR;
 struct CARINFO;
@@ -27,6 +28,12 @@ constexpr int kSkidPairs = 100;  // vertex pairs one skid mark can hold
 // Vertices drawn in one call: many whole marks joined into one strip.
 constexpr int kSkidBatchVertices = 16384;
 
+// The sky's one load path. Its archive beside the resource textures, into
+// path; false when the path does not fit.
+bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize]);
+// The sky model, read and scaled to the world, and its textures decoded; no
+// OpenGL is needed, so a worker may do it.
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures);
 // The sky model, scaled, into a display list drawn unlit with its textures;
 // 0 when no list can be had.
 uint32_t CompileSky(MS3D* model, Texture* textures, int textureCount);
@@ -137,5 +144,8 @@ struct MAINCLASS : CATALOGUE {
     std::shared_ptr<JobQueue> skyJobs;
     std::shared_ptr<SkyDecode> skyDecode;  // the worker's sky until SetupSky takes it
     void BuildSkyFromDecoded(const char* path);
+    // A decoded sky uploaded and compiled as this world's own; on failure
+    // this world has no sky and holds nothing of it.
+    bool BuildSky(bool decoded, MS3D* model, DecodedTextureSet* textures);
     void ShareSky(const char* path);
 };

@@ -101,8 +101,7 @@ void MAINCLASS::BuildSkyFromDecoded(const char* path)
     const std::shared_ptr<DecodedSky> decoded =
         shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, ""), [&] {
             std::shared_ptr<DecodedSky> sky(new (std::nothrow) DecodedSky);
-            if (sky == nullptr || !DecodeModel(path, &sky->model, &sky->textures)) return std::shared_ptr<DecodedSky>();
-            sky->model.Scale(500.0f);
+            if (sky == nullptr || !DecodeSky(path, &sky->model, &sky->textures)) return std::shared_ptr<DecodedSky>();
             return sky;
         });
     if (decoded == nullptr) return;

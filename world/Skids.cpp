@@ -1,6 +1,7 @@
 // The ring of skid marks: handing out slots (which starts an older mark
 // fading), extending a mark, the fading pass, drawing, and each car's laying
 // of marks from its slip angles and wheel joints.
+#include "data/CarJoints.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
 #include "world/Car.h"
@@ -13,8 +14,8 @@
 #include <initializer_list>
 
 namespace {
-// Wheels 0 and 1 are the front wheels (joints 9 and 10), 2 and 3 the rear (7 and 8).
-constexpr int kWheelJoint[4] = {9, 10, 7, 8};
+// Wheels 0 and 1 are the front wheels, 2 and 3 the rear.
+constexpr int kWheelJoint[4] = {kFrontWheelL, kFrontWheelR, kRearWheelL, kRearWheelR};
 constexpr float kFrontStart = 0.5f;   // front slip angle that starts a mark, radians
 constexpr float kRearStart = 0.35f;   // rear tyres start sliding earlier
 constexpr float kStop = 0.075f;       // below this slip a wheel grips again

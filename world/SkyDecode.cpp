@@ -1,5 +1,6 @@
-// The sky read and decoded on a worker thread while the first frames are
-// drawn: the frame thread only uploads its textures and compiles its list.
+// The sky's one load path: its archive, read and decoded (on a worker thread
+// while the first frames are drawn, or on the frame thread when it was not
+// started early), then uploaded and compiled on the frame thread.
 #include "data/AssetShelf.h"
 #include "data/Catalogue.h"
 #include "data/MilkshapeModel.h"
@@ -14,6 +15,23 @@
 #include <string>
 #include <thread>
 
+namespace {
+constexpr const char* kSkyArchive = "b1.qui";  // beside the resource textures
+constexpr float kSkyScale = 500.0f;            // the model's units to the world's
+}  // namespace
+
+bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize])
+{
+    return JoinPath(path, sizeof path, settings.dataPath, kSkyArchive);
+}
+
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures)
+{
+    if (!DecodeModel(path, model, textures)) return false;
+    model->Scale(kSkyScale);
+    return true;
+}
+
 struct SkyDecode {
     MS3D model;  // scaled
     DecodedTextureSet textures;
@@ -25,7 +43,7 @@ void MAINCLASS::StartSkyDecode()
 {
     if (settings == nullptr || !settings->WANTSKY || skyDecode != nullptr) return;
     char path[kPathSize] = {};
-    if (!JoinPath(path, sizeof path, settings->dataPath, "b1.qui")) return;
+    if (!SkyArchivePath(*settings, path)) return;
     // a sky another view loaded is taken from the shelf when due; views whose
     // contexts share nothing share its decode there
     if (shelf != nullptr && (shelf->keepDecoded || SkyOnShelf(path))) return;
@@ -34,8 +52,7 @@ void MAINCLASS::StartSkyDecode()
     const std::string file = path;
     skyDecode = decode;
     skyJobs->Post([decode, file](const std::atomic<bool>&) -> JobQueue::Completion {
-        decode->ok = DecodeModel(file.c_str(), &decode->model, &decode->textures);
-        if (decode->ok) decode->model.Scale(500.0f);
+        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures);
         return [decode] { decode->delivered = true; };
     });
 }
@@ -49,10 +66,16 @@ bool MAINCLASS::TakeDecodedSky()
     while (!decode->delivered) {
         if (skyJobs->DeliverFinished() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (decode->textures.textures == nullptr) return false;
-    const int count = decode->textures.count;
-    const bool uploaded = UploadDecodedSet(&decode->textures, false, &skyTextures);
-    if (!decode->ok || !uploaded) return false;
-    skyList = CompileSky(&decode->model, skyTextures, count);
-    return skyList != 0;
+    return BuildSky(decode->ok, &decode->model, &decode->textures);
+}
+
+bool MAINCLASS::BuildSky(bool decoded, MS3D* model, DecodedTextureSet* textures)
+{
+    // what was decoded is uploaded also after a failure, and released with it
+    const bool uploaded = textures->textures != nullptr && UploadDecodedSet(textures, false, &skyTextures);
+    if (decoded && uploaded) skyList = CompileSky(model, skyTextures, textures->count);
+    if (skyList != 0) return true;
+    delete[] skyTextures;
+    skyTextures = nullptr;
+    return false;
 }

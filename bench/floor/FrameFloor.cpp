@@ -3,6 +3,8 @@
 // a 1024 x 1024 picture and swaps, paced at 1/35 s, into the root window
 // through GLX as `tarvo --root` draws. It prints the same --frame-report lines
 // as Tarvo, so bench/frame-cost.py reads both alike. SIGTERM or SIGINT ends it.
+#include "host/FrameRate.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -90,7 +92,7 @@ int main()
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
 
-    const auto interval = std::chrono::microseconds(28571);
+    const auto interval = std::chrono::microseconds(kFrameIntervalMicros);
     auto next = std::chrono::steady_clock::now();
     double nextLine = 0.0;
     long long frames = 0;
