@@ -7,7 +7,25 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+bool ReadScreenBeforeViews(std::vector<CapturedScreen>* shots, std::string* why)
+{
+    shots->clear();
+    // under a Wayland compositor an X server is XWayland, whose root shows nothing
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == '\0') {
+        shots->assign(1, CapturedScreen{});
+        if (CaptureRootWindow(&shots->front(), nullptr)) return true;
+        shots->clear();
+        return false;
+    }
+    if (!CaptureWaylandOutputs(shots, why)) return false;
+    std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through wlr-screencopy\n");
+    return true;
+}
 
 int NearestPowerOfTwo(int side, int limit)
 {

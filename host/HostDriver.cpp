@@ -89,6 +89,8 @@ uint32_t CaptureUnderView(void* user, int detail, std::string* why)
             }
     } else if (source->surface->nativeWindow != 0) {
         if (!CaptureScreensaverShot(source->surface->nativeWindow, &shot, why)) return 0;
+    } else if (why != nullptr) {
+        *why = source->whyNone;
     }
     uint32_t name = 0;
     GetDesktopTexture(&name, detail, shot);
@@ -103,14 +105,6 @@ DesktopScreen ScreenOf(const HostSurface* surface, int screenNumber)
     return screen;
 }
 
-// The ground source a view of this run will start with: the stored one
-// (0 after a version reset), or the command line's.
-int GroundSourceOf(const SettingsStore& store, const Options& options)
-{
-    if (const auto& given = options.overrides.Number(Setting::BGType)) return static_cast<int>(*given);
-    return static_cast<int>(StoredVersionCurrent(store) ? StoredNumber(store, Setting::BGType)
-                                                        : DescriptorOf(Setting::BGType).def);
-}
 
 std::string DesktopPictureOf(void* user, int screenNumber)
 {
@@ -205,6 +199,13 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     return services;
 }
 
+int GroundSourceOf(const SettingsStore& store, const Options& options)
+{
+    if (const auto& given = options.overrides.Number(Setting::BGType)) return static_cast<int>(*given);
+    return static_cast<int>(StoredVersionCurrent(store) ? StoredNumber(store, Setting::BGType)
+                                                        : DescriptorOf(Setting::BGType).def);
+}
+
 std::unique_ptr<TarvoView> StartView(const ViewServices& base, HostSurface* surface, CaptureSource* capture,
                                      AssetShelf* shelf)
 {
@@ -233,7 +234,7 @@ int RunInteractive(const Options& options)
     InstallQuitSignals();
     std::string error;
     std::vector<HostSurface> surfaces;
-    std::vector<CapturedScreen> roots(1);
+    std::vector<CapturedScreen> roots;
     SettingsStore store(SettingsFilePath());
     ViewServices base = BaseServices(options, &store);
     SettingOverrides overrides = options.overrides;
@@ -241,8 +242,9 @@ int RunInteractive(const Options& options)
     base.overrides = &overrides;
     // the screen is read only when it will be the ground, and before any window maps
     bool haveRoot = false;
+    std::string whyNone;
     if (options.mode != RunMode::XWindow && GroundSourceOf(store, options) == 0)
-        haveRoot = CaptureRootWindow(&roots[0], nullptr);
+        haveRoot = ReadScreenBeforeViews(&roots, &whyNone);
     if (options.mode == RunMode::XWindow) {
         HostSurface surface = CreateXWindowSurface(options.windowId, options.root, &error);
         if (surface.valid()) surfaces.push_back(surface);
@@ -273,6 +275,7 @@ int RunInteractive(const Options& options)
     for (size_t i = 0; i < surfaces.size(); ++i) {
         captures[i].shots = haveRoot ? &roots : nullptr;
         captures[i].surface = &surfaces[i];
+        captures[i].whyNone = whyNone;
         std::unique_ptr<TarvoView> view =
             StartView(base, &surfaces[i], &captures[i], options.assetSharing != AssetSharing::None ? &shelf : nullptr);
         if (view != nullptr) views.push_back(std::move(view));

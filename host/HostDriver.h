@@ -24,11 +24,16 @@ struct ViewServices;
 struct CaptureSource {
     const std::vector<CapturedScreen>* shots = nullptr;
     const HostSurface* surface = nullptr;
+    std::string whyNone;  // why the screen could not be read, for the user
 };
 
 // Services every view of this process shares: the settings file, folders and
 // command-line overrides. Prints the settings file's warning, if any.
 ViewServices BaseServices(const Options& options, SettingsStore* store);
+
+// The ground source a view of this run will start with: the stored one
+// (0 after a version reset), or the command line's.
+int GroundSourceOf(const SettingsStore& store, const Options& options);
 
 // One view of the surface, started; null (said on stderr) where it could not
 // be made. The capture and the shelf are borrowed and outlive the view.

@@ -5,6 +5,7 @@
 #include "host/HostDriver.h"
 
 #include "data/AssetShelf.h"
+#include "host/DesktopCapture.h"
 #include "host/StoredSettings.h"
 #include "host/TarvoView.h"
 #include "platform/Paths.h"
@@ -48,6 +49,7 @@ int RunWallpaper(const Options& options)
     SettingsStore store(SettingsFilePath());
     const ViewServices base = BaseServices(options, &store);
     const auto interval = std::chrono::microseconds(std::max<int64_t>(options.delayMicros, 0));
+    const bool groundIsScreen = GroundSourceOf(store, options) == 0;
 
     // declared before the views, which hold what it lists, so that it outlives them
     AssetShelf shelf;
@@ -56,14 +58,23 @@ int RunWallpaper(const Options& options)
     std::list<WallpaperView> views;
     bool connected = true;
     while (connected && !QuitRequested()) {
-        for (HostSurface& surface : NewWallpaperSurfaces(desktop)) {
+        std::vector<HostSurface> surfaces = NewWallpaperSurfaces(desktop);
+        // the new surfaces have shown nothing yet: a copy of their outputs
+        // now is the desktop under them
+        std::vector<CapturedScreen> shots;
+        std::string whyNone;
+        if (!surfaces.empty() && groundIsScreen) ReadScreenBeforeViews(&shots, &whyNone);
+        for (HostSurface& surface : surfaces) {
             views.emplace_back();
             WallpaperView& made = views.back();
             made.surface = surface;
             made.capture.surface = &made.surface;
+            made.capture.shots = &shots;
+            made.capture.whyNone = whyNone;
             made.view = StartView(base, &made.surface, &made.capture,
                                   options.assetSharing != AssetSharing::None ? &shelf : nullptr);
             made.next = Clock::now();
+            made.capture.shots = nullptr;  // the view has taken its part
             if (made.view == nullptr) {
                 made.surface.Destroy();
                 views.pop_back();

@@ -1,7 +1,8 @@
-// The screen as it was before the saver drew, read from the X server: the
-// root window's area (for windows of Tarvo's own, read before they are
-// mapped) or the screenshot xscreensaver keeps for its saver window. Wayland,
-// headless runs and a user who said no to desktop grabs get no capture.
+// The screen as it was before the saver drew: from the X server, the root
+// window's area (for windows of Tarvo's own, read before they are mapped) or
+// the screenshot xscreensaver keeps for its saver window; on Wayland, each
+// output through wlr-screencopy. Headless runs and a user who said no to
+// desktop grabs get no capture.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,11 @@ bool GrabDesktopImagesAllowed(const std::string& xscreensaverText);
 std::string XscreensaverSetting(const std::string& xscreensaverText, const char* name);
 // The user's ~/.xscreensaver; "" when there is none.
 std::string XscreensaverFileText();
+
+// Every output of $WAYLAND_DISPLAY through wlr-screencopy, each shot at its
+// output's place in the layout and in the output's own pixels. False, with
+// the reason, where the compositor offers no screen copy.
+bool CaptureWaylandOutputs(std::vector<CapturedScreen>* shots, std::string* why);
 
 // The part of a capture under a view; empty when they do not overlap.
 CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height);

@@ -6,6 +6,7 @@
 #include "platform/Wallpaper.h"
 
 #include "platform/Signals.h"
+#include "platform/WaylandOutputs.h"
 #include "platform/WlrProtocols.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -27,24 +28,9 @@
 
 namespace {
 
-struct LayerView;
-
-struct Output {
-    WallpaperDesktop* desktop = nullptr;
-    uint32_t globalName = 0;
-    wl_output* output = nullptr;
-    int32_t scale = 1;      // the compositor's integer scale of the output
-    int32_t x = 0, y = 0;   // its place in the compositor's layout
-    int32_t modeWidth = 0;  // its current mode in pixels
-    int32_t modeHeight = 0;
-    bool described = false;  // the first "done" came: scale and place are known
-    bool handedOut = false;
-    LayerView* view = nullptr;
-};
-
 struct LayerView {
     WallpaperDesktop* desktop = nullptr;
-    Output* output = nullptr;  // null once the output is gone
+    WaylandOutput* output = nullptr;  // null once the output is gone
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     wl_egl_window* window = nullptr;
@@ -72,13 +58,8 @@ struct LayerView {
 }  // namespace
 
 struct WallpaperDesktop {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_compositor* compositor = nullptr;
-    zwlr_layer_shell_v1* shell = nullptr;
-    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
-    wp_viewporter* viewporter = nullptr;
-    std::vector<std::unique_ptr<Output>> outputs;
+    WaylandConnection wayland;
+    std::vector<uint32_t> handedOut;  // the outputs that have had a view made
     EGLDisplay egl = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
 };
@@ -157,85 +138,19 @@ void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120)
 
 const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
-void OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
-                int32_t)
+LayerView* ViewOf(WaylandOutput* o) { return static_cast<LayerView*>(o->user); }
+
+void OnOutputDone(void*, WaylandOutput* o)
 {
-    auto* o = static_cast<Output*>(data);
-    o->x = x;
-    o->y = y;
+    if (ViewOf(o) != nullptr && ViewOf(o)->configured) ApplySize(ViewOf(o));
 }
 
-void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+void OnOutputGone(void*, WaylandOutput* o)
 {
-    auto* o = static_cast<Output*>(data);
-    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-    o->modeWidth = width;
-    o->modeHeight = height;
+    if (ViewOf(o) == nullptr) return;
+    ViewOf(o)->gone = true;
+    ViewOf(o)->output = nullptr;
 }
-
-void OnOutputDone(void* data, wl_output*)
-{
-    auto* o = static_cast<Output*>(data);
-    o->described = true;
-    if (o->view != nullptr && o->view->configured) ApplySize(o->view);
-}
-
-void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
-void OnName(void*, wl_output*, const char*) {}
-void OnDescription(void*, wl_output*, const char*) {}
-
-const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnOutputDone, OnScale, OnName, OnDescription};
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    auto* d = static_cast<WallpaperDesktop*>(data);
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && d->compositor == nullptr) {
-        d->compositor = static_cast<wl_compositor*>(
-            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
-    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && d->shell == nullptr) {
-        d->shell = static_cast<zwlr_layer_shell_v1*>(
-            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
-    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
-        d->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
-            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
-    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-        d->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        auto output = std::make_unique<Output>();
-        output->desktop = d;
-        output->globalName = name;
-        output->output =
-            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
-        wl_output_add_listener(output->output, &kOutputListener, output.get());
-        d->outputs.push_back(std::move(output));
-    }
-}
-
-void ReleaseOutput(Output* o)
-{
-    if (wl_output_get_version(o->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-        wl_output_release(o->output);
-    else
-        wl_output_destroy(o->output);
-}
-
-void OnGlobalRemove(void* data, wl_registry*, uint32_t name)
-{
-    auto* d = static_cast<WallpaperDesktop*>(data);
-    for (auto it = d->outputs.begin(); it != d->outputs.end(); ++it) {
-        Output* o = it->get();
-        if (o->globalName != name) continue;
-        if (o->view != nullptr) {
-            o->view->gone = true;
-            o->view->output = nullptr;
-        }
-        ReleaseOutput(o);
-        d->outputs.erase(it);
-        return;
-    }
-}
-
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 // The first configuration that matches with exactly 8 bits a colour: EGL
 // sorts deeper colours first, and a 10-bit buffer is one that a compositor
@@ -266,7 +181,7 @@ bool InitEgl(WallpaperDesktop* d, std::string* why)
         *why = "EGL cannot draw on Wayland here";
         return false;
     }
-    d->egl = getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, d->display, nullptr);
+    d->egl = getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, d->wayland.display, nullptr);
     EGLint major = 0, minor = 0;
     if (d->egl == EGL_NO_DISPLAY || eglInitialize(d->egl, &major, &minor) != EGL_TRUE) {
         *why = "EGL could not be initialised on the Wayland display";
@@ -313,7 +228,7 @@ void LayerPresent(void* impl)
     }
     v->frameDue = false;
     eglSwapBuffers(v->desktop->egl, v->eglSurface);
-    wl_display_flush(v->desktop->display);
+    wl_display_flush(v->desktop->wayland.display);
 }
 
 void LayerGetSize(void* impl, int* width, int* height)
@@ -345,7 +260,7 @@ void LayerDestroy(void* impl)
 {
     auto* v = static_cast<LayerView*>(impl);
     WallpaperDesktop* d = v->desktop;
-    if (v->output != nullptr) v->output->view = nullptr;
+    if (v->output != nullptr) v->output->user = nullptr;
     eglMakeCurrent(d->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (v->context != EGL_NO_CONTEXT) eglDestroyContext(d->egl, v->context);
     if (v->eglSurface != EGL_NO_SURFACE) eglDestroySurface(d->egl, v->eglSurface);
@@ -355,35 +270,36 @@ void LayerDestroy(void* impl)
     if (v->viewport != nullptr) wp_viewport_destroy(v->viewport);
     if (v->layer != nullptr) wlr::Destroy(v->layer);
     if (v->surface != nullptr) wl_surface_destroy(v->surface);
-    wl_display_flush(d->display);
+    wl_display_flush(d->wayland.display);
     delete v;
 }
 
 // A background-layer surface on the output, with its first configure handled.
-HostSurface MakeLayerView(WallpaperDesktop* d, Output* o, int screenNumber)
+HostSurface MakeLayerView(WallpaperDesktop* d, WaylandOutput* o, int screenNumber)
 {
+    WaylandConnection& w = d->wayland;
     auto* v = new LayerView;
     v->desktop = d;
     v->output = o;
-    o->view = v;
-    v->surface = wl_compositor_create_surface(d->compositor);
-    if (d->fractionalScale != nullptr && d->viewporter != nullptr) {
-        v->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(d->fractionalScale, v->surface);
+    o->user = v;
+    v->surface = wl_compositor_create_surface(w.compositor);
+    if (w.fractionalScale != nullptr && w.viewporter != nullptr) {
+        v->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(w.fractionalScale, v->surface);
         wp_fractional_scale_v1_add_listener(v->fractional, &kFractionalListener, v);
-        v->viewport = wp_viewporter_get_viewport(d->viewporter, v->surface);
+        v->viewport = wp_viewporter_get_viewport(w.viewporter, v->surface);
     }
-    v->layer = wlr::GetLayerSurface(d->shell, v->surface, o->output, wlr::kLayerBackground, "wallpaper");
+    v->layer = wlr::GetLayerSurface(w.layerShell, v->surface, o->output, wlr::kLayerBackground, "wallpaper");
     wlr::AddListener(v->layer, &kLayerListener, v);
     wlr::SetSize(v->layer, 0, 0);  // the whole output, between the anchors
     wlr::SetAnchor(v->layer, wlr::kAnchorAllEdges);
     wlr::SetExclusiveZone(v->layer, -1);  // under panels, moved by none
     wlr::SetKeyboardInteractivity(v->layer, wlr::kKeyboardNone);
     // an empty input region: clicks on the desktop are not Tarvo's
-    wl_region* none = wl_compositor_create_region(d->compositor);
+    wl_region* none = wl_compositor_create_region(w.compositor);
     wl_surface_set_input_region(v->surface, none);
     wl_region_destroy(none);
     wl_surface_commit(v->surface);
-    while (!v->configured && !v->gone && wl_display_roundtrip(d->display) >= 0 && wl_display_get_error(d->display) == 0) {
+    while (!v->configured && !v->gone && wl_display_roundtrip(d->wayland.display) >= 0 && wl_display_get_error(d->wayland.display) == 0) {
     }
     if (!v->configured) {
         LayerDestroy(v);
@@ -421,23 +337,14 @@ HostSurface MakeLayerView(WallpaperDesktop* d, Output* o, int screenNumber)
 
 WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
 {
-    const char* socket = std::getenv("WAYLAND_DISPLAY");
-    if (socket == nullptr || *socket == '\0') {
-        *why = "no Wayland compositor (WAYLAND_DISPLAY is not set)";
-        return nullptr;
-    }
     auto* d = new WallpaperDesktop;
-    d->display = wl_display_connect(nullptr);
-    if (d->display == nullptr) {
-        *why = std::string("cannot connect to the Wayland compositor \"") + socket + "\"";
+    d->wayland.outputDone = OnOutputDone;
+    d->wayland.outputGone = OnOutputGone;
+    if (!ConnectWayland(&d->wayland, why)) {
         delete d;
         return nullptr;
     }
-    d->registry = wl_display_get_registry(d->display);
-    wl_registry_add_listener(d->registry, &kRegistryListener, d);
-    wl_display_roundtrip(d->display);  // the globals
-    wl_display_roundtrip(d->display);  // the outputs' descriptions
-    if (d->compositor == nullptr || d->shell == nullptr) {
+    if (d->wayland.compositor == nullptr || d->wayland.layerShell == nullptr) {
         *why = "the Wayland compositor offers no background layer (wlr-layer-shell): GNOME's does not";
         CloseWallpaperDesktop(d);
         return nullptr;
@@ -452,10 +359,10 @@ WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
 std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
 {
     std::vector<HostSurface> made;
-    for (size_t i = 0; i < d->outputs.size(); ++i) {
-        Output* o = d->outputs[i].get();
-        if (!o->described || o->handedOut) continue;
-        o->handedOut = true;
+    for (size_t i = 0; i < d->wayland.outputs.size(); ++i) {
+        WaylandOutput* o = d->wayland.outputs[i].get();
+        if (!o->described || std::count(d->handedOut.begin(), d->handedOut.end(), o->globalName) > 0) continue;
+        d->handedOut.push_back(o->globalName);
         HostSurface surface = MakeLayerView(d, o, static_cast<int>(i));
         if (surface.valid()) made.push_back(surface);
     }
@@ -464,7 +371,7 @@ std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
 
 bool WaitForWallpaperDesktop(WallpaperDesktop* d, double timeoutSeconds)
 {
-    wl_display* display = d->display;
+    wl_display* display = d->wayland.display;
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     wl_display_flush(display);
     // a quit signal ends the wait at once, whichever thread it went to
@@ -482,12 +389,6 @@ void CloseWallpaperDesktop(WallpaperDesktop* d)
 {
     if (d == nullptr) return;
     if (d->egl != EGL_NO_DISPLAY) eglTerminate(d->egl);
-    for (auto& o : d->outputs) ReleaseOutput(o.get());
-    if (d->shell != nullptr) wlr::DestroyLayerShell(d->shell);
-    if (d->fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(d->fractionalScale);
-    if (d->viewporter != nullptr) wp_viewporter_destroy(d->viewporter);
-    if (d->compositor != nullptr) wl_compositor_destroy(d->compositor);
-    if (d->registry != nullptr) wl_registry_destroy(d->registry);
-    wl_display_disconnect(d->display);
+    DisconnectWayland(&d->wayland);
     delete d;
 }

@@ -1,9 +1,12 @@
 // tarvo --wallpaper under Debian's sway on its headless backend: the
 // background layer covers each output with the moving scene, an output added
-// while it runs gets a view of its own and one taken away ends only its own,
-// a change of scale keeps the output covered,
+// while it runs gets a view of its own, a change of scale keeps the output
+// covered (sway 1.7 can neither unplug nor disable a headless output, so an
+// output going away is not shown here),
 // a full-screen window above it stops its drawing, which comes back when the
-// window goes, and SIGTERM ends it.
+// window goes, and SIGTERM ends it. With the screen as the ground, the
+// full-screen mode and the wallpaper drive over what the screen showed (a
+// solid colour painted by swaybg), read through wlr-screencopy.
 #include "SwayCompositor.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +37,10 @@ protected:
         if (!sway.Start(config)) GTEST_SKIP() << sway.error;
     }
 
-    bool StartWallpaper(ChildProcess* tarvo)
+    // over the desktop's picture, which no desktop of these tests shows
+    bool StartWallpaper(ChildProcess* tarvo) { return StartTarvo(tarvo, {"--wallpaper", "--ground", "desktop"}); }
+
+    bool StartTarvo(ChildProcess* tarvo, const std::vector<std::string>& options)
     {
         std::vector<std::string> environment = sway.ClientEnvironment();
         for (const std::string& e : {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.File("config"),
@@ -44,7 +50,9 @@ protected:
         // Mesa's Wayland driver, loaded and unloaded, leaves records at exit
         // that no suppression can name, its module being gone.
         if (kAddressSanitizer) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        return tarvo->Start({"/usr/bin/env", "-u", "DISPLAY", TarvoProgram(), "--wallpaper"}, environment);
+        std::vector<std::string> args = {"/usr/bin/env", "-u", "DISPLAY", TarvoProgram()};
+        args.insert(args.end(), options.begin(), options.end());
+        return tarvo->Start(args, environment);
     }
 
     OutputPicture Picture(const std::string& output)
@@ -71,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Sway, WallpaperCoversEveryOutputFollowsThemAndEndsBySigterm)
+TEST_F(Sway, WallpaperCoversEveryOutputAndEndsBySigterm)
 {
     StartSway("output HEADLESS-1 resolution 480x360\n");
     const OutputPicture desktop = Picture("HEADLESS-1");
@@ -87,12 +95,6 @@ TEST_F(Sway, WallpaperCoversEveryOutputFollowsThemAndEndsBySigterm)
         EXPECT_EQ(second.width, 320);
         ExpectDrawing(&tarvo, "HEADLESS-2", OutputPicture{second.width, second.height,
                                                           std::vector<uint32_t>(second.pixels.size(), 0)});
-    }
-    {
-        SCOPED_TRACE("the output taken away again");
-        ASSERT_EQ(sway.Command({"output", "HEADLESS-2", "disable"}), 0);
-        SleepSeconds(0.5);
-        ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
     }
     {
         // sway gives a fractional scale as the next whole one and scales the
@@ -131,6 +133,69 @@ TEST_F(Sway, WallpaperUnderAFullScreenWindowCostsNothingAndComesBack)
     window.Signal(SIGTERM);
     window.Wait(5.0);
     ExpectDrawing(&tarvo, "HEADLESS-1", desktop);
+    tarvo.Signal(SIGTERM);
+    EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
+}
+
+// swaybg's colour, which no picture of Tarvo's own has in any quantity
+constexpr uint32_t kDesktopColour = 0x3366CC;
+
+TEST_F(Sway, FullscreenWithTheScreenAsGroundDrivesOverWhatTheScreenShowed)
+{
+    if (access("/usr/bin/swaybg", X_OK) != 0) GTEST_SKIP() << "swaybg is not installed";
+    StartSway("output HEADLESS-1 resolution 480x360 bg #3366CC solid_color\n");
+    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+        << "swaybg did not paint the desktop";
+    const OutputPicture desktop = Picture("HEADLESS-1");
+    struct Case {
+        const char* ground;
+        bool screenShown;
+    };
+    for (const Case& c : {Case{"capture", true}, Case{"desktop", false}}) {
+        SCOPED_TRACE(c.ground);
+        ChildProcess tarvo;
+        ASSERT_TRUE(StartTarvo(&tarvo, {"--fullscreen", "--ground", c.ground, "--no-sky"}));
+        // cars over the ground: the picture moves
+        const auto moving = [&] {
+            const OutputPicture one = Picture("HEADLESS-1");
+            return ShareChanged(desktop, one) > 0.0 && WaitUntil(5.0, [&] { return ShareChanged(one, Picture("HEADLESS-1")) > 0.0; });
+        };
+        ASSERT_TRUE(WaitUntil(30.0, moving)) << tarvo.output;
+        // the scene may fade in from black, and the desktop's picture is read while it runs
+        const auto screenShown = [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; };
+        if (c.screenShown) {
+            EXPECT_TRUE(WaitUntil(20.0, screenShown)) << "the ground is not the screen's colour";
+        } else {
+            SleepSeconds(1.0);
+            EXPECT_FALSE(screenShown()) << "the desktop picture came out in the screen's colour";
+        }
+        tarvo.Signal(SIGTERM);
+        EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
+        EXPECT_EQ(tarvo.output.find("wlr-screencopy") != std::string::npos, c.screenShown) << tarvo.output;
+    }
+}
+
+TEST_F(Sway, WallpaperWithTheScreenAsGroundShowsTheDesktopItCovers)
+{
+    if (access("/usr/bin/swaybg", X_OK) != 0) GTEST_SKIP() << "swaybg is not installed";
+    StartSway("output HEADLESS-1 resolution 480x360\n");
+    ChildProcess swaybg;
+    ASSERT_TRUE(swaybg.Start({"/usr/bin/swaybg", "-c", "#3366CC"}, sway.ClientEnvironment()));
+    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+        << "swaybg did not paint the desktop";
+    ChildProcess tarvo;
+    ASSERT_TRUE(StartTarvo(&tarvo, {"--wallpaper", "--ground", "capture", "--no-sky"}));
+    // sway stacks the newer background surface under the older one: the
+    // wallpaper shows once swaybg is gone, after Tarvo has read the screen
+    ASSERT_TRUE(WaitUntil(30.0, [&] { return tarvo.OutputSoFar().find("wlr-screencopy") != std::string::npos; }))
+        << tarvo.OutputSoFar();
+    swaybg.Signal(SIGTERM);
+    swaybg.Wait(5.0);
+    const OutputPicture black(OutputPicture{480, 360, std::vector<uint32_t>(480 * 360, 0)});
+    ExpectDrawing(&tarvo, "HEADLESS-1", black);
+    // the scene may fade in from black
+    EXPECT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; }))
+        << "the ground is not the screen's colour";
     tarvo.Signal(SIGTERM);
     EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
 }

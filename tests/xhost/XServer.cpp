@@ -230,6 +230,16 @@ bool ChildProcess::Reap(int options)
 
 bool ChildProcess::Running() { return !Reap(WNOHANG); }
 
+std::string ChildProcess::OutputSoFar() const
+{
+    if (pid <= 0) return output;
+    std::string text;
+    char buffer[4096];
+    off_t at = 0;
+    for (ssize_t n = 0; (n = pread(logFd, buffer, sizeof buffer, at)) > 0; at += n) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
 void ChildProcess::Signal(int sig)
 {
     if (pid > 0) kill(pid, sig);

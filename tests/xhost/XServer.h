@@ -54,6 +54,8 @@ struct ChildProcess {
     int Wait(double seconds);
     bool Running();
     void Signal(int sig);
+    // What it has written to standard error and output so far, while it runs.
+    std::string OutputSoFar() const;
     ~ChildProcess();
 
 private:
