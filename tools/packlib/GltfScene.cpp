@@ -118,7 +118,7 @@ bool ReadableExtension(const std::string& name)
 std::string ExtensionAdvice(const std::string& name)
 {
     if (name.find("draco") != std::string::npos || name.find("meshopt") != std::string::npos) {
-        return "export without compression (in Blender: untick Compression in the glTF exporter's Data section)";
+        return "export without compression (in Blender's glTF exporter, untick Compression)";
     }
     if (name.find("basisu") != std::string::npos || name.find("ktx") != std::string::npos) {
         return "export the textures as PNG or JPEG";
