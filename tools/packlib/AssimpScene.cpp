@@ -105,7 +105,7 @@ private:
             EmbeddedPicture(*embedded, &bytes);
         } else {
             const std::string path = PictureBeside(dir_, named);
-            label = path;
+            label = "\"" + named + "\"" + (path == dir_ + named ? "" : " (looked for as " + path + ")");
             ReadPlainFile(path, &bytes);
         }
         int index = -1;
