@@ -452,6 +452,13 @@ TEST(GltfImport, PaintsFromTexturesGivenPicturesAndVariantsShareOneAtlas)
     for (int p = 0; p < 2; ++p) EXPECT_EQ(paints[p][9], tyre);
     EXPECT_FALSE(Import(base, [](ImportOptions& o) { o.paintPictures = {SolidPng(0, 0, 250)}; }).ok);  // no texture to replace
 
+    // A paint picture may be any TGA: here one with an ID field and its top row first.
+    std::vector<uint8_t> tga = {2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20, 'I', 'D'};
+    for (int i = 0; i < 4; ++i) tga.insert(tga.end(), {250, 0, 0});  // B, G, R: blue
+    r = Import(painted, [&tga](ImportOptions& o) { o.paintPictures = {tga}; });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(PaintColours(dir, r.car).at(0).at(11), blue);
+
     GltfScene variants = painted;
     GltfMaterial plain;
     plain.baseColour[0] = plain.baseColour[1] = 1.0f;
