@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -105,8 +106,17 @@ bool AskDesktop(const std::vector<std::string>& command, std::string* out)
         *out = known->second.printed;
         return known->second.ran;
     }
+    // a program that let one question time out (a desktop daemon that hangs)
+    // is not asked again in this run: each question would cost the same wait
+    static std::set<std::string> hanging;
+    if (hanging.count(command[0]) != 0) {
+        out->clear();
+        return false;
+    }
     Answer& answer = answers[key];
-    answer.ran = RunAndCapture(command, kCommandTimeoutMs, kMaxSettingBytes, &answer.printed);
+    bool timedOut = false;
+    answer.ran = RunAndCapture(command, kCommandTimeoutMs, kMaxSettingBytes, &answer.printed, &timedOut);
+    if (timedOut) hanging.insert(command[0]);
     if (!answer.ran) answer.printed.clear();
     *out = answer.printed;
     return answer.ran;

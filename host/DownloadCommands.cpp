@@ -31,6 +31,10 @@ bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
     std::snprintf(installed->dataPath2, sizeof installed->dataPath2, "%s", FolderText(source.carFolder).c_str());
     if (!installed->BuildDataList()) installed.reset();  // nothing installed: nothing is filtered
     const FetchResult fetched = FetchUrl(url, source.catalogueLimits, nullptr, nullptr);
+    if (fetched.cancelled) {
+        std::fprintf(err, "tarvo: stopped before the catalogue arrived (%s)\n", fetched.error.c_str());
+        return false;
+    }
     configureSheet_checkdownloads(d, fetched, installed.get());
     if (d->status.rfind("Error!", 0) == 0) {
         std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
@@ -81,6 +85,11 @@ int DownloadCarType(const DownloadSource& source, const std::string& name, FILE*
         return 1;
     }
     const FetchResult car = FetchUrl(address, source.carLimits, nullptr, nullptr);
+    if (car.cancelled) {
+        std::fprintf(err, "tarvo: Not installed: %s: stopped before it arrived, nothing was written (%s)\n",
+                     entry->name, car.error.c_str());
+        return 1;
+    }
     if (!car.ok) {
         std::fprintf(err, "tarvo: Not installed: %s could not be fetched: %s\n", entry->name, car.error.c_str());
         return 1;

@@ -1,7 +1,10 @@
 // posix_spawnp with a pipe for standard output; the child is killed when it
-// outlives its time.
+// outlives its time or a quit signal arrives.
 #include "platform/Process.h"
 
+#include "platform/Signals.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -14,6 +17,8 @@
 extern char** environ;
 
 namespace {
+constexpr long long kQuitSliceMs = 100;
+
 // Starts argv[0] from PATH with the given descriptor actions; -1 when it cannot.
 pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions)
 {
@@ -27,8 +32,10 @@ pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* ac
 }
 }  // namespace
 
-bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out)
+bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out,
+                   bool* timedOut)
 {
+    if (timedOut != nullptr) *timedOut = false;
     if (argv.empty()) return false;
     out->clear();
     int pipeFds[2] = {-1, -1};
@@ -48,33 +55,53 @@ bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t m
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool timedOut = false;
+    // the wait is cut into slices, so that a quit signal ends it within one
+    const auto sliceLeft = [&deadline]() {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::min<long long>(left.count(), kQuitSliceMs));
+    };
+    bool gaveUp = false;
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
+        const int slice = sliceLeft();
+        if (slice <= 0 || QuitRequested()) {
+            gaveUp = true;
             break;
         }
         pollfd fd = {pipeFds[0], POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+        const int ready = poll(&fd, 1, slice);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            timedOut = ready == 0;
-            if (timedOut) break;
-            break;
-        }
+        if (ready == 0) continue;
+        if (ready < 0) break;
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // end of output
         if (out->size() < maxBytes) out->append(buffer, std::min(static_cast<size_t>(n), maxBytes - out->size()));
     }
     close(pipeFds[0]);
-    if (timedOut) kill(pid, SIGKILL);
+    // a program that closed its output may still not end: it has the same time
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    while (!gaveUp) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            ended = done == pid;
+            break;
+        }
+        const int slice = sliceLeft();
+        if (slice <= 0 || QuitRequested()) {
+            gaveUp = true;
+            break;
+        }
+        poll(nullptr, 0, std::min(slice, 10));
     }
-    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (gaveUp) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (timedOut != nullptr) *timedOut = gaveUp && !QuitRequested();
+    return !gaveUp && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int StartProgram(const std::vector<std::string>& argv)

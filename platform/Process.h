@@ -7,7 +7,11 @@
 
 // argv[0] is looked up on PATH. True when the program ran and exited with
 // status 0 within timeoutMs; its standard output (at most maxBytes) is in *out.
-bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out);
+// A program still running at the deadline, or when a quit signal arrives
+// (within a tenth of a second), is killed; *timedOut (may be null) says
+// whether the deadline ended it.
+bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t maxBytes, std::string* out,
+                   bool* timedOut = nullptr);
 
 // Starts argv[0] (looked up on PATH) without waiting for it, its standard
 // streams on /dev/null; the process id, or -1 when it could not be started.

@@ -3,6 +3,8 @@
 // size cap, a redirect count and the protocols a redirect may lead to.
 #include "platform/WebFetch.h"
 
+#include "platform/Signals.h"
+
 #include <curl/curl.h>
 #include <sys/stat.h>
 
@@ -44,7 +46,8 @@ int Progress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
 {
     Transfer* t = static_cast<Transfer*>(user);
     if (t->progress != nullptr && total > 0) t->progress->expected.store(static_cast<uint64_t>(total));
-    return t->cancelled != nullptr && t->cancelled->load() ? 1 : 0;
+    // curl calls this at least once a second, even while nothing arrives
+    return (t->cancelled != nullptr && t->cancelled->load()) || QuitRequested() ? 1 : 0;
 }
 
 std::string SizeText(uint64_t bytes)
@@ -156,6 +159,9 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     if (code == CURLE_ABORTED_BY_CALLBACK && cancelled != nullptr && cancelled->load()) {
         result.cancelled = true;
         result.error = "cancelled";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && QuitRequested()) {
+        result.cancelled = true;
+        result.error = "stopped by a quit signal";
     } else if (code != CURLE_OK) {
         result.error = FailureText(code, t, limits, detail);
     } else if (result.status >= 400) {

@@ -32,13 +32,14 @@ struct FetchResult {
     long status = 0;        // the HTTP status of the last answer; 0 for files and failures
     std::string finalUrl;   // where the body came from, after redirects
     std::string error;      // one line when !ok
-    bool cancelled = false;
+    bool cancelled = false;  // by the caller's flag or a quit signal
 };
 
 // Fetches the whole body. Only http, https and file addresses are taken, and a
 // redirect may only lead to http or https. An HTTP status of 400 or more is a
 // failure. TLS certificates and host names are verified. cancelled (may be
-// null) is polled during the transfer; progress (may be null) is updated.
+// null) and the quit signals are polled during the transfer, at least once a
+// second; progress (may be null) is updated.
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* cancelled,
                      FetchProgress* progress);
 

@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,3 +211,63 @@ TEST_F(DownloadCommandsTest, TheProgramListsAndInstallsWithWebHostForOneRun)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything in a folder, hidden files too; none when it does not exist.
+int CountEntries(const std::string& folder)
+{
+    std::error_code error;
+    int n = 0;
+    for (std::filesystem::directory_iterator e(folder, error), end; !error && e != end; e.increment(error)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Ctrl+C or SIGTERM while a car drips in from a slow server ends the program
+// by that signal at once, not when the transfer gives up, and writes nothing.
+TEST_F(DownloadCommandsTest, AQuitSignalDuringASlowDownloadEndsItAtOnceAndWritesNothing)
+{
+    HttpRoute drip;
+    drip.kind = HttpRoute::Kind::Drip;
+    drip.body = std::string(4000, 'x');
+    drip.dripMs = 20;  // 50 bytes a second: the low-speed bound would end it only after 10 s
+    server.Route(std::string(kDir) + "truck.car", drip);
+    Catalogue("(\"Truck;truck.car\")");
+    const char* bin = std::getenv("TARVO_BIN_DIR");
+    const std::string tarvo = std::string(bin != nullptr ? bin : ".") + "/tarvo";
+    const std::string url = server.Url("");
+    for (const int sig : {SIGINT, SIGTERM}) {
+        TempDir home;
+        const size_t asked = server.Requests().size();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("HOME", home.path().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
+            setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
+            std::freopen(home.File("out.txt").c_str(), "w", stderr);
+            execl(tarvo.c_str(), tarvo.c_str(), "--download", "Truck", "--web-host", url.c_str(), nullptr);
+            _exit(127);
+        }
+        // the car's fetch is under way: the catalogue and the car were asked for
+        for (int i = 0; i < 500 && server.Requests().size() < asked + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 500 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::vector<unsigned char> said = ReadFileBytes(home.File("out.txt"));
+        ASSERT_NE(ended, 0) << "still fetching 5 s after signal " << sig;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << ": " << std::string(said.begin(), said.end());
+        EXPECT_EQ(CountEntries(home.File("data/tarvo/cars")), 0) << "nothing written, not even a temporary";
+    }
+}

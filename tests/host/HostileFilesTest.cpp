@@ -193,3 +193,61 @@ TEST(HostileFiles, SigtermEndsAListingAtOnceEvenWhileAPaintDecodes)
     ASSERT_NE(status, -1) << "still listing 3 s after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
+
+namespace {
+
+// Puts programs named names first on PATH, each logging its call to
+// calls.txt and then hanging, and puts PATH back when it goes.
+class HangingPrograms {
+public:
+    HangingPrograms(const TempDir& dir, const std::vector<std::string>& names) : old_(std::getenv("PATH"))
+    {
+        std::filesystem::create_directories(dir.File("bin"));
+        for (const std::string& name : names) {
+            const std::string path = dir.Write("bin/" + name, "#!/bin/sh\necho " + name + " >> " + dir.File("calls.txt") +
+                                                                  "\nexec sleep 60\n");
+            chmod(path.c_str(), 0755);
+        }
+        setenv("PATH", (dir.File("bin") + ":" + old_).c_str(), 1);
+    }
+    ~HangingPrograms() { setenv("PATH", old_.c_str(), 1); }
+    HangingPrograms(const HangingPrograms&) = delete;
+    HangingPrograms& operator=(const HangingPrograms&) = delete;
+
+private:
+    std::string old_;
+};
+
+}  // namespace
+
+// Desktop queries that never answer: each program is given up once, not
+// once per question, and a quit signal ends the wait for one at once.
+TEST(HostileFiles, DesktopQueriesThatHangCostOneTimeoutAndEndOnSigterm)
+{
+    {
+        TempDir dir;
+        const HangingPrograms hang(dir, {"gsettings", "xfconf-query"});
+        setenv("XDG_CURRENT_DESKTOP", "GNOME:XFCE", 1);
+        const Started run = Start(dir, {"--render", dir.File("out.png"), "--size", "64x64", "--seconds", "0.2",
+                                        "--ground", "desktop"});
+        unsetenv("XDG_CURRENT_DESKTOP");
+        const int status = WaitAtMost(run, 60.0);
+        ASSERT_NE(status, -1) << Text(dir.File("stderr.txt"));
+        EXPECT_TRUE(std::filesystem::exists(dir.File("out.png"))) << Text(dir.File("stderr.txt"));
+        EXPECT_EQ(Text(dir.File("calls.txt")), "xfconf-query\ngsettings\n") << "each hanging program asked once";
+    }
+    TempDir dir;
+    const HangingPrograms hang(dir, {"gsettings"});
+    const Started run =
+        Start(dir, {"--render", dir.File("out.png"), "--size", "64x64", "--seconds", "30", "--ground", "desktop"});
+    // SIGTERM once the query is under way
+    for (int i = 0; i < 500 && Text(dir.File("calls.txt")).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Text(dir.File("calls.txt")), "gsettings\n");
+    kill(run.pid, SIGTERM);
+    double took = 0.0;
+    const int status = WaitAtMost(run, 5.0, &took);
+    ASSERT_NE(status, -1) << "still running 5 s after SIGTERM, its query's 2 s long past";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << Text(dir.File("stderr.txt"));
+    std::printf("ended %.2f s after SIGTERM\n", took);
+}
