@@ -407,17 +407,19 @@ bool FindInGeometry(const GltfScene& scene, const ImportOptions& options, WheelP
     // Pieces on nodes that say "wheel" without saying which are tried alone first.
     std::vector<int> wheelWord(scene.nodes.size(), 0);
     for (size_t n = 0; n < scene.nodes.size(); ++n) wheelWord[n] = IsWheelWord(scene.nodes[n].name) ? 1 : 0;
-    std::vector<const Piece*> worded;
-    for (const Piece& p : pieces) {
-        if (Inherited(scene, wheelWord, scene.parts[p.triangles[0].part].node, 0) != 0) worded.push_back(&p);
+    std::vector<char> worded(pieces.size(), 0);
+    bool anyWorded = false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        worded[i] = Inherited(scene, wheelWord, scene.parts[pieces[i].triangles[0].part].node, 0) != 0 ? 1 : 0;
+        anyWorded = anyWorded || worded[i] != 0;
     }
     for (const View& v : ViewsToTry(all, frontAxis)) {
         const int sign = frontAxis >= 0 ? frontSign : 1;
-        for (int pass = worded.empty() ? 1 : 0; pass < 2; ++pass) {
+        for (int pass = anyWorded ? 0 : 1; pass < 2; ++pass) {
             std::vector<Candidate> candidates;
-            for (const Piece& p : pieces) {
-                if (pass == 0 && std::find(worded.begin(), worded.end(), &p) == worded.end()) continue;
-                AddCandidates(scene, p, all, v, &candidates);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (pass == 0 && worded[i] == 0) continue;
+                AddCandidates(scene, pieces[i], all, v, &candidates);
             }
             Found found;
             if (!PickCorners(candidates, all, v, sign, &found)) {
