@@ -22,7 +22,8 @@ void CopyPath(char* out, const std::string& text)
     out[n] = '\0';
 }
 
-// A screen capture shows the desktop's picture: the preview has no screen.
+// Until the screen's copy is loaded, and where there is none, a screen
+// capture shows the desktop's picture.
 int ShownSource(int bgType) { return bgType == 0 ? 1 : bgType; }
 
 }  // namespace
@@ -59,8 +60,9 @@ bool SettingsPreview::Start(const PreviewServices& services, const PreviewChoice
     CopyPath(s.BGPath, choice.bgPath);
     ApplyWorld(choice);
     shown_ = choice;
-    // the view loads its first ground at the preview's low detail
-    groundPending_ = choice.bgRes != 0;
+    // the view loads its first ground at the preview's low detail, and the
+    // screen's copy once the preview has settled
+    groundPending_ = choice.bgRes != 0 || (choice.bgType == 0 && services_.captureScreen != nullptr);
     view_->startAnimation();
     return true;
 }
@@ -106,6 +108,17 @@ void SettingsPreview::LoadGround(const PreviewChoice& wanted)
     Texture& ground = view_->DeskTex;
     if (ground.texID != 0) glDeleteTextures(1, &ground.texID);
     ground.texID = 0;
+    if (wanted.bgType == 0 && services_.captureScreen != nullptr) {
+        std::string why;
+        ground.texID = services_.captureScreen(services_.captureUser, wanted.bgRes, &why);
+        ground.opaque = ground.texID != 0;
+        if (ground.texID != 0) {
+            view_->ssMain->SetGround(ground.texID, true);
+            ++groundLoads_;
+            return;
+        }
+        // a screen that read as nothing: the desktop's picture, as the saver shows
+    }
     GroundPictureRequest request;
     request.bgType = s.BGTYPE;
     request.detail = wanted.bgRes;  // the detail chosen, which the preview is there to show

@@ -16,10 +16,14 @@ class TarvoView;
 struct PreviewServices {
     HostSurface* surface = nullptr;  // the area drawn into; borrowed, its size is the preview's
     std::string resourceFolder;
-    // The desktop's picture, shown for a screen capture too: the preview has
-    // no screen of its own to capture.
+    // The desktop's picture, shown for a screen capture too where the screen
+    // could not be read before the window opened.
     std::string (*desktopPicture)(void* user, int screenNumber) = nullptr;
     void* desktopUser = nullptr;
+    // The screen as it was before the window opened, as a texture of the
+    // current context (0 for none); null where it was not read.
+    uint32_t (*captureScreen)(void* user, int detail, std::string* why) = nullptr;
+    void* captureUser = nullptr;
     double (*clock)(void* user) = nullptr;  // seconds; null: the monotonic clock
     void* clockUser = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "data/CarData.h"
 #include "host/CarThumbnails.h"
+#include "host/DesktopCapture.h"
 #include "host/ControlTip.h"
 #include "host/DesktopPicture.h"
 #include "host/DownloadArea.h"
@@ -25,6 +26,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
+#include "platform/ScreenCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "world/MainClass.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,8 +109,18 @@ HostSurface AreaSurface(PreviewArea* area)
     return out;
 }
 
-// The preview has no screen of its own to capture, so a capture choice shows
-// the desktop picture, as the screen saver does when its capture yields nothing.
+// The screen the preview shows for a capture choice: on Wayland, the first
+// output as it was before the window opened, whole. On X the preview has no
+// screen of its own, and a capture choice shows the desktop picture, as the
+// screen saver does when its capture yields nothing.
+uint32_t PreviewCapture(void* user, int detail, std::string*)
+{
+    const auto* shots = static_cast<const std::vector<CapturedScreen>*>(user);
+    uint32_t name = 0;
+    if (!shots->empty()) GetDesktopTexture(&name, detail, shots->front());
+    return name;
+}
+
 std::string PreviewDesktopPicture(void* user, int screenNumber)
 {
     DesktopScreen screen;
@@ -651,6 +664,10 @@ int RunSettingsWindow(const Options& options)
     request.windowClass = kWindowClass;
     request.iconPng = IconFile();
     request.fontFile = kFontFile;
+    std::vector<CapturedScreen> screen;
+    std::string noScreen;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') ReadScreenBeforeViews(&screen, &noScreen);
     std::string error;
     GuiWindow* const window = OpenGuiWindow(request, &error);
     if (window == nullptr) {
@@ -677,6 +694,10 @@ int RunSettingsWindow(const Options& options)
     services.resourceFolder = sheet.resourceFolder;
     services.desktopPicture = PreviewDesktopPicture;
     services.desktopUser = &areaSurface;
+    if (!screen.empty()) {
+        services.captureScreen = PreviewCapture;
+        services.captureUser = &screen;
+    }
     auto preview = std::make_unique<SettingsPreview>();
     const bool previewAvailable = preview->Start(services, PreviewFromSheet(sheet));
     int reportedBuilds = -1;

@@ -6,7 +6,8 @@
 // a full-screen window above it stops its drawing, which comes back when the
 // window goes, and SIGTERM ends it. With the screen as the ground, the
 // full-screen mode and the wallpaper drive over what the screen showed (a
-// solid colour painted by swaybg), read through wlr-screencopy.
+// solid colour painted by swaybg), read through wlr-screencopy, and so does
+// the settings window's preview.
 #include "SwayCompositor.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,26 @@ TEST_F(Sway, WallpaperWithTheScreenAsGroundShowsTheDesktopItCovers)
     // the scene may fade in from black
     EXPECT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; }))
         << "the ground is not the screen's colour";
+    tarvo.Signal(SIGTERM);
+    EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
+}
+
+TEST_F(Sway, SettingsPreviewWithTheScreenAsGroundShowsWhatTheScreenShowed)
+{
+    if (access("/usr/bin/swaybg", X_OK) != 0) GTEST_SKIP() << "swaybg is not installed";
+    StartSway("output HEADLESS-1 resolution 1280x800 bg #3366CC solid_color\n");
+    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+        << "swaybg did not paint the desktop";
+    ChildProcess tarvo;
+    ASSERT_TRUE(StartTarvo(&tarvo, {"--configure"}));  // the stored ground is the screen, by default
+    // the window covers the output: its panel is not the desktop's colour,
+    // and the preview beside it shows the screen it was opened over
+    const auto previewShowsTheScreen = [&] {
+        const double share = ShareOfColour(Picture("HEADLESS-1"), kDesktopColour);
+        return share > 0.3 && share < 0.9;
+    };
+    EXPECT_TRUE(WaitUntil(30.0, previewShowsTheScreen))
+        << "share of the screen's colour: " << ShareOfColour(Picture("HEADLESS-1"), kDesktopColour);
     tarvo.Signal(SIGTERM);
     EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
 }
