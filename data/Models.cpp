@@ -46,25 +46,30 @@ void ONEMODEL::Release()
         }
         delete[] joints;
     }
-    if (displayLists != nullptr) {
-        for (int g = 0; g < numGroups; g++) glDeleteLists(displayLists[g], 1);
+    if (ownsGroups) {
+        for (int g = 0; displayLists != nullptr && g < numGroups; g++) glDeleteLists(displayLists[g], 1);
         delete[] displayLists;
+        delete[] groupBone;
     }
     delete[] dirty;
-    delete[] groupBone;
     joints = nullptr;
     displayLists = nullptr;
     dirty = nullptr;
     groupBone = nullptr;
+    ownsGroups = false;
 }
 
 void ONEMODEL::Load(MS3D* m)
 {
     joints = new (std::nothrow) SKEL_JOINT[m->numJoints];
-    displayLists = new (std::nothrow) uint32_t[m->numGroups]();
+    uint32_t* const lists = new (std::nothrow) uint32_t[m->numGroups]();
     dirty = new (std::nothrow) uint8_t[m->numJoints]();
-    groupBone = new (std::nothrow) int32_t[m->numGroups]();
-    if (joints == nullptr || displayLists == nullptr || dirty == nullptr || groupBone == nullptr) {
+    int32_t* const bones = new (std::nothrow) int32_t[m->numGroups]();
+    // the prototype's own from here on, also when the rest failed
+    displayLists = lists;
+    groupBone = bones;
+    ownsGroups = true;
+    if (joints == nullptr || lists == nullptr || dirty == nullptr || bones == nullptr) {
         // Leaves an empty model, which the car type's loader refuses.
         Release();
         return;
@@ -86,11 +91,11 @@ void ONEMODEL::Load(MS3D* m)
     }
 
     for (int g = 0; g < numGroups; g++) {
-        displayLists[g] = glGenLists(1);
-        glNewList(displayLists[g], GL_COMPILE);
+        lists[g] = glGenLists(1);
+        glNewList(lists[g], GL_COMPILE);
         m->DrawGroup(g);
         glEndList();
-        groupBone[g] = GroupJoint(*m, g);
+        bones[g] = GroupJoint(*m, g);
     }
 
     for (int axis = 0; axis < 3; axis++) {

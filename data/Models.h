@@ -47,9 +47,13 @@ struct ONEMODEL {
     int32_t numJoints = 0;
     int32_t numGroups = 0;
     SKEL_JOINT* joints = nullptr;      // owned by every instance
-    uint32_t* displayLists = nullptr;  // one per group; the prototype's, shared
     uint8_t* dirty = nullptr;          // one changed flag per joint, owned
-    int32_t* groupBone = nullptr;      // per group: joint it follows, -1 none; shared
+    // Per group, its display list and the joint it follows (-1 none). The
+    // prototype owns both; an instance borrows its prototype's through these
+    // const pointers and its Release leaves them alone.
+    const uint32_t* displayLists = nullptr;
+    const int32_t* groupBone = nullptr;
+    bool ownsGroups = false;           // the prototype: Release deletes the lists and the table
 
     // Placement for a stand-alone draw, which the cars never use.
     VECTOR3D offset;
@@ -75,7 +79,8 @@ struct ONEMODEL {
     void Load(MS3D* m);
     // Recomputes the changed joints and their descendants, then clears the flags.
     void UpdateSkeleton();
-    // Deletes the display lists and frees the arrays; all four end null.
+    // Frees what the model owns (the lists and the group table only when it
+    // owns them); every pointer ends null.
     void Release();
 };
 

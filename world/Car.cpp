@@ -48,12 +48,7 @@ void SpinWheel(ONEMODEL* model, int j, float VECTOR3D::*axis, float degrees)
 
 ONECAR::~ONECAR()
 {
-    if (model != nullptr) {
-        // The lists and the group table belong to the car type.
-        model->displayLists = nullptr;
-        model->groupBone = nullptr;
-        delete model;
-    }
+    delete model;  // the lists and the group table it borrows stay the car type's
     model = nullptr;
     carData = nullptr;
 }
@@ -86,8 +81,6 @@ bool ONECAR::CopyFrom(ONEMODEL* prototype)
     copy->joints = new (std::nothrow) SKEL_JOINT[count];
     copy->dirty = new (std::nothrow) uint8_t[count];
     if (copy->joints == nullptr || copy->dirty == nullptr) {
-        copy->displayLists = nullptr;
-        copy->groupBone = nullptr;
         delete copy;
         return false;
     }
@@ -104,11 +97,7 @@ bool ONECAR::CopyFrom(ONEMODEL* prototype)
         joint.numTransKeys = joint.transKeys != nullptr ? from.numTransKeys : 0;
     }
 
-    if (model != nullptr) {
-        model->displayLists = nullptr;
-        model->groupBone = nullptr;
-        delete model;
-    }
+    delete model;
     model = copy;
     return true;
 }
