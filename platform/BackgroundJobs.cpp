@@ -1,12 +1,25 @@
-// Worker threads for long jobs. Each job owns a detached thread that holds the
-// queue's shared state alive, so a queue can be destroyed while a job is stuck
-// in a library call: the job's result is then dropped when it finally returns.
+// Worker threads for long jobs, at most a few per queue: a job beyond them
+// waits until a worker is free. Each worker is a detached thread that holds
+// the queue's shared state alive, so a queue can be destroyed while a job is
+// stuck in a library call: the job's result is then dropped when it finally
+// returns, and jobs that never started are dropped with the queue.
 #include "platform/BackgroundJobs.h"
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace {
+// Enough for a fetch beside a few thumbnails, few enough that a folder of a
+// thousand car types does not start a thousand threads.
+int DefaultWorkers()
+{
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 4);
+}
+}  // namespace
 
 struct JobQueue::Shared {
     struct Job {
@@ -17,11 +30,19 @@ struct JobQueue::Shared {
         uint64_t id = 0;
         Completion completion;
     };
+    struct Waiting {
+        uint64_t id = 0;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        Work work;
+    };
 
     mutable std::mutex mutex;
     uint64_t nextId = 1;
     std::vector<Job> running;       // posted, not yet delivered or cancelled
     std::vector<Finished> finished;  // waiting for DeliverFinished
+    std::deque<Waiting> waiting;     // posted while every worker was busy, in order
+    int workers = 0;                 // threads running or about to
+    int maxWorkers = 0;
     bool closed = false;             // the queue is gone: results are dropped
 
     std::shared_ptr<std::atomic<bool>> FlagOf(uint64_t id) const
@@ -41,7 +62,34 @@ struct JobQueue::Shared {
     }
 };
 
-JobQueue::JobQueue() : shared_(std::make_shared<Shared>()) {}
+namespace {
+// A worker: runs its job, hands the completion over, then takes the next job
+// that waits, until none does.
+void RunWorker(std::shared_ptr<JobQueue::Shared> shared, JobQueue::Shared::Waiting job)
+{
+    for (;;) {
+        JobQueue::Completion completion = job.work(*job.cancelled);
+        job.work = nullptr;  // what the work captured goes with it, off the frame thread
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        // a cancelled job's completion is dropped here, on the worker, so that
+        // whatever it captured is released without touching the frame thread
+        if (!shared->closed && !job.cancelled->load() && shared->FlagOf(job.id) != nullptr)
+            shared->finished.push_back({job.id, std::move(completion)});
+        while (!shared->waiting.empty() && shared->waiting.front().cancelled->load()) shared->waiting.pop_front();
+        if (shared->closed || shared->waiting.empty()) {
+            --shared->workers;
+            lock.unlock();
+            return;  // a dropped completion is released after the lock
+        }
+        job = std::move(shared->waiting.front());
+        shared->waiting.pop_front();
+        lock.unlock();
+        completion = nullptr;
+    }
+}
+}  // namespace
+
+JobQueue::JobQueue() : shared_(std::make_shared<Shared>()) { shared_->maxWorkers = DefaultWorkers(); }
 
 JobQueue::~JobQueue()
 {
@@ -50,26 +98,22 @@ JobQueue::~JobQueue()
     for (const Shared::Job& job : shared_->running) job.cancelled->store(true);
     shared_->running.clear();
     shared_->finished.clear();
+    shared_->waiting.clear();
 }
 
 uint64_t JobQueue::Post(Work work)
 {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    uint64_t id = 0;
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        id = shared_->nextId++;
-        shared_->running.push_back({id, cancelled});
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    const uint64_t id = shared_->nextId++;
+    shared_->running.push_back({id, cancelled});
+    Shared::Waiting job{id, cancelled, std::move(work)};
+    if (shared_->workers >= shared_->maxWorkers) {
+        shared_->waiting.push_back(std::move(job));
+        return id;
     }
-    std::shared_ptr<Shared> shared = shared_;
-    std::thread([shared, id, cancelled, work = std::move(work)]() {
-        Completion completion = work(*cancelled);
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        // a cancelled job's completion is dropped here, on the worker, so that
-        // whatever it captured is released without touching the frame thread
-        if (shared->closed || cancelled->load() || shared->FlagOf(id) == nullptr) return;
-        shared->finished.push_back({id, std::move(completion)});
-    }).detach();
+    ++shared_->workers;
+    std::thread(RunWorker, shared_, std::move(job)).detach();
     return id;
 }
 

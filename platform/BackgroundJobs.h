@@ -20,7 +20,8 @@ public:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
-    // Starts the work on a thread of its own; the id names it for Cancel.
+    // Starts the work on a worker thread, or queues it until one is free (a
+    // queue runs at most a few at once); the id names it for Cancel.
     uint64_t Post(Work work);
     // The completion of a cancelled job never runs; its work should poll
     // `cancelled` and return early.

@@ -152,3 +152,54 @@ TEST(BackgroundJobs, DestroyingTheQueueNeverWaitsForAStuckJob)
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(ran->load());
 }
+
+// Many jobs at once (a folder of car types, each a thumbnail) run on a few
+// workers: no more than four run together, and every one of them completes.
+TEST(BackgroundJobs, ManyJobsShareAFewWorkersAndAllComplete)
+{
+    JobQueue queue;
+    constexpr int kJobs = 40;
+    auto gate = std::make_shared<Gate>();
+    auto running = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    int completed = 0;
+    for (int i = 0; i < kJobs; ++i) {
+        queue.Post([&, gate, running, most](const std::atomic<bool>&) {
+            const int now = ++*running;
+            for (int seen = most->load(); now > seen && !most->compare_exchange_weak(seen, now);) {
+            }
+            gate->Wait();
+            --*running;
+            return JobQueue::Completion([&] { ++completed; });
+        });
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(most->load(), 4) << "threads started for waiting jobs";
+    EXPECT_GE(most->load(), 1);
+    gate->Open();
+    ASSERT_TRUE(DeliverUntil(&queue, [&] { return completed == kJobs; })) << completed << " of " << kJobs;
+    EXPECT_FALSE(queue.Busy());
+}
+
+// A job cancelled while it waits for a worker never runs.
+TEST(BackgroundJobs, AJobCancelledWhileWaitingNeverRuns)
+{
+    JobQueue queue;
+    auto gate = std::make_shared<Gate>();
+    std::vector<uint64_t> blockers;
+    for (int i = 0; i < 4; ++i)
+        blockers.push_back(queue.Post([gate](const std::atomic<bool>&) {
+            gate->Wait();
+            return JobQueue::Completion();
+        }));
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t late = queue.Post([ran](const std::atomic<bool>&) {
+        ran->store(true);
+        return JobQueue::Completion();
+    });
+    queue.Cancel(late);
+    gate->Open();
+    ASSERT_TRUE(DeliverUntil(&queue, [&] { return !queue.Busy(); }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(ran->load());
+}
