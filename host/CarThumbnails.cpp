@@ -6,6 +6,7 @@
 
 #include "host/Showroom.h"
 #include "host/ThumbnailCar.h"
+#include "platform/AtomicFile.h"
 #include "platform/BackgroundJobs.h"
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
@@ -57,12 +58,11 @@ void WriteCache(const std::string& folder, const std::string& cacheFile, const s
 {
     std::string error;
     if (!MakeFolders(folder)) return;  // no cache: the thumbnail is drawn again next time
-    {
-        std::ofstream out(cacheFile + ".paints", std::ios::trunc);
-        out << paints << "\n";
-        if (!out) return;
-    }
-    WritePngFile(cacheFile, rgb.data(), kThumbnailWidth, kThumbnailHeight, kThumbnailWidth * 3, 24, &error);
+    // both written whole, the picture first: a count without its picture
+    // would be left for good, a picture without its count is drawn again
+    if (!WritePngFile(cacheFile, rgb.data(), kThumbnailWidth, kThumbnailHeight, kThumbnailWidth * 3, 24, &error)) return;
+    const std::string count = std::to_string(paints) + "\n";
+    if (!WriteFileAtomically(cacheFile + ".paints", count.data(), count.size(), &error)) std::remove(cacheFile.c_str());
 }
 
 }  // namespace
@@ -70,6 +70,8 @@ void WriteCache(const std::string& folder, const std::string& cacheFile, const s
 CarThumbnails::CarThumbnails(std::string cacheFolder, JobQueue* jobs)
     : cacheFolder_(std::move(cacheFolder)), jobs_(jobs)
 {
+    // what a window killed while writing a thumbnail left behind
+    if (!cacheFolder_.empty()) RemoveStaleTemporaries(cacheFolder_);
 }
 
 CarThumbnails::~CarThumbnails()

@@ -10,6 +10,7 @@
 #include "data/CarData.h"
 #include "data/CarFile.h"
 #include "platform/PictureWriter.h"
+#include "platform/Signals.h"
 #include "platform/Surface.h"
 #include "world/Car.h"
 
@@ -415,7 +416,11 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             for (int p = 0; p < type.info->data->numTextures; p++) cells.push_back(Cell{&type, p});
         }
 
-        if (cells.empty()) {
+        if (QuitRequested()) {
+            // a car type whose check a quit cut short is missing: a sheet
+            // without it would replace the file with half the cars
+            *error = "stopped by a quit signal before the sheet was drawn; " + outPng + " is left as it was";
+        } else if (cells.empty()) {
             *error = "no car type could be loaded from: " + refused;
         } else {
             const int n = static_cast<int>(cells.size());
@@ -454,7 +459,8 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
 
             std::vector<unsigned char> topFirst;
             ReadTopFirst(width, height, &topFirst);
-            written = WritePictureFile(outPng, topFirst.data(), width, height, width * 3, error);
+            if (QuitRequested()) *error = "stopped by a quit signal before the sheet was written; " + outPng + " is left as it was";
+            else written = WritePictureFile(outPng, topFirst.data(), width, height, width * 3, error);
         }
         // The car types release their textures and lists here, while the context is current.
     }

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <pthread.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +41,7 @@ private:
 bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* error)
 {
     const QuitSignalsHeld held;
-    std::string temp = path + ".XXXXXX";
+    std::string temp = path + TemporaryTag("tmp") + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         if (error != nullptr) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
@@ -71,4 +73,47 @@ bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     return WriteFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+std::string TemporaryTag(const char* kind)
+{
+    return std::string(".tarvo-") + kind + "-" + std::to_string(getpid()) + "-";
+}
+
+namespace {
+
+// The pid in "...<marker><pid>-...", or 0 when the name holds no such tag.
+long TaggedPid(const char* name, const char* marker)
+{
+    const char* at = std::strstr(name, marker);
+    if (at == nullptr) return 0;
+    at += std::strlen(marker);
+    char* end = nullptr;
+    const long pid = std::strtol(at, &end, 10);
+    return end != at && *end == '-' && pid > 0 ? pid : 0;
+}
+
+// kill with signal 0 asks only whether the process exists; EPERM says it does.
+bool ProcessGone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder)
+{
+    std::string base = folder.empty() ? std::string(".") : folder;
+    if (base.back() != '/') base += '/';
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        long pid = TaggedPid(entry->d_name, ".tarvo-tmp-");
+        if (pid == 0) pid = TaggedPid(entry->d_name, ".tarvo-new-");
+        if (pid == 0 || !ProcessGone(pid)) continue;
+        // only files: a folder of the user's own with such a name is left alone
+        struct stat info = {};
+        const std::string path = base + entry->d_name;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
 }

@@ -44,9 +44,10 @@ bool WriteNewFile(const std::string& folder, const std::string& name, const void
         *error = "\"" + name + "\" is not a plain file name";
         return false;
     }
+    RemoveStaleTemporaries(base);
     // a name of our own in the folder, then the bytes written beside it and
     // renamed over it: the temporary file is whole before it gets a real name
-    std::string temp = base + ".tarvo-new-XXXXXX";
+    std::string temp = base + TemporaryTag("new") + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         *error = "cannot create a file in " + base + ": " + std::strerror(errno);

@@ -9,6 +9,7 @@
 
 // name is a plain file name (no '/'); folder ends in '/' or not. The file gets
 // mode 0644. On success *chosen is the name it got; on failure nothing is left
-// behind and *error says why.
+// behind and *error says why. Temporary files that an earlier write left in
+// the folder when its process died are removed first.
 bool WriteNewFile(const std::string& folder, const std::string& name, const void* bytes, size_t size,
                   std::string* chosen, std::string* error);

@@ -145,6 +145,8 @@ bool SettingsStore::Synchronize(std::string* error)
          << toml::toml_formatter(table, kFlags) << "\n";
     const std::string bytes = text.str();
 
+    // a save that a crash or kill -9 cut short left its temporary file here
+    if (slash != std::string::npos) RemoveStaleTemporaries(path_.substr(0, slash));
     return WriteFileAtomically(path_, bytes.data(), bytes.size(), error);
 }
 

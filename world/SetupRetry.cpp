@@ -36,7 +36,8 @@ void MAINCLASS::WaitForCarTypes()
     carTypesMissing = true;
     setupWait = kRetryPause;
     folderCheckWait = kFolderCheckPause;
-    if (toldNoCarTypes) return;
+    // a quit that cut the loads short says nothing of the car types
+    if (toldNoCarTypes || QuitRequested()) return;
     toldNoCarTypes = true;
     const std::string text = std::string("no car type could be loaded from ") + dataPath + " or " + dataPath2 +
                              ": the ground and the sky are shown without cars until a car folder changes";

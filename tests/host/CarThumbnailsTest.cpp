@@ -94,11 +94,12 @@ TEST_F(CarThumbnailsTest, DrawsOneAStepThenTheCacheSparesTheDrawingUntilAFileCha
         }
     }
     // the cache is written on a worker; the queue's jobs finish before the next window opens
+    // (the paint count beside each picture is written last)
     const auto written = [&] {
         struct stat info = {};
         for (const std::string& file : files) {
             CarThumbnails probe(cache, &jobs);
-            if (stat(probe.CacheFile(file).c_str(), &info) != 0) return false;
+            if (stat((probe.CacheFile(file) + ".paints").c_str(), &info) != 0) return false;
         }
         return true;
     };

@@ -177,21 +177,29 @@ TEST(HostileFiles, WithoutADisplayEveryWindowedModeEndsWithStatusOneAndNamesRend
     }
 }
 
-TEST(HostileFiles, SigtermEndsAListingAtOnceEvenWhileAPaintDecodes)
+// One-shot modes end by the signal at once, and a showroom sheet whose car
+// types a quit cut short is not written over the one already there.
+TEST(HostileFiles, SigtermEndsAListingOrASheetAtOnceEvenWhileAPaintDecodes)
 {
-    // one-shot modes keep the signal's own action: no teardown to wait for
-    TempDir dir;
-    const std::string svg = SlowSvg();
-    CarFileParams params;
-    params.name = "Slow Paint";
-    dir.Write("data/tarvo/cars/slow.car",
-              WriteCarFile(params, {{CarModelBytes(), 0, 0}, {std::vector<uint8_t>(svg.begin(), svg.end()), 3, 0}}));
-    const Started run = Start(dir, {"--list-cars"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    kill(run.pid, SIGTERM);
-    const int status = WaitAtMost(run, 3.0);
-    ASSERT_NE(status, -1) << "still listing 3 s after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const char* mode : {"--list-cars", "--showroom"}) {
+        TempDir dir;
+        const std::string svg = SlowSvg();
+        CarFileParams params;
+        params.name = "Slow Paint";
+        dir.Write("data/tarvo/cars/slow.car",
+                  WriteCarFile(params, {{CarModelBytes(), 0, 0}, {std::vector<uint8_t>(svg.begin(), svg.end()), 3, 0}}));
+        const std::string sheet = dir.Write("sheet.png", "the sheet made yesterday");
+        std::vector<std::string> arguments = {mode};
+        if (std::string(mode) == "--showroom") arguments = {mode, sheet, "--size", "64x64"};
+        const Started run = Start(dir, arguments);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        kill(run.pid, SIGTERM);
+        const int status = WaitAtMost(run, 3.0);
+        ASSERT_NE(status, -1) << mode << " still running 3 s after SIGTERM";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << mode << ": " << status;
+        EXPECT_EQ(Text(sheet), "the sheet made yesterday") << mode << ": " << Text(dir.File("stderr.txt"));
+        EXPECT_EQ(Text(dir.File("stderr.txt")).find("no car type could be loaded"), std::string::npos) << mode;
+    }
 }
 
 namespace {
