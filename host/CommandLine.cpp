@@ -395,7 +395,7 @@ const OptionSpec kOptions[] = {
      nullptr, nullptr, nullptr},
     {"version", nullptr, "print the version and exit", kGeneral, ApplyVersion, false, Widget::None, nullptr, 0,
      0, 0, nullptr, nullptr, nullptr},
-    {"window", nullptr, "a window of Tarvo's own (the default)", kCompat, ApplyWindow, false, Widget::None,
+    {"window", nullptr, "a window of Tarvo's own (the default)", kModes, ApplyWindow, false, Widget::None,
      nullptr, 0, 0, 0, nullptr, nullptr, nullptr},
     {"install", nullptr, "", kCompat, ApplyIgnored, false, Widget::None, nullptr, 0, 0, 0, nullptr, nullptr,
      nullptr},
@@ -702,6 +702,21 @@ std::string ManPage()
                  "Under xsecurelock set XSECURELOCK_SAVER to the path of tarvo. On SIGTERM or SIGINT Tarvo cleans up "
                  "and then ends by that signal.") +
             "\n";
+    // each example as a user types it, with what it does below
+    const char* const examples[][2] = {
+        {"GL: tarvo --root --cars 3 \\n\\",
+         "a line of the programs list in ~/.xscreensaver: Tarvo as one of xscreensaver's hacks, with three cars"},
+        {"swayidle -w timeout 600 'tarvo --fullscreen'",
+         "on Sway and other wlroots desktops: Tarvo full screen after ten idle minutes; a key, a click or moving "
+         "the pointer ends it"},
+        {"tarvo --render overview.png --size 1920x1080 --seconds 20 --seed 5",
+         "no display needed: twenty seconds drawn headless, the last frame written as a picture"},
+        {"tarvo-pack import kart.glb kart.car --name Kart",
+         "a car type made from a glTF model; copied into ~/.local/share/tarvo/cars/ it drives with the others"},
+        {"tarvo --configure", "the settings window, with a live preview"},
+    };
+    page += ".SH EXAMPLES\n";
+    for (const auto& example : examples) page += ".TP\n.B " + Roff(example[0]) + "\n" + Roff(example[1]) + "\n";
     page += ".SH ENVIRONMENT\n.TP\n.B XSCREENSAVER_WINDOW\n" +
             Roff("the window to draw into; without options Tarvo then runs as with --root.") + "\n";
     page += ".SH FILES\n.TP\n.I ~/.config/tarvo/qmTarvoSS.toml\n" + Roff("the settings (under $XDG_CONFIG_HOME).") +

@@ -333,6 +333,15 @@ TEST(CommandLine, ManPageDocumentsEveryOptionOfTheHelp)
     EXPECT_NE(man.find(".SH \"SEE ALSO\"\n.BR tarvo\\-pack (1),\n.BR xscreensaver (1),\n"
                        ".BR xscreensaver\\-settings (1)\n"),
               std::string::npos);
+    // the uses a reader comes for, each as a command to type
+    const size_t examples = man.find(".SH EXAMPLES\n");
+    ASSERT_NE(examples, std::string::npos);
+    const std::string section = man.substr(examples, man.find(".SH ", examples + 1) - examples);
+    for (const char* use : {"GL: tarvo \\-\\-root", "swayidle", "tarvo \\-\\-render ", "tarvo\\-pack import "})
+        EXPECT_NE(section.find(".B " + std::string(use)), std::string::npos) << use << " in\n" << section;
+    // the default mode is not also among the options xscreensaver passes and Tarvo ignores
+    const std::string window = man.substr(man.find("\\fB\\-\\-window\\fR\n"));
+    EXPECT_EQ(window.substr(0, window.find(".TP")).find("ignored"), std::string::npos) << window.substr(0, 80);
     std::istringstream help(HelpText());
     std::string line;
     int documented = 0;
@@ -535,7 +544,9 @@ TEST(CommandLine, StoredNumbersTakeExactlyTheirRanges)
         for (const int64_t v : {range.low - 1, range.high + 1}) {
             const Parsed p = Parse({std::string("--") + range.option, std::to_string(v)});
             EXPECT_EQ(p.outcome, ParseOutcome::Error) << v;
-            if (range.names == nullptr) EXPECT_NE(p.message.find(RangeText(range)), std::string::npos) << p.message;
+            if (range.names == nullptr) {
+                EXPECT_NE(p.message.find(RangeText(range)), std::string::npos) << p.message;
+            }
         }
         EXPECT_EQ(ClampToRange(range, range.low - 7), range.low);
         EXPECT_EQ(ClampToRange(range, range.high + 7), range.high);

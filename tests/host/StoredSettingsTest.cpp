@@ -155,7 +155,9 @@ TEST(StoredSettings, TheSettingTableHasOneRowPerSetting)
         keys.push_back(setting.key);
         for (const char* option : {setting.option, setting.offOption})
             if (option != nullptr) options.push_back(option);
-        if (setting.kind == SettingKind::Number) EXPECT_TRUE(InRange(setting, setting.def)) << setting.key;
+        if (setting.kind == SettingKind::Number) {
+            EXPECT_TRUE(InRange(setting, setting.def)) << setting.key;
+        }
     }
     for (std::vector<std::string>* names : {&keys, &options}) {
         std::sort(names->begin(), names->end());

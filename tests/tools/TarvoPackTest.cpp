@@ -391,6 +391,7 @@ TEST(TarvoPack, ManPageDocumentsEveryCommandAndOptionOfTheHelp)
     ASSERT_EQ(man.status, 0);
     EXPECT_EQ(man.output.rfind(std::string(".TH TARVO\\-PACK 1 \"") + TARVO_DATE + "\"", 0), 0u);
     EXPECT_NE(man.output.find(".SH \"SEE ALSO\"\n.BR tarvo (1)"), std::string::npos);
+    EXPECT_NE(man.output.find(".SH EXAMPLES\n.TP\n.B tarvo\\-pack import "), std::string::npos);
     EXPECT_EQ(RunPack("-h").output, RunPack("--help").output);
 
     const std::string help = RunPack("--help").output;
