@@ -703,7 +703,7 @@ std::string ManPage()
                  "and then ends by that signal.") +
             "\n";
     // each example as a user types it, with what it does below
-    const char* const examples[][2] = {
+    const RoffExample examples[] = {
         {"GL: tarvo --root --cars 3 \\n\\",
          "a line of the programs list in ~/.xscreensaver: Tarvo as one of xscreensaver's hacks, with three cars"},
         {"swayidle -w timeout 600 'tarvo --fullscreen'",
@@ -715,8 +715,7 @@ std::string ManPage()
          "a car type made from a glTF model; copied into ~/.local/share/tarvo/cars/ it drives with the others"},
         {"tarvo --configure", "the settings window, with a live preview"},
     };
-    page += ".SH EXAMPLES\n";
-    for (const auto& example : examples) page += ".TP\n.B " + Roff(example[0]) + "\n" + Roff(example[1]) + "\n";
+    page += RoffExamples(examples, static_cast<int>(sizeof examples / sizeof examples[0]));
     page += ".SH ENVIRONMENT\n.TP\n.B XSCREENSAVER_WINDOW\n" +
             Roff("the window to draw into; without options Tarvo then runs as with --root.") + "\n";
     page += ".SH FILES\n.TP\n.I ~/.config/tarvo/qmTarvoSS.toml\n" + Roff("the settings (under $XDG_CONFIG_HOME).") +

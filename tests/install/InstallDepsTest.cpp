@@ -52,13 +52,10 @@ protected:
         const std::string command = "env PATH='" + dir.File("bin") + ":/usr/bin:/bin' MISSING='" + missing +
                                     "' LOG='" + dir.File("apt.log") + "' LOCKS='" + dir.File("locks") +
                                     "' TARVO_APT_LOCK_PAUSE=0 bash '" + script + "' " + args + " 2>&1";
+        const ShellOutput shell = RunShell(command);
         ScriptRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[4096];
-        for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.status = shell.status;
+        run.output = shell.text;
         const auto log = ReadFileBytes(dir.File("apt.log"));
         run.apt.assign(log.begin(), log.end());
         std::remove(dir.File("apt.log").c_str());

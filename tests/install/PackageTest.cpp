@@ -19,26 +19,9 @@
 
 namespace {
 
-struct Output {
-    int status = -1;
-    std::string text;  // standard output, and standard error too when asked
-};
-
-Output Shell(const std::string& command)
-{
-    Output out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
-    const int raw = pclose(pipe);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-bool OnPath(const char* program) { return Shell(std::string("command -v ") + program + " >/dev/null").status == 0; }
+bool OnPath(const char* program) { return RunShell(std::string("command -v ") + program + " >/dev/null").status == 0; }
 
 // "./usr/bin/tarvo" and "./usr/bin/" alike as "/usr/bin/tarvo", "/usr/bin".
 std::set<std::string> PackagePaths(const std::string& listing)
@@ -79,10 +62,10 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
     const std::string cmakeDir = std::filesystem::path(TARVO_TEST_CMAKE).parent_path().string();
     // gzip instead of xz is the one change from the package users build: it
     // makes the same contents in less than half the time
-    const Output made = Shell(Quoted(cmakeDir + "/cpack") + " -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip --config " +
+    const ShellOutput made = RunShell(Quoted(cmakeDir + "/cpack") + " -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip --config " +
                               Quoted(build + "/CPackConfig.cmake") + " -B " + Quoted(dir.File("out")) + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.text;
-    std::string arch = Shell("dpkg --print-architecture").text;
+    std::string arch = RunShell("dpkg --print-architecture").text;
     while (!arch.empty() && arch.back() == '\n') arch.pop_back();
     const std::string deb = dir.File("out") + "/tarvo_" + TARVO_VERSION + "_" + arch + ".deb";
     ASSERT_TRUE(std::filesystem::exists(deb)) << made.text;
@@ -90,7 +73,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
     {
         SCOPED_TRACE("control fields");
         const auto field = [&](const char* name) {
-            std::string value = Shell("dpkg-deb -f " + Quoted(deb) + " " + name).text;
+            std::string value = RunShell("dpkg-deb -f " + Quoted(deb) + " " + name).text;
             while (!value.empty() && value.back() == '\n') value.pop_back();
             return value;
         };
@@ -132,7 +115,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
             EXPECT_TRUE(named) << name << " is needed to run: add it to the README's \"Packages needed to run\"";
         }
         // nothing runs at install or removal, so removal takes every file the package brought
-        const std::string control = Shell("dpkg-deb -I " + Quoted(deb)).text;
+        const std::string control = RunShell("dpkg-deb -I " + Quoted(deb)).text;
         for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
             EXPECT_EQ(control.find(script), std::string::npos) << control;
     }
@@ -141,11 +124,11 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         SCOPED_TRACE("contents");
         // what cmake --install puts under /usr, file for file
         const std::string root = dir.File("installed");
-        const Output installed = Shell("DESTDIR=" + Quoted(root) + " " + Quoted(TARVO_TEST_CMAKE) + " --install " +
+        const ShellOutput installed = RunShell("DESTDIR=" + Quoted(root) + " " + Quoted(TARVO_TEST_CMAKE) + " --install " +
                                        Quoted(build) + " --prefix /usr 2>&1");
         ASSERT_EQ(installed.status, 0) << installed.text;
         const std::set<std::string> expected = TreePaths(root);
-        const std::set<std::string> packaged = PackagePaths(Shell("dpkg-deb -c " + Quoted(deb)).text);
+        const std::set<std::string> packaged = PackagePaths(RunShell("dpkg-deb -c " + Quoted(deb)).text);
         EXPECT_EQ(packaged, expected);
         for (const char* path : {"/usr/bin/tarvo", "/usr/bin/tarvo-pack", "/usr/libexec/xscreensaver/tarvo",
                                  "/usr/share/xscreensaver/config/tarvo.xml", "/usr/share/man/man1/tarvo.1.gz",
@@ -159,13 +142,13 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
     {
         SCOPED_TRACE("the unpacked program");
         const std::string root = dir.File("unpacked");
-        ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root)).status, 0);
+        ASSERT_EQ(RunShell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root)).status, 0);
         EXPECT_EQ(std::filesystem::read_symlink(root + "/usr/libexec/xscreensaver/tarvo").string(), "../../bin/tarvo");
         const std::string picture = dir.File("frame.jpg");
         const std::string env = "cd / && env -u TARVO_SHARE_DIR HOME=" + Quoted(dir.path()) + " XDG_CONFIG_HOME=" +
                                 Quoted(dir.File("config")) + " XDG_DATA_HOME=" + Quoted(dir.File("data")) + " ";
         // through the link, as xscreensaver starts it: it finds its resources beside the real program
-        const Output ran = Shell(env + Quoted(root + "/usr/libexec/xscreensaver/tarvo") + " --render " +
+        const ShellOutput ran = RunShell(env + Quoted(root + "/usr/libexec/xscreensaver/tarvo") + " --render " +
                                  Quoted(picture) + " --size 96x54 --seconds 1 --seed 4 2>&1");
         ASSERT_EQ(ran.status, 0) << ran.text;
         EXPECT_EQ(ran.text.find("cannot"), std::string::npos) << ran.text;
@@ -173,7 +156,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         DecodedPicture decoded;
         std::string error;
         EXPECT_TRUE(DecodePicture(bytes.data(), bytes.size(), nullptr, &decoded, &error)) << error;
-        EXPECT_EQ(Shell(Quoted(root + "/usr/bin/tarvo-pack") + " --help >/dev/null").status, 0);
+        EXPECT_EQ(RunShell(Quoted(root + "/usr/bin/tarvo-pack") + " --help >/dev/null").status, 0);
     }
 
     {
@@ -181,7 +164,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         // a simulation against an empty package database: every dependency
         // resolves from the Debian archive, OpenGL's Mesa drivers included
         const std::string status = dir.Write("empty-status", std::string());
-        const Output plan = Shell("apt-get install -s --no-install-recommends -o Dir::State::status=" +
+        const ShellOutput plan = RunShell("apt-get install -s --no-install-recommends -o Dir::State::status=" +
                                   Quoted(status) + " " + Quoted(deb) + " 2>&1");
         EXPECT_EQ(plan.status, 0) << plan.text;
         EXPECT_NE(plan.text.find("\nInst tarvo ("), std::string::npos) << plan.text;
@@ -191,7 +174,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
 
     if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed: the package was not checked by it";
     // every tag of warning level and above fails it; overrides carry their reasons
-    const Output verdict = Shell("lintian --fail-on error,warning " + Quoted(deb) + " 2>&1");
+    const ShellOutput verdict = RunShell("lintian --fail-on error,warning " + Quoted(deb) + " 2>&1");
     EXPECT_EQ(verdict.status, 0) << verdict.text;
     EXPECT_EQ(("\n" + verdict.text).find("\nE: "), std::string::npos) << verdict.text;
     EXPECT_EQ(("\n" + verdict.text).find("\nW: "), std::string::npos) << verdict.text;

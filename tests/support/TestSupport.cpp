@@ -3,6 +3,7 @@
 
 #include "platform/Alert.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,4 +116,16 @@ int OpenCounter::Opens(const std::string& name)
         return opens;
     }
     return 0;
+}
+
+ShellOutput RunShell(const std::string& command)
+{
+    ShellOutput out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
+    const int raw = pclose(pipe);
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
 }

@@ -41,6 +41,14 @@ private:
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
+// A command run by /bin/sh: its exit status (-1 when it did not exit) and its
+// standard output (and standard error when the command sends it there).
+struct ShellOutput {
+    int status = -1;
+    std::string text;
+};
+ShellOutput RunShell(const std::string& command);
+
 // Counts the opens of the files in a folder as the kernel reports them
 // (inotify), by file name, from its construction on.
 class OpenCounter {

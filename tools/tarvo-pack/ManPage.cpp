@@ -83,7 +83,7 @@ std::string PackManPage(const CLI::App& app)
     }
     page += ".SH OPTIONS\n.TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n" +
             Roff("print the help, of tarvo-pack or of the command it follows, and exit") + "\n";
-    const char* const examples[][2] = {
+    const RoffExample examples[] = {
         {"tarvo-pack import kart.glb kart.car --name Kart",
          "a car type from a glTF model: its wheels found by their names, its size and paints checked; put "
          "kart.car into ~/.local/share/tarvo/cars/ and it drives in Tarvo"},
@@ -91,8 +91,7 @@ std::string PackManPage(const CLI::App& app)
          "a bundled car type as glTF, to change in a modelling program and import again"},
         {"tarvo-pack verify kart.car", "whether Tarvo would use the car type, and why not"},
     };
-    page += ".SH EXAMPLES\n";
-    for (const auto& example : examples) page += ".TP\n.B " + Roff(example[0]) + "\n" + Roff(example[1]) + "\n";
+    page += RoffExamples(examples, static_cast<int>(sizeof examples / sizeof examples[0]));
     page += ".SH \"EXIT STATUS\"\n0 done, 1 a file refused or not written, 2 bad usage.\n";
     page += ".SH \"SEE ALSO\"\n.BR tarvo (1)\n";
     return page;
