@@ -229,6 +229,16 @@ int main(int argc, char** argv)
     ok &= Put(root / "tga", "rle24.tga", Tga(5, 4, 24, true));
     ok &= Put(root / "tga", "rle32.tga", Tga(4, 4, 32, true));
     ok &= Put(root / "ms3d", "model.ms3d", model);
+    // The paint reader takes the loader's TGAs and every other kind: an ID
+    // field with a top-left origin, colour-mapped raw and run-length, grey
+    // run-length and 16-bit.
+    ok &= Put(root / "painttga", "rle32.tga", Tga(4, 4, 32, true));
+    ok &= Put(root / "painttga", "id-top-left.tga", Bytes{2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 'I', 'D', 1, 2, 3, 4, 5, 6});
+    ok &= Put(root / "painttga", "mapped.tga",
+              Bytes{0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 10, 20, 30, 40, 50, 60, 0, 1, 1, 0});
+    ok &= Put(root / "painttga", "mapped-rle.tga", Bytes{0, 1, 9, 1, 0, 2, 0, 16, 0, 0, 0, 0, 3, 0, 1, 0, 8, 0, 0x1F, 0x80, 0xE0, 0x03, 0x81, 1, 0, 2});
+    ok &= Put(root / "painttga", "grey-rle.tga", Bytes{0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 0x81, 255, 0x01, 0, 128});
+    ok &= Put(root / "painttga", "bits16.tga", Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 1, 0x1F, 0x80, 0xE0, 0x03});
 
     const std::vector<LumpOut> lumps = {{model, 0, 0}, {Tga(2, 2, 24, true), 1, 1}, {Tga(2, 1, 32, false), 1, 0},
                                         {Bytes{0xFF, 0xD8, 0xFF, 0xD9}, 3, 0}};

@@ -71,7 +71,7 @@ finish() {
   exit "$failed"
 }
 
-for target in archives tga ms3d cardata gltf plisttext; do
+for target in archives tga painttga ms3d cardata gltf plisttext; do
   fuzz "$target" 256 mutate
 done
 # a catalogue nested 100,000 levels deep is one of the plist seeds

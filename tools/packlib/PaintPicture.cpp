@@ -100,6 +100,11 @@ public:
     {
         const size_t count = static_cast<size_t>(h_.width) * h_.height;
         const unsigned bytes = (h_.depth + 7) / 8;
+        // What the bytes left can hold bounds the picture before anything is
+        // allocated for it: a packet of 1 + `bytes` bytes yields at most 128 pixels.
+        const size_t left = static_cast<size_t>(end_ - at_);
+        const size_t reachable = h_.RunLength() ? (left + bytes) / (1 + bytes) * 128 : left / bytes;
+        if (count > reachable) return Fail(error, "the TGA picture's pixels end early");
         std::vector<uint8_t> rgba(count * 4);
         size_t done = 0;
         while (done < count) {
