@@ -219,18 +219,12 @@ void TarvoView::FastForward()
     // nothing drawn; the held shot comes in 3 s before the end, so that the
     // camera has eased into it by the first shown frame.
     const long frames = std::lround(services_.fastForward / kAnimationInterval);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    ssMain->simulating = true;
     for (long i = 0; i < frames; ++i) {
         ssMain->Update(kAnimationInterval);
         glReshape();
-        ssMain->Draw();
+        ssMain->Advance();
         if (frames - i <= 105) HoldShotOnceReady();
-        if (i % 256 == 255) glFlush();
     }
-    ssMain->simulating = false;
-    glDisable(GL_SCISSOR_TEST);
 }
 
 void TarvoView::HoldShotOnceReady()

@@ -28,6 +28,12 @@ void Strip(float x, float y, float w, float h)
 
 void SSMAIN::DoOverlay()
 {
+    StepOverlay();
+    DrawOverlay();
+}
+
+void SSMAIN::StepOverlay()
+{
     const double dt = frameTime;
 
     // the timers count down in double, like the motion and the fade, and are
@@ -52,6 +58,14 @@ void SSMAIN::DoOverlay()
     // the same fraction of the remaining distance per second, whatever the frame rate
     bannerPos.y = static_cast<float>(bannerPos.y + (rest - bannerPos.y) * dt);
 
+    const MessageStep message = NextMessage(dt);
+    messageTimer = message.timer;
+    messageAlpha = message.alpha;
+    plan.messageDrawn = message.drawn;
+}
+
+void SSMAIN::DrawOverlay()
+{
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
@@ -80,11 +94,7 @@ void SSMAIN::DoOverlay()
     // from here on a virtual canvas of 1024 x 768 whatever the screen's size
     glScalef(static_cast<float>(width) * (1.0f / 1024.0f), static_cast<float>(height) / 768.0f, 1.0f);
 
-    const MessageStep message = NextMessage(dt);
-    messageTimer = message.timer;
-    messageAlpha = message.alpha;
-
-    if (message.drawn) {
+    if (plan.messageDrawn) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         // An opaque darkening over the frame the scene cleared to opaque black

@@ -108,55 +108,73 @@ void SSMAIN::ReshapeAndZoom(float zoom, float far)
     glLoadIdentity();
 }
 
-void SSMAIN::Draw()
+bool SSMAIN::Prepare(bool drawn)
 {
     glLoadIdentity();
     // the stencil holds the cars' marks; cleared with the depth it shares a buffer with
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (drawn) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // A scene whose set-up failed has no size, lights or textures to draw
     // with: it shows the black frame the host cleared.
-    if (!ready) return;
+    if (!ready) return false;
     // The message darkening at full opacity hides the whole scene: the world
     // still steps, but its frame is the opaque black the darkening would leave.
-    const bool overlay = !preview && (settings == nullptr || settings->SHOWMESSAGES);
-    const MessageStep message = overlay && !referenceDraw ? NextMessage(frameTime) : MessageStep{};
-    sceneCovered = simulating || (message.drawn && message.alpha >= 1.0f);
-    if (!sceneCovered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
-    if (sceneCovered) {
-        GLfloat clear[4] = {};
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    plan.overlay = !preview && (settings == nullptr || settings->SHOWMESSAGES);
+    const MessageStep message = plan.overlay && !referenceDraw ? NextMessage(frameTime) : MessageStep{};
+    sceneCovered = !drawn || (message.drawn && message.alpha >= 1.0f);
+    if (drawn) {
+        if (!sceneCovered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
+        if (sceneCovered) {
+            GLfloat clear[4] = {};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        }
+        glEnable(GL_TEXTURE_2D);
     }
-    glEnable(GL_TEXTURE_2D);
+    // the ground's bounds are measured from this projection
     ReshapeAndZoom(1.0f, farPlane);
 
+    plan.setUpNow = false;
+    if (world == nullptr) return true;
+    // A world without car types is set up again only when it asks to be.
+    if (worldReady && world->SetupDue()) worldReady = false;
+    // The ground's bounds come from the projection alone: the first set-up
+    // need not wait for the first frame to measure them. The world then makes
+    // its first step in the next frame, as it would had it been set up there,
+    // and the sky comes in on the same frame as then.
+    plan.setUpNow = !worldReady && !world->boundsValid;
+    if (plan.setUpNow) world->GetBounds();
+    if (!worldReady && world->boundsValid) {
+        world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
+        // The sky is hidden under the overview's ground until the first
+        // cut at 15 s: it is loaded after the first frames with cars.
+        world->deferSky = true;
+        world->shelf = shelf;
+        world->shareGroup = shareGroup;
+        worldReady = world->Setup(settings);
+        stillFrame.Drop();  // a new ring, other marks
+        skyDue = worldReady && settings->WANTSKY ? (plan.setUpNow ? 3 : 2) : -1;
+        if (skyDue >= 0) world->StartSkyDecode();
+    }
+    if (worldReady && skyDue >= 0 && skyDue-- == 0 && !world->SetupSky()) settings->WANTSKY = false;
+    return true;
+}
+
+void SSMAIN::Step()
+{
     if (world != nullptr) {
-        // A world without car types is set up again only when it asks to be.
-        if (worldReady && world->SetupDue()) worldReady = false;
-        // The ground's bounds come from the projection alone: the first
-        // set-up need not wait for the first frame to measure them. The world
-        // then makes its first step in the next frame, as it would had it been
-        // set up there, and the sky comes in on the same frame as then.
-        const bool early = !worldReady && !world->boundsValid;
-        if (early) world->GetBounds();
-        if (!worldReady && world->boundsValid) {
-            world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
-            // The sky is hidden under the overview's ground until the first
-            // cut at 15 s: it is loaded after the first frames with cars.
-            world->deferSky = true;
-            world->shelf = shelf;
-            world->shareGroup = shareGroup;
-            worldReady = world->Setup(settings);
-            stillFrame.Drop();  // a new ring, other marks
-            skyDue = worldReady && settings->WANTSKY ? (early ? 3 : 2) : -1;
-            if (skyDue >= 0) world->StartSkyDecode();
-        }
-        if (worldReady && skyDue >= 0 && skyDue-- == 0 && !world->SetupSky()) settings->WANTSKY = false;
-        if (worldReady && !early) world->Move(frameTime, elapsed);
-        worldMoving = worldReady && !early;
+        if (worldReady && !plan.setUpNow) world->Move(frameTime, elapsed);
+        worldMoving = worldReady && !plan.setUpNow;
         world->camera.Move(world, frameTime);
+    }
+    if (plan.overlay) StepOverlay();
+}
+
+void SSMAIN::Render()
+{
+    if (world != nullptr) {
+        world->camera.Look();
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();
         const bool sky = worldReady && settings->WANTSKY;
@@ -171,11 +189,25 @@ void SSMAIN::Draw()
             glDisable(GL_CULL_FACE);
         }
     }
-    if (overlay) DoOverlay();
+    if (plan.overlay) DrawOverlay();
     EndDarkening();  // a frame without the overlay ends it here
     sceneCovered = false;
     sceneDarkened = false;
     glDisable(GL_TEXTURE_2D);
+}
+
+void SSMAIN::Draw()
+{
+    if (!Prepare(true)) return;
+    Step();
+    Render();
+}
+
+void SSMAIN::Advance()
+{
+    if (!Prepare(false)) return;
+    Step();
+    sceneCovered = false;
 }
 
 void SSMAIN::Cleanup()

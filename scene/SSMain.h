@@ -48,7 +48,13 @@ struct SSMAIN {
     bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
     bool sceneDarkened = false;      // this frame's partial darkening is applied by the scene's draws
     float darkeningKept = 1.0f;      // the share of each colour the partial darkening keeps
-    bool simulating = false;         // frames step everything and draw nothing (a fast-forward)
+    // What Prepare decided for the rest of its frame.
+    struct FramePlan {
+        bool overlay = false;        // the banner and the message are stepped and drawn
+        bool setUpNow = false;       // the world was set up before its bounds were measured: it steps from the next frame
+        bool messageDrawn = false;   // the overlay's step left a message to draw
+    };
+    FramePlan plan;
     int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
     // What other views of the process already loaded (null: the scene loads
     // its own), and the OpenGL share group of this scene's context.
@@ -72,7 +78,19 @@ struct SSMAIN {
     // no copy of a still frame shows the old one.
     void SetGround(uint32_t texture, bool opaque);
     void Update(double dt);
+    // A frame in three parts, made in this order by Draw. Prepare: the
+    // projection and, when due, the world's set-up (which uploads car types
+    // and the sky), with the clears and the darkening when the frame is drawn;
+    // false for a scene that has nothing to draw with. Step: the world's
+    // step, the camera and the overlay's timers, with no OpenGL. Render: the
+    // view, the culling planes and every draw.
+    bool Prepare(bool drawn);
+    void Step();
+    void Render();
     void Draw();
+    // A frame stepped and not drawn (a fast-forward): the pictures that
+    // follow are those the drawn frames would have led to.
+    void Advance();
     void Cleanup();  // safe to call twice
     // The resource archive's textures, loaded or taken from the shelf; the
     // textures of a failed load are kept for the overlay all the same
@@ -81,7 +99,9 @@ struct SSMAIN {
     bool UploadSharedDecode(const char* archive);
     void ReleaseResourceTextures();
     void ReshapeAndZoom(float zoom, float farPlane);
-    void DoOverlay();
+    void DoOverlay();    // StepOverlay, then DrawOverlay
+    void StepOverlay();  // the banner's and the message's timers, by frameTime
+    void DrawOverlay();
     // Scales what is drawn until EndDarkening as a quad of this opacity over it would.
     void BeginDarkening(float alpha);
     void EndDarkening();

@@ -1,7 +1,7 @@
 // The camera director: a clock cuts between the overview and five other
 // shots; each frame the shot's targets are updated, the eye, look-at point and
-// up vector ease towards them, and gluLookAt sets the view. Reads the world's
-// cars; writes only the modelview matrix.
+// up vector ease towards them; Look then sets the view with gluLookAt. Reads
+// the world's cars; Look writes only the modelview matrix.
 #include "world/Camera.h"
 
 #include "data/CarData.h"
@@ -278,5 +278,9 @@ void CAMERA::Move(MAINCLASS* world, double dt)
         lookPos = lookTarget;
         upVector = upTarget;
     }
+}
+
+void CAMERA::Look() const
+{
     gluLookAt(eyePos.x, eyePos.y, eyePos.z, lookPos.x, lookPos.y, lookPos.z, upVector.x, upVector.y, upVector.z);
 }

@@ -32,9 +32,12 @@ struct CAMERA {
     // Every field at the value above; the overview's entry actions are not run.
     CAMERA();
 
-    // Advances the shot clock by dt seconds, updates and eases the targets
-    // and sets the view with gluLookAt on the current matrix.
+    // Advances the shot clock by dt seconds, updates and eases the targets;
+    // no OpenGL, so a frame can be stepped without being drawn.
     void Move(MAINCLASS* world, double dt);
+    // Sets the view from where Move left the eye, with gluLookAt on the
+    // current matrix.
+    void Look() const;
     // Enters shot 0 to 5 as a change of mode would, and keeps it for good
     // (benchmarks and picture tests of one shot).
     void HoldShot(MAINCLASS* world, int shot);

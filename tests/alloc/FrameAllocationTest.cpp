@@ -159,6 +159,7 @@ TEST_F(FrameAllocationTest, FramesOfARunningWorldAllocateNothing)
         glLoadIdentity();
         world->Move(1.0 / 35.0, frame / 35.0);
         world->camera.Move(world.get(), 1.0 / 35.0);
+        world->camera.Look();
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();
         glCallList(world->skyList);

@@ -146,6 +146,7 @@ TEST_F(CameraTest, FirstFrameLooksStraightDownOnTheGround)
             CAMERA camera;
             glLoadIdentity();
             camera.Move(world, dt);
+            camera.Look();
             float got[16] = {};
             glGetFloatv(GL_MODELVIEW_MATRIX, got);
             for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << "dt " << dt << ", element " << i;
@@ -489,6 +490,7 @@ TEST_F(CameraTest, AnOverviewComingInFromACarHoldsStillBitForBitWithinItsTime)
     for (int frame = 0; frame < 35 * 20 && stillFrom < 0; ++frame) {
         glLoadIdentity();
         camera.Move(nullptr, kDt);
+        camera.Look();
         float now[16] = {};
         glGetFloatv(GL_MODELVIEW_MATRIX, now);
         if (frame > 0 && std::memcmp(now, before, sizeof now) == 0) stillFrom = frame;
@@ -501,6 +503,7 @@ TEST_F(CameraTest, AnOverviewComingInFromACarHoldsStillBitForBitWithinItsTime)
     for (int frame = 0; frame < 35 * 5; ++frame) {
         glLoadIdentity();
         camera.Move(nullptr, kDt);
+        camera.Look();
         float now[16] = {};
         glGetFloatv(GL_MODELVIEW_MATRIX, now);
         ASSERT_EQ(std::memcmp(now, before, sizeof now), 0) << "moved again at frame " << frame;

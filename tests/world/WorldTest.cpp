@@ -53,6 +53,7 @@ void Frame(MAINCLASS* world)
     world->Move(1.0 / 35.0, 0.0);
     glLoadIdentity();
     world->camera.Move(world, 1.0 / 35.0);
+    world->camera.Look();
 }
 
 class WorldTest : public GlTest {
