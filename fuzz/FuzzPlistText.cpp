@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fetched.ok = true;
     fetched.body.assign(data, data + size);
     DownloadCatalogue catalogue;
-    configureSheet_checkdownloads(&catalogue, fetched, nullptr);
+    CheckFetchedCatalogue(&catalogue, fetched, nullptr);
     return 0;
 }

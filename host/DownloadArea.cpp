@@ -37,7 +37,7 @@ const char* CarFolderOf(const SettingsSheet& sheet)
 void CatalogueArrived(DownloadArea* area, const FetchResult& result)
 {
     CATALOGUE* const installed = area->sheet != nullptr ? area->sheet->catalogue.get() : nullptr;
-    configureSheet_checkdownloads(&area->catalogue, result, installed);
+    CheckFetchedCatalogue(&area->catalogue, result, installed);
 }
 
 // A car's fetch and install, both on the worker: the check decodes every

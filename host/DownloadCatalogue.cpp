@@ -90,7 +90,7 @@ void FillDownloadMenu(DownloadCatalogue* d)
     if (d->numDownloads == 0) d->menu.items.emplace_back(kNoDownloadsText);
 }
 
-void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed)
+void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed)
 {
     // 1. the fetch
     if (!fetched.ok) {

@@ -75,7 +75,7 @@ bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::st
 //  4. the menu is emptied and refilled in catalogue order, or holds the single
 //     disabled item "None".
 // installed may be null.
-void configureSheet_checkdownloads(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed);
+void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed);
 
 // The menu from the entries: their names, or "None" disabled when there are none.
 void FillDownloadMenu(DownloadCatalogue* d);

@@ -35,7 +35,7 @@ bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
         std::fprintf(err, "tarvo: stopped before the catalogue arrived (%s)\n", fetched.error.c_str());
         return false;
     }
-    configureSheet_checkdownloads(d, fetched, installed.get());
+    CheckFetchedCatalogue(d, fetched, installed.get());
     if (d->status.rfind("Error!", 0) == 0) {
         std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
         return false;

@@ -32,7 +32,7 @@ protected:
         fetched.ok = true;
         const std::string list = "(\"Truck;t.car\", \"Van;v.car\")";
         fetched.body.assign(list.begin(), list.end());
-        configureSheet_checkdownloads(&area.catalogue, fetched, nullptr);
+        CheckFetchedCatalogue(&area.catalogue, fetched, nullptr);
     }
 
     struct Frame {

@@ -66,7 +66,7 @@ protected:
         return world.get();
     }
 
-    void Check(const std::string& text, CATALOGUE* w) { configureSheet_checkdownloads(&d, Fetched(text), w); }
+    void Check(const std::string& text, CATALOGUE* w) { CheckFetchedCatalogue(&d, Fetched(text), w); }
 };
 
 TEST_F(DownloadCatalogueTest, InstalledCarTypesAreLeftOut)
@@ -145,7 +145,7 @@ TEST_F(DownloadCatalogueTest, AFailedFetchOrAnUnreadableCatalogueKeepsThePreviou
          "not a valid XML"},
     };
     for (const Case& c : cases) {
-        configureSheet_checkdownloads(&d, c.fetched, World());
+        CheckFetchedCatalogue(&d, c.fetched, World());
         EXPECT_EQ(d.status, c.status);
         EXPECT_NE(d.detail.find(c.detail), std::string::npos) << d.detail;
         EXPECT_EQ(d.menu.items, Names{"Truck"});
