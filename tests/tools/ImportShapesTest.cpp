@@ -86,7 +86,7 @@ std::vector<uint8_t> Requiring(const std::string& extension)
 
 // Both wheels of each axle in one node, as two separate cylinders
 // ("Wheels", "Wheels.001"), or joined by a sliver of an axle into one piece.
-std::vector<uint8_t> AxleMeshes(bool joined)
+std::vector<uint8_t> AxleMeshes(bool joined, const char* front = "Wheels", const char* rear = "Wheels.001")
 {
     GlbBuilder b;
     const int body = b.Node("Body", b.MeshOf(Body()));
@@ -97,7 +97,7 @@ std::vector<uint8_t> AxleMeshes(bool joined)
         // Vertex 0 of a cylinder is on its -x face, 1 on its +x face: the
         // left wheel's inner face to the right wheel's.
         if (joined) pair.indices.insert(pair.indices.end(), {0, right + 1, right + 3});
-        b.Node(axle == 0 ? "Wheels" : "Wheels.001", b.MeshOf(pair), body);
+        b.Node(axle == 0 ? front : rear, b.MeshOf(pair), body);
     }
     return b.Glb();
 }
@@ -246,6 +246,7 @@ TEST_F(ImportShapes, EachShapeImportsToACarThatDrivesOrIsRefusedWithWhatToChange
              o.wheelNodes[kWheelFL] = o.wheelNodes[kWheelFR] = "Wheels";
              o.wheelNodes[kWheelRL] = o.wheelNodes[kWheelRR] = "Wheels.001";
          }, {}},
+        {"axle nodes named FrontWheels and RearWheels", [] { return AxleMeshes(false, "FrontWheels", "Rear_Wheels"); }, nullptr, {}, 0, {}},
         {"wheels joined by their axle into one piece", [] { return AxleMeshes(true); }, nullptr, {}, 0, {"one side", "other side"}},
         {"wheels merged into the body's mesh", MergedWheels, nullptr, {}, 0, {"\"Sedan_low_poly\" (piece"}},
         {"nodes named g0 to g4", UnnamedNodes, nullptr, {}, 0, {"front-left \"g2\"", "rear-right \"g0\""}},
