@@ -3,15 +3,17 @@
 #include "host/DesktopPicture.h"
 
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,14 +37,23 @@ std::string ConfigHome()
     return Home() + "/.config";
 }
 
+// The first kMaxSettingBytes of a regular file: a FIFO or a device under a
+// desktop's file name (~/.fehbg, a background XML) is never opened to block.
 std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::string text;
-    text.resize(kMaxSettingBytes);
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    std::string why;
+    const int fd = OpenRegularFile(path.c_str(), &why);
+    if (fd < 0) return "";
+    std::string text(kMaxSettingBytes, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    text.resize(got);
     return text;
 }
 

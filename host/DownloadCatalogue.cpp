@@ -3,8 +3,11 @@
 #include "host/DownloadCatalogue.h"
 
 #include "data/Catalogue.h"
+#include "host/CarInstaller.h"
 #include "data/PropertyList.h"
 #include "platform/WebFetch.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -128,7 +131,7 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
         DOWNLOADDATA& entry = d->downloadData[k];
         CopyCut(entry.name, kNameChars, s.substr(0, semicolon));
         CopyCut(entry.url, kUrlChars, s.substr(semicolon + 1));
-        if (filter && installed->DataFileExists(entry.name)) {
+        if (filter && EntryInstalled(installed, fetched.finalUrl, entry)) {
             --d->numDownloads;  // installed already: the next string overwrites this entry
         } else {
             ++k;
@@ -152,6 +155,19 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
         const std::string more = std::to_string(beyond) + " more were not read";
         d->detail = d->detail.empty() ? more : more + "; " + d->detail;
     }
+}
+
+bool EntryInstalled(CATALOGUE* installed, const std::string& catalogueUrl, const DOWNLOADDATA& entry)
+{
+    if (installed->DataFileExists(entry.name)) return true;
+    // a car whose header names it otherwise than the catalogue does: the file
+    // its address would be installed as is there already
+    std::string address, why;
+    if (!CarAddress(catalogueUrl, entry.url, &address, &why)) return false;
+    std::string folder = installed->dataPath2;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    struct stat info = {};
+    return stat((folder + CarFileNameFor(address, entry.name)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void RemoveDownload(DownloadCatalogue* d, uint32_t index)

@@ -71,11 +71,17 @@ bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::st
 //     empty name or address, and items that are not strings are left out and
 //     counted in the status line, as is a catalogue cut to its first
 //     kMaxCatalogueItems items. With an installed catalogue that is not empty,
-//     a name that installed->DataFileExists finds is left out: it is installed;
+//     an entry EntryInstalled finds is left out;
 //  4. the menu is emptied and refilled in catalogue order, or holds the single
 //     disabled item "None".
 // installed may be null.
 void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CATALOGUE* installed);
+
+// True when the user has the entry's car type already: a car file in the
+// installed catalogue's second folder carries its name in the header, or the
+// file its address would be installed as (CarFileNameFor) is there, which
+// holds a car whose header names it otherwise than the catalogue does.
+bool EntryInstalled(CATALOGUE* installed, const std::string& catalogueUrl, const DOWNLOADDATA& entry);
 
 // The menu from the entries: their names, or "None" disabled when there are none.
 void FillDownloadMenu(DownloadCatalogue* d);

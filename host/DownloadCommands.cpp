@@ -6,6 +6,9 @@
 #include "data/Catalogue.h"
 #include "host/CarInstaller.h"
 #include "host/DownloadCatalogue.h"
+#include "maths/PrintableText.h"
+
+#include <strings.h>
 
 #include <cstring>
 #include <memory>
@@ -17,8 +20,9 @@ std::string FolderText(const std::string& folder)
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-// The check as the window makes it; false after printing the error.
-bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
+// The check as the window makes it; false after printing the error. With
+// keep, nothing is filtered and the installed car types are handed over.
+bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err, std::unique_ptr<CATALOGUE>* keep = nullptr)
 {
     const std::string url = CatalogueUrl(source.webHost);
     if (url.empty()) {
@@ -35,12 +39,14 @@ bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err)
         std::fprintf(err, "tarvo: stopped before the catalogue arrived (%s)\n", fetched.error.c_str());
         return false;
     }
-    CheckFetchedCatalogue(d, fetched, installed.get());
+    CheckFetchedCatalogue(d, fetched, keep != nullptr ? nullptr : installed.get());
+    // the server's words and addresses are printed escaped
     if (d->status.rfind("Error!", 0) == 0) {
-        std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
+        std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), PrintableText(d->detail).c_str());
         return false;
     }
-    if (!d->status.empty()) std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), d->detail.c_str());
+    if (!d->status.empty()) std::fprintf(err, "tarvo: %s (%s)\n", d->status.c_str(), PrintableText(d->detail).c_str());
+    if (keep != nullptr) *keep = std::move(installed);
     return true;
 }
 
@@ -58,47 +64,58 @@ int ListDownloads(const DownloadSource& source, FILE* out, FILE* err)
 {
     DownloadCatalogue d;
     if (!Check(source, &d, err)) return 1;
+    int listed = 0;
     for (uint32_t k = 0; k < d.numDownloads; ++k) {
         std::string address, why;
-        if (!CarAddress(d.catalogueUrl, d.downloadData[k].url, &address, &why)) address = d.downloadData[k].url;
-        std::fprintf(out, "%s\t%s\n", d.downloadData[k].name, address.c_str());
+        // an entry the install would refuse (a local file named by a server) is not offered
+        if (!CarAddress(d.catalogueUrl, d.downloadData[k].url, &address, &why)) continue;
+        std::fprintf(out, "%s\t%s\n", PrintableText(d.downloadData[k].name).c_str(), PrintableText(address).c_str());
+        ++listed;
     }
-    if (d.numDownloads == 0) std::fprintf(err, "tarvo: no car types to download\n");
+    if (listed == 0) std::fprintf(err, "tarvo: no car types to download\n");
     return 0;
 }
 
 int DownloadCarType(const DownloadSource& source, const std::string& name, FILE* out, FILE* err)
 {
     DownloadCatalogue d;
-    if (!Check(source, &d, err)) return 1;
+    std::unique_ptr<CATALOGUE> installed;
+    if (!Check(source, &d, err, &installed)) return 1;
+    // names are matched in any case: "racer" finds "Racer"
     const DOWNLOADDATA* entry = nullptr;
     for (uint32_t k = 0; k < d.numDownloads && entry == nullptr; ++k)
-        if (name == d.downloadData[k].name) entry = &d.downloadData[k];
+        if (strcasecmp(name.c_str(), d.downloadData[k].name) == 0) entry = &d.downloadData[k];
+    const std::string shown = PrintableText(entry != nullptr ? entry->name : name);
     if (entry == nullptr) {
-        std::fprintf(err, "tarvo: the catalogue offers no car type \"%s\" that is not installed (see --downloads)\n",
-                     name.c_str());
+        std::fprintf(err, "tarvo: the catalogue offers no car type \"%s\" (see --downloads)\n", shown.c_str());
+        return 1;
+    }
+    if (installed != nullptr && EntryInstalled(installed.get(), d.catalogueUrl, *entry)) {
+        std::fprintf(err, "tarvo: %s is installed already in %s; nothing was fetched\n", shown.c_str(),
+                     PrintableText(installed->dataPath2).c_str());
         return 1;
     }
     std::string address, why;
     if (!CarAddress(d.catalogueUrl, entry->url, &address, &why)) {
-        std::fprintf(err, "tarvo: Not installed: %s\n", why.c_str());
+        std::fprintf(err, "tarvo: Not installed: %s\n", PrintableText(why).c_str());
         return 1;
     }
     const FetchResult car = FetchUrl(address, source.carLimits, nullptr, nullptr);
     if (car.cancelled) {
         std::fprintf(err, "tarvo: Not installed: %s: stopped before it arrived, nothing was written (%s)\n",
-                     entry->name, car.error.c_str());
+                     shown.c_str(), car.error.c_str());
         return 1;
     }
     if (!car.ok) {
-        std::fprintf(err, "tarvo: Not installed: %s could not be fetched: %s\n", entry->name, car.error.c_str());
+        std::fprintf(err, "tarvo: Not installed: %s could not be fetched: %s\n", shown.c_str(),
+                     PrintableText(car.error).c_str());
         return 1;
     }
-    const InstallResult installed = InstallCarBytes(source.carFolder, address, entry->name, car.body);
-    if (!installed.ok) {
-        std::fprintf(err, "tarvo: %s\n", installed.message.c_str());
+    const InstallResult result = InstallCarBytes(source.carFolder, address, entry->name, car.body);
+    if (!result.ok) {
+        std::fprintf(err, "tarvo: %s\n", PrintableText(result.message).c_str());
         return 1;
     }
-    std::fprintf(out, "%s as %s\n", installed.message.c_str(), installed.path.c_str());
+    std::fprintf(out, "%s as %s\n", PrintableText(result.message).c_str(), PrintableText(result.path).c_str());
     return 0;
 }

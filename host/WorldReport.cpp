@@ -6,6 +6,7 @@
 #include "data/CarData.h"
 #include "data/CarFile.h"
 #include "data/Catalogue.h"
+#include "maths/PrintableText.h"
 #include "platform/AtomicFile.h"
 #include "scene/SSMain.h"
 #include "world/Car.h"
@@ -76,29 +77,9 @@ Json Stats(const MAINCLASS& world)
 }
 
 
-// Text from file names and headers with its control characters written as
-// escapes (\t, \n, \xNN) and backslashes doubled, so that one car stays one
-// line of tab-separated fields whatever its file is called.
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (u < 0x20 || u == 0x7F) {
-            static const char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// Text from file names and headers is printed escaped, so that one car stays
+// one line of tab-separated fields whatever its file is called.
+std::string Printable(const std::string& text) { return PrintableText(text); }
 
 bool EndsInCaseless(const char* name, const char* extension)
 {
@@ -217,9 +198,10 @@ int ListCars(const char* dataPath, const char* dataPath2, const char* selection,
     for (int e = 0; built && e < catalogue->numData; ++e) {
         const CARINFO& info = catalogue->dataList[e];
         const std::string problem = LoadProblem(info);
-        std::fprintf(out, "%s\t%s\t%s\t%s%s%s\n", Printable(info.name).c_str(), Printable(info.fileName).c_str(),
-                     Printable(info.folder).c_str(), info.selected ? "allowed" : "switched off",
-                     problem.empty() ? "" : "\tcannot be loaded: ", Printable(problem).c_str());
+        // a type the check refuses says so in the state's place: it cannot drive, allowed or not
+        const std::string state = !problem.empty() ? "refused: " + problem : info.selected ? "allowed" : "switched off";
+        std::fprintf(out, "%s\t%s\t%s\t%s\n", Printable(info.name).c_str(), Printable(info.fileName).c_str(),
+                     Printable(info.folder).c_str(), Printable(state).c_str());
     }
     ReportLeftOut(*catalogue, catalogue->dataPath, out);
     if (std::strcmp(catalogue->dataPath, catalogue->dataPath2) != 0) ReportLeftOut(*catalogue, catalogue->dataPath2, out);

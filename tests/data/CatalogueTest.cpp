@@ -276,10 +276,10 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("Alpha\ta.car\t" + resources.path() + "/\tallowed\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Echo\te.car\t" + user.path() + "/\tswitched off\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("India\ti.car\t" + user.path() + "/\tallowed\tcannot be loaded: lump 0: the model has 11 joints"),
+    EXPECT_NE(listing.find("India\ti.car\t" + user.path() + "/\trefused: lump 0: the model has 11 joints"),
               std::string::npos)
         << listing;
-    EXPECT_NE(listing.find("Juliett\tj.car\t" + user.path() + "/\tallowed\tcannot be loaded: lump 1: TGA paint cannot be decoded"),
+    EXPECT_NE(listing.find("Juliett\tj.car\t" + user.path() + "/\trefused: lump 1: TGA paint cannot be decoded"),
               std::string::npos)
         << listing;
     const struct {

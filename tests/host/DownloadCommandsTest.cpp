@@ -107,8 +107,9 @@ TEST_F(DownloadCommandsTest, ListsWhatTheUsersFolderLacks)
     Printed p;
     EXPECT_EQ(ListDownloads(source, p.out, p.err), 0);
     const std::string base = server.Url(kDir);
+    // "Local" names a file of this computer from the network: the install would refuse it
     EXPECT_EQ(p.Out(), "Truck\t" + base + "truck.car\nBroken\t" + base + "broken.car\nLost\t" + base +
-                           "lost.car\nHuge\t" + base + "huge.car\nLocal\tfile:///etc/hostname\n");
+                           "lost.car\nHuge\t" + base + "huge.car\n");
     EXPECT_EQ(p.Err(), "");
     bool agentSeen = false;
     for (const HttpRequest& r : server.Requests())
@@ -134,15 +135,16 @@ TEST_F(DownloadCommandsTest, RefusalsSayWhyAndWriteNothing)
 {
     struct Case {
         const char* name;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"Broken", "Not installed: Broken is not a usable car type: "},
         {"Lost", "Not installed: Lost could not be fetched: the server answered 404"},
         {"Huge", "Not installed: Huge could not be fetched: the answer is larger than 1 MiB"},
         {"Local", "Not installed: a catalogue from the network may not name a file of this computer"},
-        {"Racer", "the catalogue offers no car type \"Racer\" that is not installed"},
-        {"Nobody", "the catalogue offers no car type \"Nobody\""},
+        {"Racer", "tarvo: Racer is installed already in " + cars.path() + "/; nothing was fetched"},
+        {"rACER", "tarvo: Racer is installed already in"},  // names match in any case
+        {"Nobody", "the catalogue offers no car type \"Nobody\" (see --downloads)"},
     };
     for (const Case& c : cases) {
         Printed p;
@@ -151,6 +153,31 @@ TEST_F(DownloadCommandsTest, RefusalsSayWhyAndWriteNothing)
         EXPECT_NE(p.Err().find(c.message), std::string::npos) << p.Err();
         EXPECT_EQ(CountCarFiles(cars.path()), 1) << c.name;
     }
+}
+
+// Names and addresses from a server reach the terminal escaped: no title or
+// clear-screen sequence, one entry a line. A car whose header names it
+// otherwise than the catalogue is installed once, not again as x-2.car.
+TEST_F(DownloadCommandsTest, OutsideTextIsEscapedAndARenamedCarIsInstalledOnce)
+{
+    Catalogue("(\"\x1b[2J\x07" "Evil\nLine;evil.car\", \"truck;truck.car\")");
+    Printed listed;
+    EXPECT_EQ(ListDownloads(source, listed.out, listed.err), 0) << listed.Err();
+    EXPECT_EQ(listed.Out(), "\\x1b[2J\\x07Evil\\nLine\t" + server.Url(kDir) + "evil.car\ntruck\t" +
+                                server.Url(kDir) + "truck.car\n")
+        << listed.Err();
+    Printed missing;
+    EXPECT_EQ(DownloadCarType(source, "\x1b[2J", missing.out, missing.err), 1);
+    EXPECT_EQ(missing.Err(), "tarvo: the catalogue offers no car type \"\\x1b[2J\" (see --downloads)\n");
+
+    // listed as "truck", its header says "Truck"
+    Printed first;
+    ASSERT_EQ(DownloadCarType(source, "TRUCK", first.out, first.err), 0) << first.Err();
+    EXPECT_EQ(first.Out(), "Installed Truck (listed as truck) as " + cars.File("truck.car") + "\n");
+    Printed again;
+    EXPECT_EQ(DownloadCarType(source, "truck", again.out, again.err), 1);
+    EXPECT_EQ(again.Err(), "tarvo: truck is installed already in " + cars.path() + "/; nothing was fetched\n");
+    EXPECT_EQ(CountCarFiles(cars.path()), 2) << "no truck-2.car";
 }
 
 TEST_F(DownloadCommandsTest, ACatalogueThatCannotBeHadEndsWithStatusOne)

@@ -161,6 +161,12 @@ TEST(HostileFiles, FifosUnderACarFileAndTheSettingsNameBlockNothing)
     struct stat info = {};
     ASSERT_EQ(stat(dir.File("config/tarvo/qmTarvoSS.toml").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the settings' FIFO is left as it was";
+
+    // a desktop's own file: feh's, read when no desktop program names a picture
+    ASSERT_EQ(mkfifo(dir.File(".fehbg").c_str(), 0600), 0);
+    const int desktop = WaitAtMost(
+        Start(dir, {"--render", dir.File("out.png"), "--size", "64x64", "--seconds", "0.2", "--ground", "desktop"}), 60.0);
+    ASSERT_NE(desktop, -1) << "blocked on a desktop file's FIFO";
 }
 
 TEST(HostileFiles, WithoutADisplayEveryWindowedModeEndsWithStatusOneAndNamesRender)
