@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+// A portal that answers without asking does so within a frame or two; one
+// that asks the user first is not waited for longer than a start may take.
+constexpr double kPortalDeadline = 3.0;
+
+}  // namespace
+
 bool ReadScreenBeforeViews(std::vector<CapturedScreen>* shots, std::string* why)
 {
     shots->clear();
@@ -22,9 +30,20 @@ bool ReadScreenBeforeViews(std::vector<CapturedScreen>* shots, std::string* why)
         shots->clear();
         return false;
     }
-    if (!CaptureWaylandOutputs(shots, why)) return false;
-    std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through wlr-screencopy\n");
-    return true;
+    std::string noCopy;
+    if (CaptureWaylandOutputs(shots, &noCopy)) {
+        std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through wlr-screencopy\n");
+        return true;
+    }
+    shots->assign(1, CapturedScreen{});
+    std::string noPortal;
+    if (CapturePortalScreenshot(&shots->front(), &noPortal, kPortalDeadline)) {
+        std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through the desktop portal\n");
+        return true;
+    }
+    shots->clear();
+    *why = noCopy + ", and " + noPortal;
+    return false;
 }
 
 int NearestPowerOfTwo(int side, int limit)

@@ -10,8 +10,9 @@
 struct CapturedScreen;
 
 // The whole screen as it is, for a run whose ground is the screen: each
-// Wayland output through wlr-screencopy where $WAYLAND_DISPLAY is set, else
-// the X root window. On Wayland
+// Wayland output through wlr-screencopy where $WAYLAND_DISPLAY is set, or
+// the desktop portal's screenshot where the compositor has no screencopy;
+// else the X root window. On Wayland
 // one line on stderr says how it was read; where it cannot be, *why says so
 // (empty off Wayland, where a missing X server needs no word).
 bool ReadScreenBeforeViews(std::vector<CapturedScreen>* shots, std::string* why);

@@ -1,7 +1,8 @@
 // The screen as it was before the saver drew: from the X server, the root
 // window's area (for windows of Tarvo's own, read before they are mapped) or
 // the screenshot xscreensaver keeps for its saver window; on Wayland, each
-// output through wlr-screencopy. Headless runs and a user who said no to
+// output through wlr-screencopy, else the desktop portal's screenshot.
+// Headless runs and a user who said no to
 // desktop grabs get no capture.
 #pragma once
 
@@ -37,6 +38,12 @@ std::string XscreensaverFileText();
 // output's place in the layout and in the output's own pixels. False, with
 // the reason, where the compositor offers no screen copy.
 bool CaptureWaylandOutputs(std::vector<CapturedScreen>* shots, std::string* why);
+
+// The whole screen through xdg-desktop-portal's Screenshot on the session
+// bus, asked without interaction. False, with the reason, where there is no
+// portal, it refuses, or it does not answer within the deadline (a portal
+// that asks the user first).
+bool CapturePortalScreenshot(CapturedScreen* out, std::string* why, double deadlineSeconds);
 
 // The part of a capture under a view; empty when they do not overlap.
 CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height);

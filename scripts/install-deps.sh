@@ -32,6 +32,8 @@ BUILD_AND_RUN=(
   # --wallpaper on Wayland: the client library, EGL's Wayland windows and the
   # protocols' descriptions
   libwayland-dev wayland-protocols
+  # the desktop portal's screenshot over D-Bus (GIO)
+  libglib2.0-dev
   # the Debian package: CPack's DEB generator asks dpkg-shlibdeps for the
   # run-time dependencies
   dpkg-dev file
@@ -56,6 +58,8 @@ TEST_STACK=(
   # --wallpaper's tests run sway headless, read outputs with grim and paint a
   # desktop with swaybg
   weston sway grim swaybg
+  # a session bus for the desktop portal's test
+  dbus-daemon
 )
 
 wanted=("${BUILD_AND_RUN[@]}")
