@@ -45,7 +45,8 @@ int RunInteractive(const Options& options);
 
 // --wallpaper: the desktop's background on every output of a Wayland
 // compositor with a background layer, drawn when the compositor asks and at
-// most at the --delay rate, until a signal ends the run.
+// most at the --delay rate, until a signal ends the run; on an X server, in
+// the root window or just below a desktop-icons window, at the --delay rate.
 int RunWallpaper(const Options& options);
 
 // --render: a headless run of options.seconds of host time, the last frame

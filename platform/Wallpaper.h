@@ -1,6 +1,8 @@
 // The desktop's background drawn by Tarvo (--wallpaper): on a Wayland
 // compositor with the layer shell, one background-layer surface per output,
-// each an ordinary HostSurface, following outputs as they come and go.
+// each an ordinary HostSurface, following outputs as they come and go; on an
+// X server, the root window, or a window of Tarvo's own on each monitor just
+// below a desktop-icons window.
 #pragma once
 
 #include "platform/Surface.h"
@@ -10,8 +12,8 @@
 
 struct WallpaperDesktop;
 
-// Connects to $WAYLAND_DISPLAY. Null, with the reason, where there is no
-// Wayland compositor or it offers no background layer.
+// Connects to $WAYLAND_DISPLAY, or to $DISPLAY without one. Null, with the
+// reason, where there is neither, or the compositor offers no background layer.
 WallpaperDesktop* OpenWallpaperDesktop(std::string* why);
 
 // Surfaces of the outputs that came since the last call (at first, every

@@ -2,11 +2,13 @@
 // Wayland platform: one per output, anchored to every edge, taking no room
 // from panels and no keyboard, sized and scaled as the compositor says. A
 // frame is drawn only after the compositor's frame callback, so a covered
-// or idle output costs nothing.
+// or idle output costs nothing. Without a Wayland compositor the desktop is
+// an X server's (X11Wallpaper).
 #include "platform/Wallpaper.h"
 
 #include "platform/Signals.h"
 #include "platform/WaylandOutputs.h"
+#include "platform/X11Wallpaper.h"
 #include "platform/WlrProtocols.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,6 +61,7 @@ struct LayerView {
 }  // namespace
 
 struct WallpaperDesktop {
+    X11Wallpaper* x11 = nullptr;  // the desktop is an X server's
     WaylandConnection wayland;
     std::vector<uint32_t> handedOut;  // the outputs that have had a view made
     EGLDisplay egl = EGL_NO_DISPLAY;
@@ -338,6 +342,14 @@ HostSurface MakeLayerView(WallpaperDesktop* d, WaylandOutput* o, int screenNumbe
 WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
 {
     auto* d = new WallpaperDesktop;
+    // an X server under a Wayland compositor is XWayland, whose root no one sees
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == '\0') {
+        d->x11 = OpenX11Wallpaper(why);
+        if (d->x11 != nullptr) return d;
+        delete d;
+        return nullptr;
+    }
     d->wayland.outputDone = OnOutputDone;
     d->wayland.outputGone = OnOutputGone;
     if (!ConnectWayland(&d->wayland, why)) {
@@ -358,6 +370,12 @@ WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
 
 std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
 {
+    if (d->x11 != nullptr) {
+        std::string why;
+        std::vector<HostSurface> made = X11WallpaperSurfaces(d->x11, &why);
+        if (!why.empty() && made.empty()) std::fprintf(stderr, "tarvo: --wallpaper: %s\n", why.c_str());
+        return made;
+    }
     std::vector<HostSurface> made;
     for (size_t i = 0; i < d->wayland.outputs.size(); ++i) {
         WaylandOutput* o = d->wayland.outputs[i].get();
@@ -371,12 +389,18 @@ std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
 
 bool WaitForWallpaperDesktop(WallpaperDesktop* d, double timeoutSeconds)
 {
+    const int millis = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
+    if (d->x11 != nullptr) {
+        pollfd fds[2] = {{X11WallpaperFd(d->x11), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
+        if (!QuitRequested()) poll(fds, fds[1].fd >= 0 ? 2 : 1, millis);
+        DrainX11Wallpaper(d->x11);
+        return (fds[0].revents & (POLLHUP | POLLERR)) == 0;
+    }
     wl_display* display = d->wayland.display;
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     wl_display_flush(display);
     // a quit signal ends the wait at once, whichever thread it went to
     pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {QuitSignalFd(), POLLIN, 0}};
-    const int millis = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
     if (!QuitRequested() && poll(fds, fds[1].fd >= 0 ? 2 : 1, millis) > 0 && (fds[0].revents & POLLIN) != 0)
         wl_display_read_events(display);
     else
@@ -388,6 +412,7 @@ bool WaitForWallpaperDesktop(WallpaperDesktop* d, double timeoutSeconds)
 void CloseWallpaperDesktop(WallpaperDesktop* d)
 {
     if (d == nullptr) return;
+    CloseX11Wallpaper(d->x11);
     if (d->egl != EGL_NO_DISPLAY) eglTerminate(d->egl);
     DisconnectWayland(&d->wayland);
     delete d;

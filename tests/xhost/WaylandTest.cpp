@@ -18,30 +18,6 @@
 
 namespace {
 
-// The window's pixels as 0xRRGGBB, row by row.
-std::vector<unsigned long> Pixels(Display* display, Window window)
-{
-    XSync(display, False);
-    XWindowAttributes attrs = {};
-    std::vector<unsigned long> pixels;
-    if (XGetWindowAttributes(display, window, &attrs) == 0) return pixels;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
-                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    for (int y = 0; y < attrs.height; ++y)
-        for (int x = 0; x < attrs.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFUL);
-    XDestroyImage(image);
-    return pixels;
-}
-
-double ShareChanged(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
-{
-    if (a.size() != b.size() || a.empty()) return 0.0;
-    size_t changed = 0;
-    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
-    return static_cast<double>(changed) / static_cast<double>(a.size());
-}
-
 class Wayland : public XHostTest {
 protected:
     void SetUp() override
@@ -59,7 +35,7 @@ protected:
             GTEST_SKIP() << "weston did not start here: " << weston.output;
         }
         SleepSeconds(0.5);  // its desktop shell paints the background
-        desktop = Pixels(display, output);
+        desktop = WindowPixels(display, output);
     }
 
     // tarvo with no X display, only the compositor's socket
@@ -78,10 +54,10 @@ protected:
     // Tarvo covers the output and its picture moves.
     void ExpectDrawing(ChildProcess* tarvo)
     {
-        EXPECT_TRUE(WaitUntil(15.0, [&] { return ShareChanged(desktop, Pixels(display, output)) > 0.6; }))
-            << "weston's output still shows its desktop: " << ShareChanged(desktop, Pixels(display, output));
-        const auto one = Pixels(display, output);
-        EXPECT_TRUE(WaitUntil(5.0, [&] { return ShareChanged(one, Pixels(display, output)) > 0.0; }))
+        EXPECT_TRUE(WaitUntil(15.0, [&] { return ShareChanged(desktop, WindowPixels(display, output)) > 0.6; }))
+            << "weston's output still shows its desktop: " << ShareChanged(desktop, WindowPixels(display, output));
+        const auto one = WindowPixels(display, output);
+        EXPECT_TRUE(WaitUntil(5.0, [&] { return ShareChanged(one, WindowPixels(display, output)) > 0.0; }))
             << "the picture did not move";
         ASSERT_TRUE(tarvo->Running()) << tarvo->output;
     }

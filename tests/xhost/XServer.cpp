@@ -125,6 +125,29 @@ long CountLitPixels(Display* display, Window window, int x, int y, int width, in
     return lit;
 }
 
+std::vector<unsigned long> WindowPixels(Display* display, Window window)
+{
+    XSync(display, False);
+    XWindowAttributes attrs = {};
+    std::vector<unsigned long> pixels;
+    if (XGetWindowAttributes(display, window, &attrs) == 0) return pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
+                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < attrs.height; ++y)
+        for (int x = 0; x < attrs.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFUL);
+    XDestroyImage(image);
+    return pixels;
+}
+
+double ShareChanged(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    if (a.size() != b.size() || a.empty()) return 0.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
+    return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
 unsigned long PixelAt(Display* display, Window window, int x, int y)
 {
     XSync(display, False);

@@ -34,6 +34,10 @@ Window MakeWindow(Display* display, int x, int y, int width, int height);
 long CountLitPixels(Display* display, Window window, int x = 0, int y = 0, int width = -1, int height = -1);
 // The colour at (x, y) as 0xRRGGBB.
 unsigned long PixelAt(Display* display, Window window, int x, int y);
+// The window's pixels as 0xRRGGBB, row by row; none when it cannot be read.
+std::vector<unsigned long> WindowPixels(Display* display, Window window);
+// The share of pixels that differ between two pictures of one size (0 when their sizes differ).
+double ShareChanged(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b);
 
 struct FakeMonitor {
     const char* name;
