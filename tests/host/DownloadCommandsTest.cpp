@@ -273,7 +273,7 @@ TEST_F(DownloadCommandsTest, AQuitSignalDuringASlowDownloadEndsItAtOnceAndWrites
             setenv("HOME", home.path().c_str(), 1);
             setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
             setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
-            std::freopen(home.File("out.txt").c_str(), "w", stderr);
+            if (std::freopen(home.File("out.txt").c_str(), "w", stderr) == nullptr) _exit(127);
             execl(tarvo.c_str(), tarvo.c_str(), "--download", "Truck", "--web-host", url.c_str(), nullptr);
             _exit(127);
         }

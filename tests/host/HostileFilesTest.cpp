@@ -48,8 +48,8 @@ Started Start(const TempDir& dir, const std::vector<std::string>& arguments, boo
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "SDL_VIDEODRIVER"})
                 unsetenv(name);
         }
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen(run.stderrPath.c_str(), "w", stderr);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen(run.stderrPath.c_str(), "w", stderr) == nullptr)
+            _exit(127);
         std::vector<char*> argv;
         const std::string program = Tarvo();
         argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,9 +1,12 @@
-// The Debian package as a user gets it: cpack makes tarvo_VERSION_ARCH.deb
-// from the build; read back with dpkg-deb it holds exactly what the install
-// rules put under /usr, control fields with run-time dependencies worked out
-// from the binaries, no maintainer scripts; its program runs from the
-// unpacked tree (also through the xscreensaver link); apt can install it on a
-// machine with nothing installed; lintian finds no error and no warning.
+// The Debian packages as a user gets them: cpack makes tarvo_VERSION_ARCH.deb
+// and tarvo-data_VERSION_all.deb from the build; read back with dpkg-deb they
+// hold between them exactly what the install rules put under /usr, the data
+// package all of share/tarvo/ and the program's package none of it; control
+// fields with run-time dependencies worked out from the binaries, no
+// maintainer scripts; the programs hardened and without a .comment section;
+// the program runs from the unpacked tree (also through the xscreensaver
+// link); apt can install them on a machine with nothing installed; lintian
+// finds nothing to say, not even at its info level.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -68,15 +71,22 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
     std::string arch = RunShell("dpkg --print-architecture").text;
     while (!arch.empty() && arch.back() == '\n') arch.pop_back();
     const std::string deb = dir.File("out") + "/tarvo_" + TARVO_VERSION + "_" + arch + ".deb";
+    const std::string dataDeb = dir.File("out") + "/tarvo-data_" + TARVO_VERSION + "_all.deb";
     ASSERT_TRUE(std::filesystem::exists(deb)) << made.text;
+    ASSERT_TRUE(std::filesystem::exists(dataDeb)) << made.text;
 
     {
         SCOPED_TRACE("control fields");
-        const auto field = [&](const char* name) {
-            std::string value = RunShell("dpkg-deb -f " + Quoted(deb) + " " + name).text;
+        const auto fieldOf = [&](const std::string& package, const char* name) {
+            std::string value = RunShell("dpkg-deb -f " + Quoted(package) + " " + name).text;
             while (!value.empty() && value.back() == '\n') value.pop_back();
             return value;
         };
+        const auto field = [&](const char* name) { return fieldOf(deb, name); };
+        EXPECT_EQ(fieldOf(dataDeb, "Package"), "tarvo-data");
+        EXPECT_EQ(fieldOf(dataDeb, "Architecture"), "all");
+        EXPECT_EQ(fieldOf(dataDeb, "Depends"), "");
+        EXPECT_EQ(fieldOf(dataDeb, "Description").rfind("car types and pictures for the Tarvo screen saver\n", 0), 0u);
         EXPECT_EQ(field("Package"), "tarvo");
         EXPECT_EQ(field("Version"), TARVO_VERSION);
         EXPECT_EQ(field("Section"), "x11");
@@ -94,6 +104,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
             std::string name;
             if (words >> name) needed.insert(name);
         }
+        EXPECT_NE(depends.find(std::string("tarvo-data (= ") + TARVO_VERSION + ")"), std::string::npos) << depends;
         // (libgl1 too, which no binary links: SDL opens libGL.so.1 for its windows)
         for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libx11-6", "libxrandr2", "libegl1",
                                     "libglx0", "libgl1", "libpng16-16", "libturbojpeg0", "libgif7", "libwebp7",
@@ -115,9 +126,11 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
             EXPECT_TRUE(named) << name << " is needed to run: add it to the README's \"Packages needed to run\"";
         }
         // nothing runs at install or removal, so removal takes every file the package brought
-        const std::string control = RunShell("dpkg-deb -I " + Quoted(deb)).text;
-        for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
-            EXPECT_EQ(control.find(script), std::string::npos) << control;
+        for (const std::string& package : {deb, dataDeb}) {
+            const std::string control = RunShell("dpkg-deb -I " + Quoted(package)).text;
+            for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
+                EXPECT_EQ(control.find(script), std::string::npos) << control;
+        }
     }
 
     {
@@ -128,8 +141,20 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
                                        Quoted(build) + " --prefix /usr 2>&1");
         ASSERT_EQ(installed.status, 0) << installed.text;
         const std::set<std::string> expected = TreePaths(root);
-        const std::set<std::string> packaged = PackagePaths(RunShell("dpkg-deb -c " + Quoted(deb)).text);
+        const std::set<std::string> program = PackagePaths(RunShell("dpkg-deb -c " + Quoted(deb)).text);
+        const std::set<std::string> data = PackagePaths(RunShell("dpkg-deb -c " + Quoted(dataDeb)).text);
+        std::set<std::string> packaged = program;
+        packaged.insert(data.begin(), data.end());
         EXPECT_EQ(packaged, expected);
+        for (const std::string& path : program)
+            EXPECT_NE(path.rfind("/usr/share/tarvo/", 0), 0u) << path << " is in the program's package";
+        for (const std::string& path : data) {
+            const bool own = path.rfind("/usr/share/tarvo", 0) == 0 || path.rfind("/usr/share/doc/tarvo-data", 0) == 0 ||
+                             path == "/usr" || path == "/usr/share" || path == "/usr/share/doc";
+            EXPECT_TRUE(own) << path << " is in the data package";
+        }
+        EXPECT_TRUE(data.count("/usr/share/doc/tarvo-data/copyright"));
+        EXPECT_TRUE(packaged.count("/usr/share/doc/tarvo/README.md.gz")) << "the guides";
         for (const char* path : {"/usr/bin/tarvo", "/usr/bin/tarvo-pack", "/usr/libexec/xscreensaver/tarvo",
                                  "/usr/share/xscreensaver/config/tarvo.xml", "/usr/share/man/man1/tarvo.1.gz",
                                  "/usr/share/man/man1/tarvo-pack.1.gz", "/usr/share/applications/tarvo-settings.desktop",
@@ -143,6 +168,15 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         SCOPED_TRACE("the unpacked program");
         const std::string root = dir.File("unpacked");
         ASSERT_EQ(RunShell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root)).status, 0);
+        ASSERT_EQ(RunShell("dpkg-deb -x " + Quoted(dataDeb) + " " + Quoted(root)).status, 0);
+        for (const char* program : {"/usr/bin/tarvo", "/usr/bin/tarvo-pack"}) {
+            const std::string sections = RunShell("readelf -SW " + Quoted(root + program)).text;
+            EXPECT_EQ(sections.find(" .comment "), std::string::npos) << program;
+            const std::string dynamic = RunShell("readelf -dW " + Quoted(root + program)).text;
+            EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program << dynamic;
+            const std::string symbols = RunShell("readelf --dyn-syms -W " + Quoted(root + program)).text;
+            EXPECT_NE(symbols.find("_chk@"), std::string::npos) << program << " calls no fortified function";
+        }
         EXPECT_EQ(std::filesystem::read_symlink(root + "/usr/libexec/xscreensaver/tarvo").string(), "../../bin/tarvo");
         const std::string picture = dir.File("frame.jpg");
         const std::string env = "cd / && env -u TARVO_SHARE_DIR HOME=" + Quoted(dir.path()) + " XDG_CONFIG_HOME=" +
@@ -165,17 +199,20 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         // resolves from the Debian archive, OpenGL's Mesa drivers included
         const std::string status = dir.Write("empty-status", std::string());
         const ShellOutput plan = RunShell("apt-get install -s --no-install-recommends -o Dir::State::status=" +
-                                  Quoted(status) + " " + Quoted(deb) + " 2>&1");
+                                  Quoted(status) + " " + Quoted(deb) + " " + Quoted(dataDeb) + " 2>&1");
         EXPECT_EQ(plan.status, 0) << plan.text;
         EXPECT_NE(plan.text.find("\nInst tarvo ("), std::string::npos) << plan.text;
+        EXPECT_NE(plan.text.find("\nInst tarvo-data ("), std::string::npos) << plan.text;
         EXPECT_NE(plan.text.find("\nInst libgl1-mesa-dri "), std::string::npos) << plan.text;
         EXPECT_NE(plan.text.find("\nInst libgl1 "), std::string::npos) << plan.text;
     }
 
     if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed: the package was not checked by it";
-    // every tag of warning level and above fails it; overrides carry their reasons
-    const ShellOutput verdict = RunShell("lintian --fail-on error,warning " + Quoted(deb) + " 2>&1");
+    // every tag of info level and above fails it (hardening, sections, data
+    // in an architecture's package); overrides carry their reasons
+    const ShellOutput verdict = RunShell("lintian --display-info --fail-on error,warning,info " + Quoted(deb) + " " +
+                                         Quoted(dataDeb) + " 2>&1");
     EXPECT_EQ(verdict.status, 0) << verdict.text;
-    EXPECT_EQ(("\n" + verdict.text).find("\nE: "), std::string::npos) << verdict.text;
-    EXPECT_EQ(("\n" + verdict.text).find("\nW: "), std::string::npos) << verdict.text;
+    for (const char* level : {"\nE: ", "\nW: ", "\nI: "})
+        EXPECT_EQ(("\n" + verdict.text).find(level), std::string::npos) << verdict.text;
 }

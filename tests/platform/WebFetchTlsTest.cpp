@@ -38,7 +38,7 @@ public:
             close(out[0]);
             close(out[1]);
             // the refused handshakes are reported on stderr: not the test's output
-            freopen("/dev/null", "w", stderr);
+            if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
             // port 0: the server binds a free port and names it on its "ACCEPT"
             // line, which stdbuf lets through the pipe at once
             execlp("stdbuf", "stdbuf", "-oL", "openssl", "s_server", "-www", "-accept", "127.0.0.1:0", "-cert",

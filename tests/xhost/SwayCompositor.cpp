@@ -92,7 +92,10 @@ bool SwayCompositor::Start(const std::string& config)
     }
     chmod(runtime_.path().c_str(), 0700);
     const std::string configPath = runtime_.Write("config", config);
-    if (root) chown(configPath.c_str(), kSwayUser, kSwayUser);
+    if (root && chown(configPath.c_str(), kSwayUser, kSwayUser) != 0) {
+        error = "the compositor's configuration cannot be given to its user";
+        return false;
+    }
     std::vector<std::string> args = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_.path(),
                                      "HOME=" + runtime_.path(), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
                                      "WLR_LIBINPUT_NO_DEVICES=1"};
