@@ -154,6 +154,7 @@ bool SSMAIN::Prepare(bool drawn)
         world->shareGroup = shareGroup;
         worldReady = world->Setup(settings);
         stillFrame.Drop();  // a new ring, other marks
+        if (worldReady) markLayer.Reset(*world, width, height);
         skyDue = worldReady && settings->WANTSKY ? (plan.setUpNow ? 3 : 2) : -1;
         if (skyDue >= 0) world->StartSkyDecode();
     }
@@ -178,13 +179,14 @@ void SSMAIN::Render()
         world->frustum.ExtractFrustumFaster();
         world->GetBounds();
         const bool sky = worldReady && settings->WANTSKY;
+        if (worldReady && !sceneCovered && !referenceDraw) markLayer.Update(*world);
         const int32_t firstSkid = sceneCovered ? 0 : DrawUnderMovingParts(sky);
         if (worldReady && !sceneCovered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
             world->plainDraw = referenceDraw;
-            world->Draw(frameTime, firstSkid);
+            world->Draw(frameTime, firstSkid, referenceDraw ? nullptr : markLayer.Holds());
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }
@@ -213,6 +215,7 @@ void SSMAIN::Advance()
 void SSMAIN::Cleanup()
 {
     stillFrame.Release();
+    markLayer.Release();
     lastFrameKeyValid = false;
     settings = nullptr;
     if (world != nullptr) {

@@ -3,6 +3,7 @@
 // step, camera, frustum, sky, ground picture, cars and skid marks, overlay.
 #pragma once
 
+#include "scene/MarkLayer.h"
 #include "scene/StillFrame.h"
 
 #include "maths/NiftyMaths.h"
@@ -66,6 +67,8 @@ struct SSMAIN {
     StillFrameKey lastFrameKey;
     bool lastFrameKeyValid = false;
     int64_t framesFromStill = 0;  // frames that started from the copy
+    // The settled skid marks, drawn once over the ground (MarkLayer.cpp).
+    MarkLayer markLayer;
 
     SSMAIN() = default;
     ~SSMAIN();

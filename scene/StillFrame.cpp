@@ -7,6 +7,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "scene/StillFrame.h"
 
+#include "scene/FramebufferBindings.h"
+
 #include "scene/SSMain.h"
 #include "world/MainClass.h"
 
@@ -39,36 +41,6 @@ StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyLis
 }
 
 namespace {
-
-bool FramebufferObjects()
-{
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (version != nullptr && std::atoi(version) >= 3) return true;
-    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
-}
-
-// The host's framebuffer bindings, put back when this goes out of scope.
-class KeptBindings {
-public:
-    KeptBindings()
-    {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn_);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-    }
-    ~KeptBindings()
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn_));
-    }
-    KeptBindings(const KeptBindings&) = delete;
-    KeptBindings& operator=(const KeptBindings&) = delete;
-    GLuint drawn() const { return static_cast<GLuint>(drawn_); }
-
-private:
-    GLint drawn_ = 0;
-    GLint read_ = 0;
-};
 
 // A blit between the view's rectangle in the frame being drawn (whichever
 // framebuffer is bound for drawing) and the copy, with no scissor to cut it
@@ -114,7 +86,7 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
     if (w <= 0 || h <= 0) return false;
     if (framebuffer_ != 0 && (w != width_ || h != height_)) Release();
     if (framebuffer_ == 0) {
-        if (!FramebufferObjects()) {
+        if (!HasFramebufferObjects()) {
             unsupported_ = true;
             return false;
         }
@@ -170,6 +142,7 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
         } else {
             DrawSkyAndGround(sky);
         }
+        if (!referenceDraw && worldReady) markLayer.Draw(*world);
     };
     if (referenceDraw) {
         drawFresh();  // a frame drawn the plain way changes nothing the copy shows
@@ -181,15 +154,16 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
         drawFresh();
         return 0;
     }
-    const StillFrameKey key =
+    StillFrameKey key =
         CurrentStillFrameKey(darkeningKept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
+    key.markLayer = markLayer.version();
     const bool cameraStill = lastFrameKeyValid && key == lastFrameKey;
     lastFrameKey = key;
     lastFrameKeyValid = true;
 
     // the marks from drawn up to settled, and a copy of the frame with them
     const auto copyUpTo = [&](int32_t drawn, int32_t settled) {
-        world->DrawSkids(static_cast<float>(frameTime), drawn, settled);
+        world->DrawSkids(static_cast<float>(frameTime), drawn, settled, markLayer.Holds());
         if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
         return settled;
     };

@@ -18,6 +18,7 @@ struct StillFrameKey {
     uint32_t skyList = 0;      // 0: no sky drawn
     uint32_t tiled = 0;
     uint32_t groundOpaque = 0;
+    uint32_t markLayer = 0;    // what the mark layer over the ground shows
 
     bool operator==(const StillFrameKey& other) const;
 };

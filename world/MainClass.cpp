@@ -248,9 +248,9 @@ void MAINCLASS::Move(double frameTime, double elapsed)
     FadeSkids(dt);
 }
 
-void MAINCLASS::Draw(double frameTime, int32_t firstSkid)
+void MAINCLASS::Draw(double frameTime, int32_t firstSkid, const uint8_t* skipSkids)
 {
-    DrawSkids(static_cast<float>(frameTime), firstSkid);  // under the cars
+    DrawSkids(static_cast<float>(frameTime), firstSkid, -1, skipSkids);  // under the cars
     glPushMatrix();
     DrawCars();
     glPopMatrix();

@@ -109,7 +109,7 @@ struct MAINCLASS : CATALOGUE {
     void Move(double frameTime, double elapsed);
     // The skid marks from slot firstSkid on (those below are on the screen
     // already), then the cars.
-    void Draw(double frameTime, int32_t firstSkid = 0);
+    void Draw(double frameTime, int32_t firstSkid = 0, const uint8_t* skipSkids = nullptr);
     void DrawCars();
     void Cleanup();                  // safe to call twice
 
@@ -122,9 +122,16 @@ struct MAINCLASS : CATALOGUE {
     // Skid-mark ring.
     int NewSkid();                   // a slot outside the ring when it has none to give
     void UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add);
-    // The marks of slots first up to last (numSkids when -1), in slot order.
-    void DrawSkids(float frameTime, int32_t first = 0, int32_t last = -1);
+    // The marks of slots first up to last (numSkids when -1), in slot order,
+    // but those whose byte in skip is set (drawn already, into the ground).
+    void DrawSkids(float frameTime, int32_t first = 0, int32_t last = -1, const uint8_t* skip = nullptr);
+    // The listed marks, unlit and with nothing culled, each vertex coloured
+    // (opacity, 0, 0, opacity): for a layer that keeps the marks' coverage.
+    void DrawSkidCoverage(const int32_t* slots, int32_t count) const;
     void FadeSkids(float frameTime);
+    // The slots that may be fading: from nextSkid on, this many, round the ring.
+    int32_t FadingWindow() const;
+    bool SkidHeld(int32_t slot) const;  // a car's wheel is laying this slot's mark
     // The lowest slot whose mark changed since the last ForgetSkidChanges;
     // INT32_MAX when none did.
     int32_t lowestChangedSkid = INT32_MAX;

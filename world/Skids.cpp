@@ -60,10 +60,23 @@ void MAINCLASS::UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha,
     mark.alpha[n] = n == 0 ? 0.0f : alpha;  // every mark fades in from its start
 }
 
+int32_t MAINCLASS::FadingWindow() const
+{
+    // Each slot NewSkid sets fading is handed out again fadeSkid - nextSkid
+    // requests later, which ends its fading: only the slots from nextSkid up
+    // to fadeSkid can be fading. A ring whose indices lie outside it hands
+    // out nothing and so fades nothing.
+    if (skids == nullptr || nextSkid < 0 || nextSkid >= numSkids || fadeSkid < 0 || fadeSkid >= numSkids) return 0;
+    const int32_t window = fadeSkid - nextSkid;
+    return window >= 0 ? window : window + numSkids;
+}
+
 void MAINCLASS::FadeSkids(float frameTime)
 {
-    if (skids == nullptr) return;
-    for (int i = 0; i < numSkids; ++i) {
+    // Marks fade each on their own: visiting only the slots that can be
+    // fading, in any order, gives the pass over the whole ring.
+    const int32_t window = FadingWindow();
+    for (int32_t k = 0, i = nextSkid; k < window; ++k, i = i + 1 == numSkids ? 0 : i + 1) {
         SKIDMARK& mark = skids[i];
         if (!mark.active || mark.fadeIndex < 0) continue;
         NoteChange(&lowestChangedSkid, i);
@@ -90,10 +103,11 @@ struct SkidStrip {
     float* data = nullptr;
     int count = 0;
 
-    void Put(float alpha, const VECTOR3D& p)
+    // coverage: the opacity in red as well, for a layer that keeps only that
+    void Put(float alpha, const VECTOR3D& p, bool coverage = false)
     {
         float* v = data + count * 7;
-        v[0] = 0.0f, v[1] = 0.0f, v[2] = 0.0f, v[3] = alpha;
+        v[0] = coverage ? alpha : 0.0f, v[1] = 0.0f, v[2] = 0.0f, v[3] = alpha;
         v[4] = p.x, v[5] = p.y, v[6] = p.z;
         ++count;
     }
@@ -107,6 +121,20 @@ struct SkidStrip {
     {
         if (count > 2) glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
         count = 0;
+    }
+    // A whole mark of at least two pairs, joined to the strip so far.
+    void PutMark(const SKIDMARK& mark, bool coverage = false)
+    {
+        const int vertices = 2 * (mark.count + 1);
+        if (count + vertices + 2 > kSkidBatchVertices) Flush();
+        if (count > 0) {
+            Repeat();
+            Put(mark.alpha[0], mark.points[0].left, coverage);
+        }
+        for (int j = 0; j <= mark.count; ++j) {
+            Put(mark.alpha[j], mark.points[j].left, coverage);
+            Put(mark.alpha[j], mark.points[j].right, coverage);
+        }
     }
 };
 
@@ -152,12 +180,41 @@ int32_t MAINCLASS::SettledSkids() const
     for (int i = 0; cars != nullptr && i < numCars; ++i)
         for (const int32_t slot : cars[i].skid)
             if (slot >= 0) settled = std::min(settled, slot);  // still growing
-    for (int32_t i = 0; i < settled; ++i)
-        if (skids[i].active && skids[i].fadeIndex >= 0) return i;  // fading
+    const int32_t window = FadingWindow();
+    for (int32_t k = 0, i = nextSkid; k < window; ++k, i = i + 1 == numSkids ? 0 : i + 1)
+        if (i < settled && skids[i].active && skids[i].fadeIndex >= 0) settled = i;  // fading
     return settled;
 }
 
-void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last)
+bool MAINCLASS::SkidHeld(int32_t slot) const
+{
+    for (int i = 0; cars != nullptr && i < numCars; ++i)
+        for (const int32_t held : cars[i].skid)
+            if (held == slot) return true;
+    return false;
+}
+
+void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
+{
+    if (skids == nullptr || skidBatch == nullptr) return;
+    SkidStrip strip;
+    strip.data = skidBatch;
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
+    glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
+    for (int32_t k = 0; k < count; ++k) {
+        if (slots[k] < 0 || slots[k] >= numSkids) continue;
+        const SKIDMARK& mark = skids[slots[k]];
+        if (!mark.active || mark.count < 1) continue;
+        strip.PutMark(mark, true);
+    }
+    strip.Flush();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const uint8_t* skip)
 {
     if (last < 0 || last > numSkids) last = numSkids;
     first = std::max(first, 0);
@@ -172,7 +229,7 @@ void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last)
     glDepthMask(GL_FALSE);
     if (skids != nullptr && (plainDraw || skidBatch == nullptr)) {
         for (int i = first; i < last; ++i)
-            if (skids[i].active) DrawMarkPlain(skids[i]);
+            if (skids[i].active && (skip == nullptr || skip[i] == 0)) DrawMarkPlain(skids[i]);
     } else if (skids != nullptr) {
         // A thousand marks of a few dozen pairs each cost more per vertex
         // than in pixels. Lit, a black vertex stays black with its own alpha
@@ -191,19 +248,11 @@ void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last)
         glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
         glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
         for (int i = first; i < last; ++i) {
+            if (skip != nullptr && skip[i] != 0) continue;  // in the ground's mark layer
             const SKIDMARK& mark = skids[i];
             if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
             if (MarkOutOfView(mark, frustum)) continue;
-            const int vertices = 2 * (mark.count + 1);
-            if (strip.count + vertices + 2 > kSkidBatchVertices) strip.Flush();
-            if (strip.count > 0) {
-                strip.Repeat();
-                strip.Put(mark.alpha[0], mark.points[0].left);
-            }
-            for (int j = 0; j <= mark.count; ++j) {
-                strip.Put(mark.alpha[j], mark.points[j].left);
-                strip.Put(mark.alpha[j], mark.points[j].right);
-            }
+            strip.PutMark(mark);
         }
         strip.Flush();
         glDisableClientState(GL_COLOR_ARRAY);

@@ -3,10 +3,8 @@
 // a fading mark drawn over the copy; a mark under the copy that changes, or
 // a new ground, sends the next frame back to the full draw.
 #define GL_GLEXT_PROTOTYPES 1  // framebuffer objects, as the host may draw into one
+#include "TwoScenes.h"
 #include "scene/SSMain.h"
-#include "support/GlTest.h"
-#include "support/SceneFixtures.h"
-#include "support/TestSupport.h"
 #include "world/MainClass.h"
 
 #include <gtest/gtest.h>
@@ -19,97 +17,12 @@
 #include <vector>
 
 namespace {
-
-constexpr int kSide = 256;
-constexpr double kFrame = 1.0 / 35.0;
-
-std::vector<unsigned char> Pixels()
-{
-    std::vector<unsigned char> rgba(kSide * kSide * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
-// Marks of three pairs each, laid out in rows across the ground, overlapping
-// their neighbours: slots 0 to count - 1, none growing or fading.
-void LayMarks(MAINCLASS* world, int count)
-{
-    const float bx = world->bounds.x, bz = world->bounds.z;
-    for (int i = 0; i < count; ++i) {
-        SKIDMARK& mark = world->skids[i];
-        const float x = -bx + 2.0f * bx * static_cast<float>(i % 12) / 12.0f;
-        const float z = -bz + 2.0f * bz * static_cast<float>(i / 12) / 10.0f;
-        mark.active = true;
-        mark.count = 3;
-        mark.fadeIndex = -1;
-        for (int j = 0; j <= 3; ++j) {
-            const float along = x + 0.7f * bx * static_cast<float>(j) / 3.0f;
-            mark.points[j].left = {along, 0.01f, z};
-            mark.points[j].right = {along + 0.05f * bx, 0.01f, z + 0.2f * bz};
-            mark.alpha[j] = j == 0 ? 0.0f : 0.3f + 0.2f * static_cast<float>(j);
-        }
-    }
-    world->nextSkid = count;
-    world->fadeSkid = count + 20;
-}
-
-// Two scenes of the same settings stepped alike: one draws as ever, the
-// other everything in full and in the plain way, the picture to match.
-class StillFrameTest : public GlTest {
+// With no mark growing or fading the copy holds them all: a ring too small
+// for the mark layer, so that every mark is drawn as a strip.
+class StillFrameTest : public TwoScenesTest {
 protected:
-    TempDir dir;
-    SETTINGS settings;
-    SSMAIN scene;
-    SSMAIN reference;
-
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        // the state the host's view sets up before any scene draws
-        glViewport(0, 0, kSide, kSide);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        const std::string folder = WriteResourceFolder(dir, "res");
-        settings.NUM_CARS = 0;  // nothing lays or fades marks but the test
-        settings.NUM_SKIDS = 200;
-        settings.CARSIZE = 50;
-        settings.TILEBG = true;
-        settings.WANTSKY = false;
-        settings.SHOWMESSAGES = false;
-        reference.referenceDraw = true;
-        for (SSMAIN* s : {&scene, &reference}) {
-            ASSERT_TRUE(s->Setup(false, kSide, kSide, &settings, folder.c_str()));
-            s->Update(kFrame);
-            s->Draw();
-            ASSERT_TRUE(s->worldReady);
-            ASSERT_GE(s->world->numSkids, 120);
-            LayMarks(s->world, 120);
-        }
-    }
-    void TearDown() override
-    {
-        scene.Cleanup();
-        reference.Cleanup();
-        GlTest::TearDown();
-    }
-
-    // A frame of each; the scene's picture, and the reference's.
-    std::pair<std::vector<unsigned char>, std::vector<unsigned char>> Frame()
-    {
-        std::pair<std::vector<unsigned char>, std::vector<unsigned char>> pictures;
-        scene.Update(kFrame);
-        scene.Draw();
-        pictures.first = Pixels();
-        reference.Update(kFrame);
-        reference.Draw();
-        pictures.second = Pixels();
-        return pictures;
-    }
+    void SetUp() override { TwoScenesSetUp(200, 120); }
 };
-
 }  // namespace
 
 TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
@@ -139,7 +52,12 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
 
     // a mark fades: the copy holds the marks below it, and the frames go on
     // starting from it while it fades
-    for (SSMAIN* s : {&scene, &reference}) s->world->skids[50].fadeIndex = 0;
+    // (the ring gone round so far that slot 50 lies where marks fade)
+    for (SSMAIN* s : {&scene, &reference}) {
+        s->world->nextSkid = 40;
+        s->world->fadeSkid = 60;
+        s->world->skids[50].fadeIndex = 0;
+    }
     Frame();  // drawn in full, and copied up to the fading mark
     EXPECT_EQ(scene.stillFrame.prefix(), 50);
     for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,8 @@
 
 #include "platform/Alert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,5 +129,28 @@ ShellOutput RunShell(const std::string& command)
     for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.text.append(buffer, n);
     const int raw = pclose(pipe);
     out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+PictureDifference ComparePictures(const std::vector<unsigned char>& picture,
+                                  const std::vector<unsigned char>& reference, int channels, int farLevels)
+{
+    PictureDifference out;
+    const size_t n = std::min(picture.size(), reference.size());
+    if (n == 0 || channels < 1) return out;
+    int64_t sum = 0, far = 0;
+    for (size_t i = 0; i + static_cast<size_t>(channels) <= n; i += static_cast<size_t>(channels)) {
+        int worst = 0;
+        for (int c = 0; c < std::min(channels, 3); ++c) {  // a frame's alpha is not seen
+            const int d = std::abs(static_cast<int>(picture[i + c]) - static_cast<int>(reference[i + c]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        far += worst > farLevels ? 1 : 0;
+        out.largest = std::max(out.largest, worst);
+    }
+    const double pixels = static_cast<double>(n / static_cast<size_t>(channels));
+    out.mean = static_cast<double>(sum) / (pixels * std::min(channels, 3));
+    out.farShare = static_cast<double>(far) / pixels;
     return out;
 }

@@ -87,3 +87,23 @@ constexpr const char* kAddressLimitSkip =
 // dropped and stderr in dir/stderr.txt; returns the exit status (-1 when it
 // did not exit).
 int RunTarvo(const TempDir& dir, const std::string& arguments);
+
+// How far a picture lies from the reference: the mean difference of a
+// channel in levels, and the share of pixels with a channel off by more than
+// farLevels. Both hold channels bytes to a pixel (3, or 4 with an alpha
+// that is not compared).
+struct PictureDifference {
+    double mean = 0.0;
+    double farShare = 0.0;
+    int largest = 0;
+};
+PictureDifference ComparePictures(const std::vector<unsigned char>& picture,
+                                  const std::vector<unsigned char>& reference, int channels, int farLevels);
+
+// The settled skid marks drawn into a layer over the ground differ from the
+// marks drawn one by one along their edges, softened within a layer texel,
+// and by rounding: the mean channel within a level, and at most one pixel
+// in a hundred off by more than 32 levels (an eighth of the range).
+constexpr double kMarkLayerMeanLevels = 1.0;
+constexpr int kMarkLayerFarLevels = 32;
+constexpr double kMarkLayerFarShare = 0.01;

@@ -142,6 +142,34 @@ TEST(SkidRing, FadingTakesOnePairPerFrameFromTheOldestAndSwitchesTheMarkOff)
     EXPECT_FLOAT_EQ(idle.alpha[0], 0.4f);
 }
 
+// The fading pass visits only the slots from nextSkid to fadeSkid: through
+// the ring going round several times, marks of every length laid and let
+// go, no fading mark ever lies outside them, and every mark set fading goes
+// out before its slot comes round again.
+TEST(SkidRing, FadingMarksLieOnlyWhereThePassLooks)
+{
+    auto world = RingWorld(40, 12);
+    int outside = 0, stillOnWhenReused = 0;
+    for (int request = 0; request < 400; ++request) {
+        const int32_t slot = world->nextSkid;
+        if (world->skids[slot].active && world->skids[slot].fadeIndex >= 0) ++stillOnWhenReused;
+        ASSERT_EQ(world->NewSkid(), slot);
+        const int pairs = 2 + request % 7;
+        for (int p = 0; p < pairs; ++p) world->UpdateSkid(slot, P(0, p), P(1, p), 0.6f, true);
+        for (int frame = 0; frame < 6; ++frame) {
+            world->FadeSkids(0.04f);
+            const int32_t window = world->FadingWindow();
+            for (int32_t i = 0; i < world->numSkids; ++i) {
+                const int32_t ahead = (i - world->nextSkid + world->numSkids) % world->numSkids;
+                if (world->skids[i].active && world->skids[i].fadeIndex >= 0 && ahead >= window) ++outside;
+            }
+        }
+    }
+    EXPECT_EQ(world->FadingWindow(), 12);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(stillOnWhenReused, 0) << "a fading mark was not faded by the pass";
+}
+
 class SkidDrawTest : public GlTest {};
 
 TEST_F(SkidDrawTest, ActiveMarksAreBlackStripsWithTheirPairsOpacity)

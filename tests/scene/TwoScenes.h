@@ -1,0 +1,113 @@
+// Two scenes of the same settings stepped alike, for the still frame and
+// mark layer tests: one draws as ever, the other everything in full and in
+// the plain way, the picture to match; and marks laid out by hand.
+#pragma once
+
+#include "scene/SSMain.h"
+#include "support/GlTest.h"
+#include "support/SceneFixtures.h"
+#include "support/TestSupport.h"
+#include "world/MainClass.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+constexpr int kSide = 256;
+constexpr double kFrame = 1.0 / 35.0;
+
+inline std::vector<unsigned char> Pixels()
+{
+    std::vector<unsigned char> rgba(kSide * kSide * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// Marks of three pairs each, laid out in rows of twelve across the ground
+// (at least ten rows), overlapping their neighbours, those of the last
+// column reaching past its edge: slots 0 to count - 1, none growing or
+// fading, the next to fade 20 slots on.
+inline void LayMarks(MAINCLASS* world, int count)
+{
+    const float bx = world->bounds.x, bz = world->bounds.z;
+    const int rows = std::max(10, (count + 11) / 12);
+    for (int i = 0; i < count; ++i) {
+        SKIDMARK& mark = world->skids[i];
+        const float x = -bx + 2.0f * bx * static_cast<float>(i % 12) / 12.0f;
+        const float z = -bz + 2.0f * bz * static_cast<float>(i / 12) / static_cast<float>(rows);
+        mark.active = true;
+        mark.count = 3;
+        mark.fadeIndex = -1;
+        for (int j = 0; j <= 3; ++j) {
+            const float along = x + 0.7f * bx * static_cast<float>(j) / 3.0f;
+            mark.points[j].left = {along, 0.01f, z};
+            mark.points[j].right = {along + 0.05f * bx, 0.01f, z + 0.2f * bz};
+            mark.alpha[j] = j == 0 ? 0.0f : 0.3f + 0.2f * static_cast<float>(j);
+        }
+    }
+    world->nextSkid = count % world->numSkids;
+    world->fadeSkid = (count + 20) % world->numSkids;
+}
+
+class TwoScenesTest : public GlTest {
+protected:
+    TempDir dir;
+    SETTINGS settings;
+    SSMAIN scene;
+    SSMAIN reference;
+
+    // Both scenes set up with a ring of this budget and no cars, so that
+    // nothing lays or fades marks but the test, and marks laid out.
+    void TwoScenesSetUp(int budget, int marks)
+    {
+        GlTest::SetUp();
+        // the state the host's view sets up before any scene draws
+        glViewport(0, 0, kSide, kSide);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        const std::string folder = WriteResourceFolder(dir, "res");
+        settings.NUM_CARS = 0;
+        settings.NUM_SKIDS = budget;
+        settings.CARSIZE = 50;
+        settings.TILEBG = true;
+        settings.WANTSKY = false;
+        settings.SHOWMESSAGES = false;
+        reference.referenceDraw = true;
+        for (SSMAIN* s : {&scene, &reference}) {
+            ASSERT_TRUE(s->Setup(false, kSide, kSide, &settings, folder.c_str()));
+            s->Update(kFrame);
+            s->Draw();
+            ASSERT_TRUE(s->worldReady);
+            ASSERT_GE(s->world->numSkids, marks);
+            LayMarks(s->world, marks);
+        }
+    }
+    void TearDown() override
+    {
+        scene.Cleanup();
+        reference.Cleanup();
+        GlTest::TearDown();
+    }
+
+    // A frame of each; the scene's picture, and the reference's.
+    std::pair<std::vector<unsigned char>, std::vector<unsigned char>> Frame()
+    {
+        std::pair<std::vector<unsigned char>, std::vector<unsigned char>> pictures;
+        scene.Update(kFrame);
+        scene.Draw();
+        pictures.first = Pixels();
+        reference.Update(kFrame);
+        reference.Draw();
+        pictures.second = Pixels();
+        return pictures;
+    }
+};
