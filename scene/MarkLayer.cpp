@@ -198,6 +198,9 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
         side->end = slot + 1 == n ? 0 : slot + 1;
         if (listed == kListSize) {
             world.DrawSkidCoverage(list_.data(), listed);
+            // the software renderer keeps every triangle sent until a flush:
+            // a whole ring at once would hold hundreds of megabytes of them
+            glFlush();
             listed = 0;
         }
     }
