@@ -7,9 +7,12 @@ full-screen quad with a 1024 x 1024 picture, swap, paced at 1/35 s) take turns
 on it, pinned to the same cores, several rounds. Each prints the frames shown
 and its CPU time (all threads, Mesa's software renderer included) every
 second; the table gives the median CPU milliseconds per shown frame, the ratio
-to the floor of the same size and the frames per second. A last part times
-the start: from exec to the first shown frame with cars under --root with a
-3840 x 2160 JPEG as the ground.
+to the floor of the same size, the frames per second and the peak resident
+memory (VmHWM). The floor runs with Mesa's own number of raster threads and
+Tarvo with its own choice, unless --threads sets LP_NUM_THREADS for both; one
+state runs Tarvo with Mesa's default too. The full-ring states run for each
+of --seeds. A last part times the start: from exec to the first shown frame
+with cars under --root with a 3840 x 2160 JPEG as the ground.
 
 Run it by hand after changing drawing code, on an otherwise quiet machine:
     bench/frame-cost.py --bin build/stage/bin
@@ -27,20 +30,25 @@ import time
 
 SHOTS = ["overview", "tilted orbit", "tumble", "car orbit", "mounted", "drive-by"]
 
-# name, tarvo's options ("floor" runs the floor program), seconds of world
-# time fast-forwarded before the first frame (only to say how long it takes)
+# name, tarvo's options ("floor" runs the floor program); "MESA" in the
+# options runs that state with Mesa's own number of raster threads
 STATES = [
     ("floor", None),
     ("overview in the first seconds", []),
+    ("overview early, Mesa's threads", ["MESA"]),
 ] + [
     (SHOTS[k], ["--fast-forward", "30", "--shot", str(k)]) for k in range(1, 6)
 ] + [
-    ("full skid ring (600 s in) overview", ["--fast-forward", "600", "--shot", "0"]),
-    ("full skid ring tumble", ["--fast-forward", "600", "--shot", "2"]),
     ("message at full opacity", ["--fast-forward", "600", "--shot", "0", "--message-alpha", "100"]),
     ("message at half opacity", ["--fast-forward", "600", "--shot", "0", "--message-alpha", "50"]),
     ("no sky", ["--no-sky"]),
     ("no cars", ["--cars", "0"]),
+]
+# the states of a full ring, run for each seed of --seeds
+RING_STATES = [
+    ("full ring overview", ["--fast-forward", "600", "--shot", "0"]),
+    ("full ring tumble", ["--fast-forward", "600", "--shot", "2"]),
+    ("full ring mounted", ["--fast-forward", "600", "--shot", "4"]),
 ]
 
 REPORT = re.compile(r"frame-report t=([\d.]+) frames=(\d+) cpu=([\d.]+)")
@@ -65,11 +73,35 @@ def start_xvfb(width, height):
 
 
 def environment(display, home, threads):
+    """threads None: LP_NUM_THREADS unset, Mesa's own count for the floor and Tarvo's choice for Tarvo."""
     env = dict(os.environ)
     env.update(DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"), LP_NUM_THREADS=str(threads))
+               XDG_DATA_HOME=os.path.join(home, "data"))
+    env.pop("LP_NUM_THREADS", None)
+    if threads is not None:
+        env["LP_NUM_THREADS"] = str(threads)
     env.pop("XSCREENSAVER_WINDOW", None)
     return env
+
+
+def mesa_threads(cores):
+    """The raster threads Mesa starts by itself: one per CPU the process may use."""
+    count = 0
+    for part in cores.split(","):
+        low, _, high = part.partition("-")
+        count += int(high or low) - int(low) + 1
+    return count
+
+
+def peak_memory_mb(pid):
+    """VmHWM of a running process, in MB."""
+    try:
+        for line in open(f"/proc/{pid}/status"):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return None
 
 
 def end_run(process):
@@ -98,11 +130,12 @@ def run_once(command, env, warmup, seconds, log_path, ready_timeout):
                 raise RuntimeError(f"{command[0]} showed no frame in {ready_timeout} s")
             time.sleep(0.05)
         time.sleep(warmup + seconds)
+        peak = peak_memory_mb(process.pid)  # taskset execs the program under the same pid
     finally:
         end_run(process)
     with open(log_path) as f:
         text = f.read()
-    return [(float(t), int(n), float(c)) for t, n, c in REPORT.findall(text)], text
+    return [(float(t), int(n), float(c)) for t, n, c in REPORT.findall(text)], peak
 
 
 def measure(lines, warmup):
@@ -120,21 +153,26 @@ def frame_costs(args, size, states, home):
     width, height = size
     xvfb, display = start_xvfb(width, height)
     env = environment(display, home, args.threads)
+    mesa_env = environment(display, home, args.threads if args.threads is not None else mesa_threads(args.cores))
     pin = ["taskset", "-c", args.cores]
-    results = {name: [] for name, _ in states}
+    results = {name: [] for name, _, _ in states}
     try:
         for _ in range(args.rounds):
-            for name, options in states:
+            for name, options, seed in states:
+                run_env = env
                 if options is None:
                     command = pin + [os.path.join(args.bin, "bench_FrameFloor")]
                 else:
+                    if "MESA" in options:
+                        options = [o for o in options if o != "MESA"]
+                        run_env = mesa_env
                     command = pin + [os.path.join(args.bin, "tarvo"), "--root", "--frame-report", "--seed",
-                                     str(args.seed), "--ground", "desktop"] + options + args.extra
-                lines, _ = run_once(command, env, args.warmup, args.seconds, os.path.join(home, "run.log"),
-                                    args.ready_timeout)
+                                     str(seed), "--ground", "desktop"] + options + args.extra
+                lines, peak = run_once(command, run_env, args.warmup, args.seconds, os.path.join(home, "run.log"),
+                                       args.ready_timeout)
                 figure = measure(lines, args.warmup)
                 if figure is not None:
-                    results[name].append(figure)
+                    results[name].append(figure + (peak,))
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -175,7 +213,8 @@ def main():
                         help="folder holding tarvo and bench_FrameFloor")
     parser.add_argument("--sizes", default="1280x720,1920x1080,3840x2160")
     parser.add_argument("--cores", default="0-3", help="taskset core list for every run")
-    parser.add_argument("--threads", type=int, default=4, help="LP_NUM_THREADS of Mesa's software renderer")
+    parser.add_argument("--threads", type=int, default=None,
+                        help="LP_NUM_THREADS for every run; unset: Mesa's own count for the floor, Tarvo's choice")
     # Five turns: on a shared machine a state's CPU time moves by a tenth
     # between runs minutes apart, and the median of three still follows one
     # unlucky turn.
@@ -183,10 +222,13 @@ def main():
     parser.add_argument("--warmup", type=float, default=2.0, help="seconds left out after the first frame")
     parser.add_argument("--seconds", type=float, default=5.0, help="seconds measured per run")
     parser.add_argument("--seed", type=int, default=5)
+    parser.add_argument("--seeds", default="5", help="comma-separated seeds of the full-ring states")
     parser.add_argument("--ready-timeout", type=float, default=600.0)
-    parser.add_argument("--skids", default="1800:800",
+    # a hundred thousand marks take some 50000 s to lay; fast-forwarding
+    # there takes about 45 s a run
+    parser.add_argument("--skids", default="100000:50000",
                         help="also measure --skids N (the largest allowed) with its ring full after S seconds, "
-                             "as N:S; '' leaves it out")
+                             "as N:S, for each of --seeds; '' leaves it out")
     parser.add_argument("--only", default="", help="comma-separated state names to run (the floor always runs)")
     parser.add_argument("--no-startup", action="store_true")
     parser.add_argument("--reference", action="store_true",
@@ -194,17 +236,22 @@ def main():
     args = parser.parse_args()
     args.extra = ["--reference-draw"] if args.reference else []
 
-    states = list(STATES)
-    if args.skids:
-        count, seconds = args.skids.split(":")
-        states.append((f"--skids {count} ({seconds} s in) overview",
-                       ["--skids", count, "--fast-forward", seconds, "--shot", "0"]))
+    states = [(name, options, args.seed) for name, options in STATES]
+    seeds = [int(v) for v in args.seeds.split(",") if v]
+    for seed in seeds:
+        states += [(f"{name}, seed {seed}", options, seed) for name, options in RING_STATES]
+        if args.skids:
+            count, seconds = args.skids.split(":")
+            for shot, shot_name in (("0", "overview"), ("2", "tumble")):
+                states.append((f"--skids {count} full {shot_name}, seed {seed}",
+                               ["--skids", count, "--fast-forward", seconds, "--shot", shot], seed))
     if args.only:
         wanted = set(args.only.split(","))
         states = [s for s in states if s[1] is None or s[0] in wanted]
 
     load = open("/proc/loadavg").read().split()[:3]
-    print(f"cores {args.cores}, LP_NUM_THREADS={args.threads}, {args.rounds} rounds of {args.seconds:g} s "
+    threads = args.threads if args.threads is not None else "unset (Tarvo's choice; the floor Mesa's own)"
+    print(f"cores {args.cores}, LP_NUM_THREADS {threads}, {args.rounds} rounds of {args.seconds:g} s "
           f"after {args.warmup:g} s, load average before: {' '.join(load)}")
     with tempfile.TemporaryDirectory(prefix="tarvo-frame-cost-") as home:
         for size_text in filter(None, args.sizes.split(",")):  # --sizes "" measures the start-up alone
@@ -212,16 +259,21 @@ def main():
             results = frame_costs(args, (width, height), states, home)
             floor = statistics.median(ms for ms, _ in results["floor"]) if results["floor"] else None
             print(f"\n{width} x {height}")
-            print(f"  {'state':<40} {'CPU ms/frame':>12} {'x floor':>8} {'fps':>6}")
-            for name, _ in states:
+            print(f"  {'state':<44} {'CPU ms/frame':>12} {'x floor':>8} {'fps':>6} {'peak MB':>8}")
+            for name, _, _ in states:
                 runs = results[name]
                 if not runs:
-                    print(f"  {name:<40} {'(no figure)':>12}")
+                    print(f"  {name:<44} {'(no figure)':>12}")
                     continue
                 ms = statistics.median(r[0] for r in runs)
                 fps = statistics.median(r[1] for r in runs)
+                peaks = [r[2] for r in runs if r[2] is not None]
+                peak = f"{max(peaks):.0f}" if peaks else "-"
                 ratio = f"{ms / floor:.2f}" if floor else "-"
-                print(f"  {name:<40} {ms:12.1f} {ratio:>8} {fps:6.1f}", flush=True)
+                spread = ""
+                if len(runs) > 1:
+                    spread = f"  ({min(r[0] for r in runs):.1f}-{max(r[0] for r in runs):.1f})"
+                print(f"  {name:<44} {ms:12.1f} {ratio:>8} {fps:6.1f} {peak:>8}{spread}", flush=True)
         if not args.no_startup:
             picture = os.path.join(home, "ground-3840x2160.jpg")
             subprocess.run([os.path.join(args.bin, "bench_MakeGround"), picture, "3840", "2160"], check=True)
