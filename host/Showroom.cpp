@@ -12,6 +12,7 @@
 #include "platform/PictureWriter.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
+#include "scene/SavedGlState.h"
 #include "world/Car.h"
 
 #include <GL/gl.h>
@@ -480,32 +481,6 @@ bool RenderShowroom(const std::vector<std::string>& carFolders, const std::strin
 
 namespace {
 
-// Every piece of OpenGL state as it was before a thumbnail, put back when
-// this goes: declared first, it goes after the car and its type.
-class SavedGlState {
-public:
-    SavedGlState()
-    {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-    }
-    ~SavedGlState()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopClientAttrib();
-        glPopAttrib();
-    }
-    SavedGlState(const SavedGlState&) = delete;
-    SavedGlState& operator=(const SavedGlState&) = delete;
-};
-
 void DrawPosedThumbnail(ONECAR* car, const Bounds& bounds, int width, int height, std::vector<unsigned char>* rgb)
 {
     const GLuint shadow = MakeShadowTexture();
@@ -530,7 +505,7 @@ bool DrawCarThumbnail(const std::string& carFile, int width, int height, std::ve
 bool DrawThumbnailCar(ThumbnailCar* read, int width, int height, std::vector<unsigned char>* rgb,
                       std::string* error)
 {
-    const SavedGlState saved;
+    const SavedGlState saved;  // declared first, it goes after the car and its type
     CARDATA data;
     data.flags = read->header.flags;
     data.numTextures = 1;

@@ -13,6 +13,7 @@
 #include "scene/MarkLayer.h"
 
 #include "scene/FramebufferBindings.h"
+#include "scene/SavedGlState.h"
 #include "world/MainClass.h"
 
 #include <algorithm>
@@ -43,14 +44,10 @@ class IntoLayer {
 public:
     IntoLayer(GLuint framebuffer, GLuint texture, int width, int height, float bx, float bz)
     {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
         glLoadIdentity();
         glOrtho(-bx, bx, -bz, bz, -1.0, 1.0);
         glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
         // the ground plane seen from above: x to x, z to y, height dropped
         const GLfloat flat[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
         glLoadMatrixf(flat);
@@ -69,20 +66,12 @@ public:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // coverage c' = a + c (1 - a), in red
     }
-    ~IntoLayer()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glPopClientAttrib();
-        glPopAttrib();
-    }
     IntoLayer(const IntoLayer&) = delete;
     IntoLayer& operator=(const IntoLayer&) = delete;
 
 private:
-    KeptBindings kept_;
+    KeptBindings kept_;   // put back last
+    SavedGlState saved_;
 };
 
 bool OnGround(const SKIDMARK& mark, float bx, float bz)

@@ -103,6 +103,23 @@ struct SkidStrip {
     float* data = nullptr;
     int count = 0;
 
+    // Colours and positions from data, which holds kSkidBatchVertices.
+    explicit SkidStrip(float* batch) : data(batch)
+    {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(4, GL_FLOAT, 7 * sizeof(float), data);
+        glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), data + 4);
+    }
+    ~SkidStrip()
+    {
+        Flush();
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    SkidStrip(const SkidStrip&) = delete;
+    SkidStrip& operator=(const SkidStrip&) = delete;
+
     // coverage: the opacity in red as well, for a layer that keeps only that
     void Put(float alpha, const VECTOR3D& p, bool coverage = false)
     {
@@ -197,21 +214,13 @@ bool MAINCLASS::SkidHeld(int32_t slot) const
 void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
 {
     if (skids == nullptr || skidBatch == nullptr) return;
-    SkidStrip strip;
-    strip.data = skidBatch;
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
-    glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
+    SkidStrip strip(skidBatch);
     for (int32_t k = 0; k < count; ++k) {
         if (slots[k] < 0 || slots[k] >= numSkids) continue;
         const SKIDMARK& mark = skids[slots[k]];
         if (!mark.active || mark.count < 1) continue;
         strip.PutMark(mark, true);
     }
-    strip.Flush();
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const uint8_t* skip)
@@ -241,22 +250,16 @@ void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const ui
         const GLboolean lit = glIsEnabled(GL_LIGHTING);
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
-        SkidStrip strip;
-        strip.data = skidBatch;
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glColorPointer(4, GL_FLOAT, 7 * sizeof(float), skidBatch);
-        glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), skidBatch + 4);
-        for (int i = first; i < last; ++i) {
-            if (skip != nullptr && skip[i] != 0) continue;  // in the ground's mark layer
-            const SKIDMARK& mark = skids[i];
-            if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
-            if (MarkOutOfView(mark, frustum)) continue;
-            strip.PutMark(mark);
-        }
-        strip.Flush();
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        {
+            SkidStrip strip(skidBatch);
+            for (int i = first; i < last; ++i) {
+                if (skip != nullptr && skip[i] != 0) continue;  // in the ground's mark layer
+                const SKIDMARK& mark = skids[i];
+                if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
+                if (MarkOutOfView(mark, frustum)) continue;
+                strip.PutMark(mark);
+            }
+        }  // the strip is drawn and its arrays switched off here
         glEnable(GL_DEPTH_TEST);
         if (lit) glEnable(GL_LIGHTING);
     }
