@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -102,8 +105,21 @@ TEST(RasterThreads, TheRendererRunsTheThreadsChosen)
     const int chosen = std::atoi(std::getenv("LP_NUM_THREADS"));
     EXPECT_GE(chosen, 1);
     EXPECT_LE(chosen, 2);
-    const int running = ThreadsNamed("llvmpipe-");
+    ASSERT_TRUE(surface.MakeCurrent());
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr) {
+        surface.Destroy();
+        GTEST_SKIP() << "the driver is not Mesa's llvmpipe";
+    }
+    // each raster thread names itself once it runs, which on a loaded
+    // machine may be a while after the context is made
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    int running = ThreadsNamed("llvmpipe-");
+    for (int wait = 0; wait < 1000 && running < chosen; ++wait) {
+        usleep(10000);
+        running = ThreadsNamed("llvmpipe-");
+    }
     surface.Destroy();
-    if (running == 0) GTEST_SKIP() << "the driver is not Mesa's llvmpipe";
     EXPECT_EQ(running, chosen);
 }
