@@ -48,7 +48,7 @@ const DialogChoice kMonitorChoices[] = {
 // In the order of Setting. Columns: id, key, kind, low, high, default, text
 // default, reset; option, value, names, help, off option, off help; window
 // label, tooltip; dialog label, dialog choices.
-const SettingDescriptor kSettings[kSettingCount] = {
+const SettingDescriptor kSettings[] = {
     {Setting::NumCars, "NumCars", SettingKind::Number, 0, 5, 5, nullptr, true,
      "cars", "N", nullptr, "number of cars", nullptr, nullptr,
      "Number of cars", "How many cars drive at once (none to five)",
@@ -117,6 +117,7 @@ const SettingDescriptor kSettings[kSettingCount] = {
      "Your car folder", "The folder of your own car types (.car files), besides the bundled ones",
      nullptr, nullptr},
 };
+static_assert(sizeof kSettings / sizeof kSettings[0] == kSettingCount, "one row per Setting");
 
 // The index-th name of a '|'-separated list, into out; false past its end.
 bool NthName(const char* names, int64_t index, std::string* out)

@@ -25,8 +25,9 @@ enum class Setting {
     WebHost,
     CarSelection,
     CarFolder,
+    Count,  // not a setting: how many there are
 };
-constexpr int kSettingCount = 13;
+constexpr int kSettingCount = static_cast<int>(Setting::Count);
 
 // Where Debian and most desktops keep their wallpapers: the picture folder's default.
 constexpr const char* kDefaultPicturesFolder = "/usr/share/backgrounds/";
