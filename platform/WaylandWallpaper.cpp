@@ -353,6 +353,10 @@ WallpaperDesktop* OpenWallpaperDesktop(std::string* why)
     d->wayland.outputDone = OnOutputDone;
     d->wayland.outputGone = OnOutputGone;
     if (!ConnectWayland(&d->wayland, why)) {
+        // a WAYLAND_DISPLAY left over from another session: the X server's desktop, where there is one
+        std::string noX;
+        const char* x = std::getenv("DISPLAY");
+        if (x != nullptr && *x != '\0' && (d->x11 = OpenX11Wallpaper(&noX)) != nullptr) return d;
         delete d;
         return nullptr;
     }
