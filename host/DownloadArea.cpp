@@ -37,7 +37,13 @@ const char* CarFolderOf(const SettingsSheet& sheet)
 void CatalogueArrived(DownloadArea* area, const FetchResult& result)
 {
     CATALOGUE* const installed = area->sheet != nullptr ? area->sheet->catalogue.get() : nullptr;
-    CheckFetchedCatalogue(&area->catalogue, result, installed);
+    DownloadCatalogue& d = area->catalogue;
+    CheckFetchedCatalogue(&d, result, installed);
+    // a check that went through says what it found
+    if (!d.status.empty() || !result.ok) return;
+    if (d.numDownloads == 0) d.status = "Nothing new: every car type of the catalogue is installed.";
+    else if (d.numDownloads == 1) d.status = "1 car type you do not have yet is listed.";
+    else d.status = std::to_string(d.numDownloads) + " car types you do not have yet are listed.";
 }
 
 // A car's fetch and install, both on the worker: the check decodes every
@@ -248,6 +254,12 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
     }
     if (!d.status.empty()) ImGui::TextWrapped("%s", d.status.c_str());
     if (!d.detail.empty()) ImGui::TextDisabled("%s", d.detail.c_str());
+    // a new status (a check's count, a download's progress or result) is
+    // scrolled into view: the area sits at the bottom of the panel
+    if (d.status != area->shownStatus) {
+        area->shownStatus = d.status;
+        ImGui::SetScrollHereY(1.0f);
+    }
     ImGui::PopID();
     return installed;
 }

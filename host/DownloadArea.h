@@ -32,6 +32,7 @@ struct DownloadArea {
     std::string carName;           // the entry being downloaded
     std::string carFolder;         // the sheet's car folder as last seen: where a download goes
     SettingsSheet* sheet = nullptr;  // set while completions are delivered
+    std::string shownStatus;         // the status the panel last scrolled to
     bool installedNow = false;       // a completion installed a car type
     std::unique_ptr<JobQueue> jobs;  // last, so that it goes first: no completion outlives the area
 

@@ -8,6 +8,7 @@
 #include "host/SettingsWindow.h"
 
 #include "data/CarData.h"
+#include "host/ButtonOrder.h"
 #include "host/CarThumbnails.h"
 #include "host/DesktopCapture.h"
 #include "host/ControlTip.h"
@@ -38,6 +39,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -147,6 +149,9 @@ struct WindowState {
     CarThumbnails* thumbnails = nullptr;
     DownloadArea downloads;
     bool popupOpen = false;  // a drop-down list was open at the end of the previous frame
+    ButtonOrder buttonOrder = ButtonOrder::CancelThenSave;
+    bool screenShown = false;                 // the preview shows the screen itself (Wayland's screencopy)
+    std::optional<bool> desktopPictureFound;  // asked of the desktop once, when first needed
 };
 
 // Controls are laid out as a label on the left and the control on the right.
@@ -500,6 +505,15 @@ void DrawGroundSection(WindowState* s)
     Label(*s, DescriptorOf(Setting::BGType).label);
     Combo(s, "##ground", &c.bgType, "the screen\0the desktop's picture\0a picture from a folder\0",
           DescriptorOf(Setting::BGType).tooltip);
+    // what the preview shows in place of what it cannot show, said where it is chosen
+    if (c.bgType == 0 || c.bgType == 1) {
+        if (!s->desktopPictureFound) s->desktopPictureFound = !FindDesktopPicture(DesktopScreen{}).empty();
+        const char* const standIn = *s->desktopPictureFound ? "your desktop's picture" : "Tarvo's own picture";
+        if (c.bgType == 0 && !s->screenShown)
+            ImGui::TextDisabled("The preview shows %s in the screen's place: it has no screen of its own", standIn);
+        if (c.bgType == 1 && !*s->desktopPictureFound)
+            ImGui::TextDisabled("No desktop picture was found: the preview and the screen saver show Tarvo's own");
+    }
     ImGui::BeginDisabled(!PictureFolderEnabled(c));
     const SettingDescriptor& folder = DescriptorOf(Setting::BGPath);
     ImGui::TextUnformatted(folder.label);
@@ -537,17 +551,11 @@ void DrawMoreCarTypes(WindowState* s)
     DrawDownloadArea(&s->downloads, &s->sheet, s->store, &s->walk, open);
 }
 
+// Defaults and the web page at the left; Save and Cancel at the right, in
+// the order of the user's desktop.
 Outcome DrawButtons(WindowState* s)
 {
     Outcome outcome = Outcome::Open;
-    if (Button(s, "Save", "Store the settings and close (Enter)")) {
-        std::string error;
-        if (SaveSheet(&s->sheet, s->store, &error)) outcome = Outcome::Saved;
-        else s->message = "not saved: " + error;  // the window stays open, nothing is lost
-    }
-    ImGui::SameLine();
-    if (Button(s, "Cancel", "Close without storing anything (Escape)")) outcome = Outcome::Cancelled;
-    ImGui::SameLine();
     if (Button(s, "Defaults", "Put the controls back to their defaults; nothing is stored until Save"))
         SheetDefaults(&s->sheet);
     // without a web host there is no page to open
@@ -557,6 +565,29 @@ Outcome DrawButtons(WindowState* s)
             if (s->browserPid <= 0) s->browserPid = StartProgram({"xdg-open", s->webUrl});
             if (s->browserPid <= 0) s->message = "xdg-open could not be started";
         }
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float pair = ImGui::CalcTextSize("Save").x + ImGui::CalcTextSize("Cancel").x + style.FramePadding.x * 4.0f +
+                       style.ItemSpacing.x;
+    ImGui::SameLine(std::max(ImGui::GetContentRegionMax().x - pair, ImGui::GetCursorPosX()));
+    const auto save = [&] {
+        if (Button(s, "Save", "Store the settings and close (Enter)")) {
+            std::string error;
+            if (SaveSheet(&s->sheet, s->store, &error)) outcome = Outcome::Saved;
+            else s->message = "not saved: " + error;  // the window stays open, nothing is lost
+        }
+    };
+    const auto cancel = [&] {
+        if (Button(s, "Cancel", "Close without storing anything (Escape)")) outcome = Outcome::Cancelled;
+    };
+    if (s->buttonOrder == ButtonOrder::SaveThenCancel) {
+        save();
+        ImGui::SameLine();
+        cancel();
+    } else {
+        cancel();
+        ImGui::SameLine();
+        save();
     }
     if (!s->message.empty()) ImGui::TextColored(kWarning, "%s", s->message.c_str());
     return outcome;
@@ -647,6 +678,8 @@ std::string IconFile()
 int RunSettingsWindow(const Options& options)
 {
     auto state = std::make_unique<WindowState>();
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    state->buttonOrder = DesktopButtonOrder(desktop != nullptr ? desktop : "");
     state->downloads.webHostOverride = options.overrides.Text(Setting::WebHost);
     SettingsStore store(SettingsFilePath());
     state->store = &store;
@@ -694,6 +727,7 @@ int RunSettingsWindow(const Options& options)
     services.resourceFolder = sheet.resourceFolder;
     services.desktopPicture = PreviewDesktopPicture;
     services.desktopUser = &areaSurface;
+    state->screenShown = !screen.empty();
     if (!screen.empty()) {
         services.captureScreen = PreviewCapture;
         services.captureUser = &screen;

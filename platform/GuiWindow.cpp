@@ -4,6 +4,7 @@
 
 #include "platform/SdlVideo.h"
 
+#include "platform/DesktopScale.h"
 #include "platform/PictureCodec.h"
 #include "platform/Signals.h"
 
@@ -56,9 +57,14 @@ float ScaleFor(int display)
         const float value = std::strtof(forced, nullptr);
         if (value >= 0.5f && value <= 4.0f) return value;
     }
+    ScaleHints hints;
+    if (const char* gdk = std::getenv("GDK_SCALE")) hints.gdkScale = gdk;
+    if (const char* qt = std::getenv("QT_SCALE_FACTOR")) hints.qtScale = qt;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11") hints.xResources = XResourceText();
     float dpi = 0.0f;
-    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f)) return 1.0f;
-    return std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 3.0f);
+    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) hints.physicalDpi = dpi;
+    return DesktopScale(hints);
 }
 
 void SetIcon(SDL_Window* window, const std::string& png)

@@ -87,7 +87,7 @@ TEST_F(DownloadAreaTest, CheckThenDownloadInstallsAndTheListsFollow)
     RunFrames(5.0);
     ASSERT_EQ(area.transfer, DownloadArea::Transfer::None);
     EXPECT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
-    EXPECT_EQ(area.catalogue.status, "");
+    EXPECT_EQ(area.catalogue.status, "2 car types you do not have yet are listed.");
 
     const PreviewChoice before = PreviewFromSheet(sheet);
     ASSERT_TRUE(configureSheet_download(&area, 0));
