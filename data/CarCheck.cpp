@@ -354,6 +354,8 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
     *kept = std::make_unique<MS3D>();
     MS3D& model = **kept;
     if (!model.LoadFromFStream(stream)) {
+        // the model reader's own reason, where it has one
+        if (model.failure != nullptr) return std::string("lump 0: the model is damaged: \"") + model.failure + "\"";
         return "lump 0: the model is damaged: it ends early or refers to vertices or triangles it does not have";
     }
     check->found.push_back("lump 0: model, version " + std::to_string(version) + ", " +

@@ -91,6 +91,7 @@ uint64_t BytesLeft(std::istream* stream)
 bool Fail(MS3D* model, const char* message)
 {
     model->Cleanup();
+    model->failure = message;
     ERRORCLOSE(message);
     return false;
 }
@@ -115,6 +116,7 @@ MS3D::~MS3D()
 bool MS3D::LoadFromFStream(std::istream* stream)
 {
     Cleanup();
+    failure = nullptr;
     if (stream == nullptr) return Fail(this, "Not a valid MS3D file!");
     ModelReader in;
     in.stream = stream;

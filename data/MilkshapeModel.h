@@ -116,6 +116,7 @@ struct MS3D {
     double endTime = 0.0;
     bool blend = false;
     double blendFactor = 0.0;
+    const char* failure = nullptr;  // why the last LoadFromFStream failed, when the reader knows
 
     MS3D() = default;
     ~MS3D();

@@ -9,10 +9,13 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 const char* const kCataloguePath = "/mac/zips/tarvo/carTypes.plist";
 const char* const kNoConnectionText = "Error! Could not connect to the server!";
+const char* const kTooSlowText = "Error! The server did not answer in time.";
+const char* const kNoCatalogueText = "Error! The server has no catalogue there.";
 const char* const kNoDownloadsText = "None";
 
 namespace {
@@ -30,6 +33,21 @@ void CopyCut(char* out, size_t maxChars, const std::string& text)
 std::string Plural(int n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The answer opens, past white space, with an HTML doctype or <html>.
+bool LooksLikeWebPage(const std::vector<uint8_t>& body)
+{
+    size_t i = 0;
+    while (i < body.size() && std::isspace(body[i]) != 0) ++i;
+    for (const char* opening : {"<!doctype html", "<html"}) {
+        const size_t n = std::strlen(opening);
+        if (body.size() - i < n) continue;
+        bool same = true;
+        for (size_t k = 0; k < n && same; ++k) same = std::tolower(body[i + k]) == opening[k];
+        if (same) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -97,7 +115,7 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
 {
     // 1. the fetch
     if (!fetched.ok) {
-        d->status = kNoConnectionText;
+        d->status = fetched.tooSlow ? kTooSlowText : fetched.status >= 400 ? kNoCatalogueText : kNoConnectionText;
         d->detail = fetched.error;
         return;
     }
@@ -108,7 +126,8 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
     std::string why;
     if (!ReadCatalogueStrings(fetched.body.data(), fetched.body.size(), &strings, &notStrings, &beyond, &why)) {
         d->status = "Error! The catalogue cannot be read.";
-        d->detail = why;
+        // a web page where the catalogue should be (a host's error or login page)
+        d->detail = LooksLikeWebPage(fetched.body) ? "the server sent a web page (HTML), not a car catalogue" : why;
         return;
     }
     d->Cleanup();

@@ -15,6 +15,8 @@ struct CATALOGUE;
 // The catalogue's path on the web host, and the fixed texts of the area.
 extern const char* const kCataloguePath;        // "/mac/zips/tarvo/carTypes.plist"
 extern const char* const kNoConnectionText;     // "Error! Could not connect to the server!"
+extern const char* const kTooSlowText;          // "Error! The server did not answer in time."
+extern const char* const kNoCatalogueText;      // "Error! The server has no catalogue there."
 extern const char* const kNoDownloadsText;      // "None"
 
 // At most this many catalogue items are read: each entry takes 552 bytes, and
@@ -61,8 +63,9 @@ bool ReadCatalogueStrings(const uint8_t* bytes, size_t size, std::vector<std::st
                           size_t* beyond, std::string* error);
 
 // The check once the catalogue has been fetched (or not), step by step:
-//  1. a failed fetch shows kNoConnectionText (the reason in detail); the
-//     menu and downloadData stay as they were;
+//  1. a failed fetch shows kNoConnectionText, kTooSlowText for a server too
+//     slow, or kNoCatalogueText for an HTTP error status (the reason in
+//     detail); the menu and downloadData stay as they were;
 //  2. the text is parsed; a text that is no property list, or whose root is
 //     not an array, is reported likewise with the previous list kept;
 //     otherwise the previous entries are freed and new ones allocated;

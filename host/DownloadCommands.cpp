@@ -26,8 +26,9 @@ bool Check(const DownloadSource& source, DownloadCatalogue* d, FILE* err, std::u
 {
     const std::string url = CatalogueUrl(source.webHost);
     if (url.empty()) {
-        std::fprintf(err, "tarvo: %s (no web host: set \"WebHost\" in the settings or give --web-host URL)\n",
-                     kNoConnectionText);
+        // nothing was contacted: no word of a connection
+        std::fprintf(err, "tarvo: no web host is set, so there is no catalogue to check (set \"WebHost\" in the "
+                          "settings or give --web-host URL)\n");
         return false;
     }
     auto installed = std::make_unique<CATALOGUE>();

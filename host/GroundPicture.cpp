@@ -5,6 +5,7 @@
 #include "image/Pics.h"
 #include "image/Texture.h"
 #include "platform/RegularFile.h"
+#include "platform/Signals.h"
 #include "scene/SSMain.h"
 
 #include <cstdio>
@@ -34,24 +35,27 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
     // a picture whose decode ran out of time or memory falls back as an
     // undecodable one does, with one line saying which bound it hit
     std::string boundHit;
+    // a decode that a quit signal ended says nothing of the picture
     const auto said = [&](bool loaded) {
-        if (!boundHit.empty()) std::fprintf(stderr, "tarvo: %s; the picture is not used\n", boundHit.c_str());
+        if (!boundHit.empty() && !QuitRequested())
+            std::fprintf(stderr, "tarvo: %s; the picture is not used\n", boundHit.c_str());
         return loaded;
+    };
+    const auto unreadable = [&](const std::string& path) {
+        if (boundHit.empty() && !QuitRequested())
+            std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n", path.c_str());
     };
     const auto load = [&](const char* path, int detail) {
         return said(loadPicFile(path, texture, detail, &boundHit, request.started));
     };
     if (!request.overridePath.empty()) {
-        if (!load(request.overridePath.c_str(), request.detail) && boundHit.empty())
-            std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n",
-                         request.overridePath.c_str());
+        if (!load(request.overridePath.c_str(), request.detail)) unreadable(request.overridePath);
         return;
     }
     if (request.bgType == 1) {
         const std::string path = request.chosenFile.empty() ? GroundPictureFile(request) : request.chosenFile;
         // a failed load leaves the ground plain
-        if (!load(path.c_str(), request.detail) && boundHit.empty())
-            std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n", path.c_str());
+        if (!load(path.c_str(), request.detail)) unreadable(path);
         return;
     }
     if (request.bgType == 2 && IsRegularFile(request.bgPath.c_str(), nullptr)) {

@@ -73,8 +73,14 @@ std::string FailureText(CURLcode code, const Transfer& t, const FetchLimits& lim
     case CURLE_TOO_MANY_REDIRECTS:
         return "more than " + std::to_string(limits.maxRedirects) + " redirects";
     case CURLE_UNSUPPORTED_PROTOCOL:
+        // curl says so too for an answer without a status line or headers
+        if (std::string(detail).find("HTTP/0.9") != std::string::npos)
+            return "the server answered without an HTTP status line or headers (HTTP/0.9)";
         return std::string("an address Tarvo does not fetch (only http, https and file; a redirect only to "
                            "http or https): ") + detail;
+    case CURLE_OUT_OF_MEMORY:
+        // the one allocation a bounded fetch can be refused: an answer's header beyond curl's limit
+        return std::string("the server's answer has a header larger than Tarvo reads (") + detail + ")";
     default: break;
     }
     return detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
@@ -164,6 +170,7 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
         result.error = "stopped by a quit signal";
     } else if (code != CURLE_OK) {
         result.error = FailureText(code, t, limits, detail);
+        result.tooSlow = code == CURLE_OPERATION_TIMEDOUT;
     } else if (result.status >= 400) {
         result.error = "the server answered " + std::to_string(result.status) + " for " + result.finalUrl;
     } else if (scheme != "file" && (result.status < 200 || result.status >= 300)) {

@@ -33,6 +33,7 @@ struct FetchResult {
     std::string finalUrl;   // where the body came from, after redirects
     std::string error;      // one line when !ok
     bool cancelled = false;  // by the caller's flag or a quit signal
+    bool tooSlow = false;    // a time bound ended it: the server answered too little or too late
 };
 
 // Fetches the whole body. Only http, https and file addresses are taken, and a

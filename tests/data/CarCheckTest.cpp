@@ -45,6 +45,7 @@ struct ModelBytes {
     size_t triangle0Normal = 0;  // first normal component of triangle 0
     size_t joint3RotationY = 0;  // rest rotation y of joint 3
     size_t joint3PositionX = 0;  // position x of joint 3, an offset from joint 0
+    size_t triangle0Vertex2 = 0;  // the third vertex index of triangle 0, 16 bits
 };
 
 // Three vertices on joint 11 (and with vertices above 3, more inside the
@@ -68,7 +69,9 @@ ModelBytes HandModel(int jointCount, int vertices = 3)
     }
     m.U16(1);  // triangles: flags, indices, nine normal components, s[3], t[3], smoothing, group
     m.U16(0);
-    m.U16(0), m.U16(1), m.U16(2);
+    m.U16(0), m.U16(1);
+    out.triangle0Vertex2 = m.At();
+    m.U16(2);
     out.triangle0Normal = m.At();
     for (int k = 0; k < 3; k++) m.F32(0), m.F32(0), m.F32(1);
     for (float s : {0.0f, 1.0f, 0.0f}) m.F32(s);
@@ -175,6 +178,13 @@ std::vector<uint8_t> WithModelFloat(size_t ModelBytes::*where, float value, int 
     return HandCar(m.bytes, HandTga(24), {});
 }
 
+std::vector<uint8_t> PastTheVertices()
+{
+    ModelBytes m = HandModel(12);
+    m.bytes[m.triangle0Vertex2] = 3;  // the model has vertices 0 to 2
+    return m.bytes;
+}
+
 TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -212,6 +222,9 @@ TEST(CarCheck, DamagedCarTypesAreRefusedWithTheirReason)
         {"undecodable paint", HandCar(HandModel(12).bytes, HandTga(16), {}),
          "lump 1: TGA paint cannot be decoded: \"Invalid texture information\""},
         {"too few joints", HandCar(HandModel(11).bytes, HandTga(24), {}), "lump 0: the model has 11 joints; a car needs at least 12"},
+        // the model reader's own reason, not a guess at it
+        {"a triangle past the vertices", HandCar(PastTheVertices(), HandTga(24), {}),
+         "lump 0: the model is damaged: \"MS3D triangle refers to a vertex the model does not have\""},
         {"cut short", std::vector<uint8_t>(sound.begin(), sound.end() - 1), "size check"},
         // a paint that would keep the renderer busy for minutes: the check ends at the decode's deadline
         {"slow SVG paint", HandCar(HandModel(12).bytes, SlowSvgPaint(), {100, 1500, 3}),

@@ -130,7 +130,7 @@ TEST_F(DownloadAreaTest, AServerThatNeverAnswersHoldsNoFrameUp)
     EXPECT_LT(longest, 0.05);
     EXPECT_GE(took, 1.4);  // it was the fetch's own bound that ended it...
     EXPECT_LT(took, 3.0);  // ...and no later
-    EXPECT_EQ(area.catalogue.status, "Error! Could not connect to the server!");
+    EXPECT_EQ(area.catalogue.status, "Error! The server did not answer in time.");
     EXPECT_NE(area.catalogue.detail.find("in time"), std::string::npos) << area.catalogue.detail;
 }
 

@@ -128,6 +128,22 @@ TEST_F(DownloadCatalogueTest, ASecondCheckReplacesTheItems)
     EXPECT_EQ(d.numDownloads, 1u);
 }
 
+FetchResult HttpError(long status)
+{
+    FetchResult r;
+    r.status = status;
+    r.error = "the server answered " + std::to_string(status) + " for http://h/carTypes.plist";
+    return r;
+}
+
+FetchResult TooSlow()
+{
+    FetchResult r;
+    r.tooSlow = true;
+    r.error = "the server sent too little for 10 s";
+    return r;
+}
+
 TEST_F(DownloadCatalogueTest, AFailedFetchOrAnUnreadableCatalogueKeepsThePreviousList)
 {
     Check("(\"Truck;t.car\")", World());
@@ -138,7 +154,11 @@ TEST_F(DownloadCatalogueTest, AFailedFetchOrAnUnreadableCatalogueKeepsThePreviou
     };
     const Case cases[] = {
         {Failed(), "Error! Could not connect to the server!", "Connection refused"},
-        {Fetched("<html><body>Welcome</body></html>"), "Error! The catalogue cannot be read.", "not a text property list"},
+        {HttpError(404), "Error! The server has no catalogue there.", "the server answered 404"},
+        {TooSlow(), "Error! The server did not answer in time.", "sent too little"},
+        {Fetched("<html><body>Welcome</body></html>"), "Error! The catalogue cannot be read.",
+         "the server sent a web page (HTML), not a car catalogue"},
+        {Fetched("  <!DOCTYPE HTML><p>Sign in"), "Error! The catalogue cannot be read.", "a web page (HTML)"},
         {Fetched("{ Racer = r.car; }"), "Error! The catalogue cannot be read.", "a dictionary, not an array"},
         {Fetched("\"Racer;r.car\""), "Error! The catalogue cannot be read.", "a string, not an array"},
         {Fetched("<?xml version=\"1.0\"?><plist><array><string>a"), "Error! The catalogue cannot be read.",

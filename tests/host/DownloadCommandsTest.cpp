@@ -188,8 +188,8 @@ TEST_F(DownloadCommandsTest, ACatalogueThatCannotBeHadEndsWithStatusOne)
     };
     const Case cases[] = {
         {"http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()), "tarvo: Error! Could not connect to the server! ("},
-        {"", "(no web host: set \"WebHost\""},
-        {server.Url("/elsewhere"), "the server answered 404"},
+        {"", "tarvo: no web host is set, so there is no catalogue to check (set \"WebHost\""},
+        {server.Url("/elsewhere"), "tarvo: Error! The server has no catalogue there. (the server answered 404"},
     };
     for (const Case& c : cases) {
         DownloadSource s = source;
@@ -202,7 +202,8 @@ TEST_F(DownloadCommandsTest, ACatalogueThatCannotBeHadEndsWithStatusOne)
     Catalogue("<html>Welcome</html>");
     Printed p;
     EXPECT_EQ(ListDownloads(source, p.out, p.err), 1);
-    EXPECT_NE(p.Err().find("tarvo: Error! The catalogue cannot be read. (not a text property list"), std::string::npos)
+    EXPECT_NE(p.Err().find("tarvo: Error! The catalogue cannot be read. (the server sent a web page (HTML)"),
+              std::string::npos)
         << p.Err();
 }
 

@@ -135,6 +135,8 @@ TEST(HostileFiles, SigtermDuringASlowDecodeEndsTheRunAtOnceAndLeavesNothingBehin
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     std::printf("ended %.2f s after SIGTERM\n", took);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
+    // the quit cut the decode short: nothing is said of the picture, only of the run
+    EXPECT_EQ(Text(dir.File("stderr.txt")), "tarvo: stopped by a signal; " + dir.File("out.png") + " is not written\n");
     std::vector<std::string> settings;
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("config/tarvo")))
         settings.push_back(entry.path().filename());

@@ -73,6 +73,7 @@ TEST(WebFetch, FailuresEndWithinTheirBoundsWithAReason)
     server.Serve("/broken", "oops", 500);
     server.Redirect("/loop", "/loop");
     server.Redirect("/to-file", "file:///etc/hostname");
+    server.Redirect("/long-location", "/" + std::string(200 * 1024, 'a'));
 
     struct Case {
         const char* name;
@@ -94,6 +95,7 @@ TEST(WebFetch, FailuresEndWithinTheirBoundsWithAReason)
         {"404", server.Url("/missing"), "answered 404", 1.0},
         {"500", server.Url("/broken"), "answered 500", 1.0},
         {"another scheme", "ftp://127.0.0.1/x", "not an http, https or file address", 0.5},
+        {"a 200 KB Location", server.Url("/long-location"), "a header larger than Tarvo reads", 1.0},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -104,6 +106,7 @@ TEST(WebFetch, FailuresEndWithinTheirBoundsWithAReason)
         EXPECT_FALSE(r.error.empty()) << c.name;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;
         EXPECT_LT(took, c.within) << c.name;
+        EXPECT_EQ(r.tooSlow, std::string(c.reason) == "in time" || std::string(c.reason) == "too little") << c.name;
     }
 }
 
