@@ -2,7 +2,8 @@
 # Runs the test suite of a build folder N times (default 5) with every core
 # busy, and reports each test that did not pass every time: a test that fails
 # only on a loaded machine is a fault of ours. Also lists anything the runs
-# left in their temporary folder.
+# left in their temporary folder. The logs of runs with a failure are kept
+# in BUILD_FOLDER/flake-check/.
 # Usage: scripts/flake-check.sh [BUILD_FOLDER (default build)] [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ for _ in $(seq "$cores"); do
   load+=("$!")
 done
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tarvo-flake-XXXXXX")"
+rm -rf "$build/flake-check"
 trap 'kill "${load[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/tmp"
 chmod 755 "$scratch"
@@ -25,8 +27,12 @@ chmod 1777 "$scratch/tmp"  # as /tmp: some tests run programs as an unprivileged
 
 declare -A failures=()
 for run in $(seq "$runs"); do
-  TMPDIR="$scratch/tmp" ctest --test-dir "$build" -j "$cores" >"$scratch/run-$run.log" 2>&1 || true
+  TMPDIR="$scratch/tmp" ctest --test-dir "$build" -j "$cores" --output-on-failure >"$scratch/run-$run.log" 2>&1 || true
   summary="$(grep -E 'tests passed' "$scratch/run-$run.log" || echo 'no summary')"
+  if ! grep -q '100% tests passed' "$scratch/run-$run.log"; then
+    mkdir -p "$build/flake-check"
+    cp "$scratch/run-$run.log" "$build/flake-check/run-$run.log"
+  fi
   echo "flake-check: run $run of $runs: $summary"
   while read -r name; do
     [ -n "$name" ] && failures["$name"]=$(( ${failures["$name"]:-0} + 1 ))

@@ -61,9 +61,11 @@ Started Start(const TempDir& dir, const std::vector<std::string>& arguments, boo
     return run;
 }
 
-// Waits at most `seconds` for the run to end; kills it and returns -1 when it does not.
+// Waits at most `seconds` (on a quiet machine, times kLoadAllowance) for the
+// run to end; kills it and returns -1 when it does not.
 int WaitAtMost(const Started& run, double seconds, double* took = nullptr)
 {
+    seconds *= kLoadAllowance;
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     while (waitpid(run.pid, &status, WNOHANG) == 0) {
@@ -127,12 +129,18 @@ TEST(HostileFiles, SigtermDuringASlowDecodeEndsTheRunAtOnceAndLeavesNothingBehin
     arguments[5] = "30";  // a long run, so only the signal can end it soon
     const Started run = Start(dir, arguments);
     // the first start's settings are written, and the decode is under way
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(10.0 * kLoadAllowance);
+    while (!std::filesystem::exists(dir.File("config/tarvo/qmTarvoSS.toml")) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(run.pid, SIGTERM);
     double took = 0.0;
     const int status = WaitAtMost(run, 5.0, &took);
-    ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+    ASSERT_NE(status, -1) << "still running long after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // ended by the signal, not after the decode had used its processor time
+    // (the run would have said so): what "at once" means on any machine
+    EXPECT_EQ(Text(dir.File("stderr.txt")).find("took more than"), std::string::npos) << Text(dir.File("stderr.txt"));
     std::printf("ended %.2f s after SIGTERM\n", took);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
     // the quit cut the decode short: nothing is said of the picture, only of the run

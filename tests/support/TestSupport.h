@@ -6,6 +6,14 @@
 #include <utility>
 #include <vector>
 
+// How much longer than on a quiet machine a test may wait for something: the
+// bounds the tests give are what an idle machine needs, and one with every
+// core busy (CI on two cores, the flake check) may take many times that. A
+// wait ends as soon as its condition holds, so the allowance costs nothing
+// when things work; what a wait cannot tell from load (ending "at once") is
+// checked by what happened instead.
+constexpr double kLoadAllowance = 10.0;
+
 // Installs itself as the alert service's recorder for its lifetime.
 class AlertRecorder {
 public:

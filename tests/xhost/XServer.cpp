@@ -277,7 +277,7 @@ int ChildProcess::Wait(double seconds)
     std::getline(wchan, where);
     kill(pid, SIGKILL);
     Reap(0);
-    output += "\n[still running after " + std::to_string(seconds) + " s, waiting in " + where + "]\n";
+    output += "\n[still running after " + std::to_string(seconds * kLoadAllowance) + " s, waiting in " + where + "]\n";
     return -1;
 }
 

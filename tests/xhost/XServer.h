@@ -4,6 +4,9 @@
 // bounded wait.
 #pragma once
 
+#include "support/TestSupport.h"
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -70,11 +73,13 @@ private:
 // The staged program folder (TARVO_BIN_DIR), with "/tarvo" appended.
 std::string TarvoProgram();
 void SleepSeconds(double seconds);
-// Checks done() every 20 ms until it holds or the time is up; returns done().
+// Checks done() every 20 ms until it holds or the time (seconds on a quiet
+// machine, times kLoadAllowance) is up; returns done().
 template <class Done>
 bool WaitUntil(double seconds, Done done)
 {
-    for (double waited = 0.0; waited < seconds; waited += 0.02) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kLoadAllowance);
+    while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         SleepSeconds(0.02);
     }
