@@ -129,6 +129,12 @@ void JobQueue::Cancel(uint64_t id)
     }
 }
 
+bool JobQueue::Idle() const
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->workers == 0;
+}
+
 bool JobQueue::Busy() const
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);

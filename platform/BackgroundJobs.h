@@ -28,6 +28,9 @@ public:
     void Cancel(uint64_t id);
     // A job posted and neither delivered nor cancelled yet.
     bool Busy() const;
+    // No worker is running a job, not even a cancelled one still at work
+    // (which Busy no longer counts): what it writes is written.
+    bool Idle() const;
     // Runs the completions of the jobs that finished since the last call and
     // returns how many ran. Allocates nothing when nothing has finished.
     int DeliverFinished();

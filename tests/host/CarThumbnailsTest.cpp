@@ -67,6 +67,18 @@ protected:
         return painted;
     }
 
+    // The cache is written on a worker, which neither a queue going away nor
+    // a cancel waits for: a write still under way would put its file into
+    // the folder while the folder is removed.
+    void TearDown() override
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(5.0 * kLoadAllowance);
+        while (!jobs.Idle() && std::chrono::steady_clock::now() < giveUp) {
+            jobs.DeliverFinished();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     TempDir dir;
     JobQueue jobs;
 };
