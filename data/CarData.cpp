@@ -138,9 +138,7 @@ CARINFO::CARINFO() : folder{}, fileName{}, name{} {}
 
 CARINFO::~CARINFO()
 {
-    if (shared == nullptr) delete data;
-    shared.reset();
-    data = nullptr;
+    data.reset();
     loaded = false;
 }
 
@@ -174,7 +172,7 @@ bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<Decoded
     refusal.clear();
     warning = check.warning.empty() ? std::string() : check.label + ": " + check.warning;
 
-    data = new (std::nothrow) CARDATA;
+    data.reset(new (std::nothrow) CARDATA);
     if (data == nullptr) {
         ERRORCLOSE("Unable to allocate memory!");
         return false;
@@ -184,8 +182,7 @@ bool CARINFO::LoadData(char* folderPath, float carScale, std::shared_ptr<Decoded
     const bool ok = DecodeCarType(&checked, carScale, decoded.get()) && data->Build(decoded.get(), keep);
     if (ok && keep) *keepDecoded = decoded;
     if (!ok) {
-        delete data;
-        data = nullptr;
+        data.reset();
         return false;
     }
     loaded = true;

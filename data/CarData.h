@@ -65,10 +65,9 @@ struct CARINFO {
     char folder[16384];
     char fileName[16384];
     char name[40];
-    CARDATA* data = nullptr;  // owned, or held through shared; null until loaded
-    // Set when the type is shared with the catalogues of other views: data
-    // then belongs to this and goes with its last holder.
-    std::shared_ptr<CARDATA> shared;
+    // The loaded type, null until loaded; held with the catalogues of other
+    // views that share it, and released by its last holder.
+    std::shared_ptr<CARDATA> data;
     // The type as read from the file, kept while the views of contexts that
     // share no objects with this one may still build theirs from it.
     std::shared_ptr<DecodedCarType> decoded;

@@ -441,7 +441,7 @@ bool RenderSheet(const std::vector<CarPath>& files, const std::string& outPng, i
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (int i = 0; i < n; i++) {
                 ONECAR car;
-                if (!PoseCar(cells[i].type->info->data, cells[i].paint, &car)) continue;
+                if (!PoseCar(cells[i].type->info->data.get(), cells[i].paint, &car)) continue;
                 const Bounds bounds = MeasureCar(&car, width, height, &feedback);
                 const int column = i % columns;
                 const int row = i / columns;

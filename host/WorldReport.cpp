@@ -42,7 +42,7 @@ Json Vector(VECTOR3D v) { return Json::array({Number(v.x), Number(v.y), Number(v
 Json TypeName(const MAINCLASS& world, const CARDATA* type)
 {
     for (int e = 0; type != nullptr && world.dataList != nullptr && e < world.numData; ++e) {
-        if (world.dataList[e].data == type) return world.dataList[e].name;
+        if (world.dataList[e].data.get() == type) return world.dataList[e].name;
     }
     return nullptr;
 }

@@ -161,7 +161,7 @@ bool GiveCarType(MAINCLASS* w, ONECAR* car)
         if (k < 0) return false;
         entry = &w->dataList[k];
     }
-    CARDATA* const type = entry->data;
+    CARDATA* const type = entry->data.get();
     if (!car->CopyFrom(type->model)) return false;
     car->carData = type;
     car->model->texID = type->textures[rand() % type->numTextures].texID;

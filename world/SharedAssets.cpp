@@ -48,8 +48,7 @@ bool MAINCLASS::LoadType(CARINFO* entry)
     const std::string path = std::string(entry->folder) + entry->fileName;
     const std::string key = AssetKey("car", shareGroup, path, scale);
     if (std::shared_ptr<CARDATA> type = shelf->Find<CARDATA>(key)) {
-        entry->shared = type;
-        entry->data = type.get();
+        entry->data = type;
         entry->refusal.clear();
         entry->loaded = true;
         return true;
@@ -68,14 +67,13 @@ bool MAINCLASS::LoadType(CARINFO* entry)
             // another view read it: only this group's upload is left
             std::unique_ptr<CARDATA> type(new (std::nothrow) CARDATA);
             if (type == nullptr || !type->Build(decoded.get(), true)) return false;
-            entry->data = type.release();
+            entry->data = std::move(type);
             entry->refusal.clear();
             entry->loaded = true;
         }
         entry->decoded = decoded;
     }
-    entry->shared.reset(entry->data);
-    shelf->Put(key, entry->shared);
+    shelf->Put(key, entry->data);
     return true;
 }
 

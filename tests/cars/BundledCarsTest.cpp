@@ -107,7 +107,7 @@ std::unique_ptr<ONECAR> CarOf(CARINFO* info)
 {
     auto car = std::make_unique<ONECAR>();
     car->CopyFrom(info->data->model);
-    car->carData = info->data;
+    car->carData = info->data.get();
     car->mass = car->inertia = static_cast<float>(info->data->mass);
     car->state = 0;
     car->model->UpdateSkeleton();
@@ -159,7 +159,7 @@ TEST_P(BundledCars, EightOrMoreTypesLoadWithTheirPaintsAndDistinctHandling)
     std::set<std::vector<int>> handling;
     bool noTilt = false, lowTilt = false;
     for (size_t i = 0; i < files.size(); ++i) {
-        const CARDATA* d = types[i]->data;
+        const CARDATA* d = types[i]->data.get();
         SCOPED_TRACE(files[i]);
         EXPECT_GE(d->numTextures, 4);
         for (int t = 0; t < d->numTextures; ++t) EXPECT_NE(d->textures[t].texID, 0u) << "paint " << t;
@@ -438,7 +438,7 @@ TEST_P(BundledCars, FromAboveEachCarShowsItsOutsideInEveryPaint)
     for (size_t i = 0; i < types.size(); ++i) {
         SCOPED_TRACE(files[i]);
         std::unique_ptr<ONECAR> car = CarOf(types[i].get());
-        const CARDATA* d = types[i]->data;
+        const CARDATA* d = types[i]->data.get();
         std::vector<std::vector<unsigned char>> looks;
         for (int t = 0; t < d->numTextures; ++t) {
             car->model->texID = d->textures[t].texID;
@@ -471,7 +471,7 @@ TEST_P(BundledCars, EveryPaintKeepsTheSharedLayout)
     const int shared[3][4] = {{130, 34, 190, 62}, {194, 34, 254, 62}, {10, 2, 70, 30}};
     for (size_t i = 0; i < types.size(); ++i) {
         SCOPED_TRACE(files[i]);
-        const CARDATA* d = types[i]->data;
+        const CARDATA* d = types[i]->data.get();
         std::vector<std::vector<unsigned char>> paints;
         for (int t = 0; t < d->numTextures; ++t) {
             GLint w = 0, h = 0;
@@ -519,8 +519,8 @@ TEST_F(ReimportedCars, MatchTheShippedTypesInShapeParametersAndPaints)
         ASSERT_TRUE(shipped->loaded);
         ASSERT_TRUE(again->loaded);
         EXPECT_STREQ(again->name, shipped->name);
-        const CARDATA* a = shipped->data;
-        const CARDATA* b = again->data;
+        const CARDATA* a = shipped->data.get();
+        const CARDATA* b = again->data.get();
         const std::vector<int> before = {a->mass, a->maxThrottle, a->maxSteer, a->steerSpeed, static_cast<int>(a->flags)};
         const std::vector<int> after = {b->mass, b->maxThrottle, b->maxSteer, b->steerSpeed, static_cast<int>(b->flags)};
         EXPECT_EQ(after, before);

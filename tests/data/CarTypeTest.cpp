@@ -93,7 +93,7 @@ TEST_F(CarType, GoodFileLoadsPaintsModelAndParameters)
     CARINFO entry;
     ASSERT_TRUE(Load(&entry, "good.car", 0.5f));
     ASSERT_TRUE(entry.loaded);
-    const CARDATA* const type = entry.data;
+    const CARDATA* const type = entry.data.get();
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->flags, 8u);
     EXPECT_EQ(type->maxThrottle, 120);
@@ -132,7 +132,7 @@ TEST_F(CarType, GoodFileLoadsPaintsModelAndParameters)
     // Loaded once: a second call reads nothing, even with the file gone.
     std::remove(dir.File("good.car").c_str());
     EXPECT_TRUE(Load(&entry, "good.car"));
-    EXPECT_EQ(entry.data, type);
+    EXPECT_EQ(entry.data.get(), type);
 }
 
 TEST_F(CarType, RefusedFilesLeaveTheEntryUnloaded)

@@ -213,7 +213,7 @@ void ExpectItDrives(const TempDir& dir, const std::vector<uint8_t>& bytes)
     ASSERT_TRUE(info->LoadData(info->folder, 0.5f));
     ONECAR car;
     car.CopyFrom(info->data->model);
-    car.carData = info->data;
+    car.carData = info->data.get();
     car.mass = car.inertia = static_cast<float>(info->data->mass);
     car.state = 0;
     car.velocity.z = 3.0f;

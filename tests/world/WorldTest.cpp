@@ -110,7 +110,7 @@ protected:
         std::set<std::string> names;
         for (int i = 0; i < world->numCars; ++i) {
             for (int e = 0; e < world->numData; ++e) {
-                if (world->dataList[e].data == world->cars[i].carData) names.insert(world->dataList[e].fileName);
+                if (world->dataList[e].data.get() == world->cars[i].carData) names.insert(world->dataList[e].fileName);
             }
         }
         return names;
@@ -179,7 +179,7 @@ TEST_F(WorldTest, CarsOfOneTypeShareItButEachHasItsOwnInstance)
     ASSERT_TRUE(world->Setup(settings.get()));
     EXPECT_FLOAT_EQ(world->carScale, 0.5f);
     ASSERT_EQ(world->numData, 1);
-    const CARDATA* const type = world->dataList[0].data;
+    const CARDATA* const type = world->dataList[0].data.get();
     ASSERT_NE(type, nullptr);
     ASSERT_EQ(type->numTextures, 3);
     std::set<const ONEMODEL*> instances;
