@@ -7,6 +7,7 @@
 #include "XServer.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ public:
     int Command(const std::vector<std::string>& args);
     // grim's picture of one output (or of all, for ""); false when grim fails.
     bool Picture(const std::string& output, OutputPicture* picture);
+    bool Running() { return sway_.Running(); }
+
+    // Checks done() every 20 ms until it holds, the time is up on the clock
+    // (each look takes a grim of its own, which a loaded machine runs
+    // slowly), or sway has ended; returns done().
+    template <class Done>
+    bool WaitFor(double seconds, Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline || !Running()) return done();
+            SleepSeconds(0.02);
+        }
+        return true;
+    }
 
     std::string error;
 

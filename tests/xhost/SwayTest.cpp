@@ -59,17 +59,18 @@ protected:
     OutputPicture Picture(const std::string& output)
     {
         OutputPicture picture;
-        EXPECT_TRUE(sway.Picture(output, &picture)) << "grim could not read " << output;
+        EXPECT_TRUE(sway.Picture(output, &picture))
+            << "grim could not read " << output << (sway.Running() ? "" : ": sway has ended");
         return picture;
     }
 
     // Tarvo covers the output where it showed the desktop, and its picture moves.
     void ExpectDrawing(ChildProcess* tarvo, const std::string& output, const OutputPicture& desktop)
     {
-        EXPECT_TRUE(WaitUntil(30.0, [&] { return ShareChanged(desktop, Picture(output)) > 0.6; }))
+        EXPECT_TRUE(sway.WaitFor(30.0, [&] { return ShareChanged(desktop, Picture(output)) > 0.6; }))
             << output << " still shows the desktop: " << ShareChanged(desktop, Picture(output));
         const OutputPicture one = Picture(output);
-        EXPECT_TRUE(WaitUntil(10.0, [&] { return ShareChanged(one, Picture(output)) > 0.0; }))
+        EXPECT_TRUE(sway.WaitFor(10.0, [&] { return ShareChanged(one, Picture(output)) > 0.0; }))
             << "the picture on " << output << " did not move";
         ASSERT_TRUE(tarvo->Running()) << tarvo->output;
     }
@@ -92,7 +93,7 @@ TEST_F(Sway, WallpaperCoversEveryOutputAndEndsBySigterm)
         ASSERT_EQ(sway.Command({"create_output"}), 0);
         ASSERT_EQ(sway.Command({"output", "HEADLESS-2", "resolution", "320x240", "scale", "2"}), 0);
         OutputPicture second;
-        ASSERT_TRUE(WaitUntil(10.0, [&] { return sway.Picture("HEADLESS-2", &second); }));
+        ASSERT_TRUE(sway.WaitFor(10.0, [&] { return sway.Picture("HEADLESS-2", &second); }));
         EXPECT_EQ(second.width, 320);
         ExpectDrawing(&tarvo, "HEADLESS-2", OutputPicture{second.width, second.height,
                                                           std::vector<uint32_t>(second.pixels.size(), 0)});
@@ -122,7 +123,7 @@ TEST_F(Sway, WallpaperUnderAFullScreenWindowCostsNothingAndComesBack)
     ASSERT_TRUE(window.Start({"/usr/bin/weston-flower"}, sway.ClientEnvironment()));
     // the flower on white is not the scene: wait until it shows
     const OutputPicture scene = Picture("HEADLESS-1");
-    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareChanged(scene, Picture("HEADLESS-1")) > 0.9; }));
+    ASSERT_TRUE(sway.WaitFor(20.0, [&] { return ShareChanged(scene, Picture("HEADLESS-1")) > 0.9; }));
     SleepSeconds(0.5);  // a frame asked for before the window came may still be drawn
     const double before = CpuSeconds(tarvo.pid);
     SleepSeconds(2.0);
@@ -145,7 +146,7 @@ TEST_F(Sway, FullscreenWithTheScreenAsGroundDrivesOverWhatTheScreenShowed)
 {
     if (access("/usr/bin/swaybg", X_OK) != 0) GTEST_SKIP() << "swaybg is not installed";
     StartSway("output HEADLESS-1 resolution 480x360 bg #3366CC solid_color\n");
-    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+    ASSERT_TRUE(sway.WaitFor(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
         << "swaybg did not paint the desktop";
     const OutputPicture desktop = Picture("HEADLESS-1");
     struct Case {
@@ -159,13 +160,14 @@ TEST_F(Sway, FullscreenWithTheScreenAsGroundDrivesOverWhatTheScreenShowed)
         // cars over the ground: the picture moves
         const auto moving = [&] {
             const OutputPicture one = Picture("HEADLESS-1");
-            return ShareChanged(desktop, one) > 0.0 && WaitUntil(5.0, [&] { return ShareChanged(one, Picture("HEADLESS-1")) > 0.0; });
+            return ShareChanged(desktop, one) > 0.0 &&
+                   sway.WaitFor(5.0, [&] { return ShareChanged(one, Picture("HEADLESS-1")) > 0.0; });
         };
-        ASSERT_TRUE(WaitUntil(30.0, moving)) << tarvo.output;
+        ASSERT_TRUE(sway.WaitFor(30.0, moving)) << tarvo.output;
         // the scene may fade in from black, and the desktop's picture is read while it runs
         const auto screenShown = [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; };
         if (c.screenShown) {
-            EXPECT_TRUE(WaitUntil(20.0, screenShown)) << "the ground is not the screen's colour";
+            EXPECT_TRUE(sway.WaitFor(20.0, screenShown)) << "the ground is not the screen's colour";
         } else {
             SleepSeconds(1.0);
             EXPECT_FALSE(screenShown()) << "the desktop picture came out in the screen's colour";
@@ -182,20 +184,20 @@ TEST_F(Sway, WallpaperWithTheScreenAsGroundShowsTheDesktopItCovers)
     StartSway("output HEADLESS-1 resolution 480x360\n");
     ChildProcess swaybg;
     ASSERT_TRUE(swaybg.Start({"/usr/bin/swaybg", "-c", "#3366CC"}, sway.ClientEnvironment()));
-    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+    ASSERT_TRUE(sway.WaitFor(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
         << "swaybg did not paint the desktop";
     ChildProcess tarvo;
     ASSERT_TRUE(StartTarvo(&tarvo, {"--wallpaper", "--ground", "capture", "--no-sky"}));
     // sway stacks the newer background surface under the older one: the
     // wallpaper shows once swaybg is gone, after Tarvo has read the screen
-    ASSERT_TRUE(WaitUntil(30.0, [&] { return tarvo.OutputSoFar().find("wlr-screencopy") != std::string::npos; }))
+    ASSERT_TRUE(sway.WaitFor(30.0, [&] { return tarvo.OutputSoFar().find("wlr-screencopy") != std::string::npos; }))
         << tarvo.OutputSoFar();
     swaybg.Signal(SIGTERM);
     swaybg.Wait(5.0);
     const OutputPicture black(OutputPicture{480, 360, std::vector<uint32_t>(480 * 360, 0)});
     ExpectDrawing(&tarvo, "HEADLESS-1", black);
     // the scene may fade in from black
-    EXPECT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; }))
+    EXPECT_TRUE(sway.WaitFor(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.5; }))
         << "the ground is not the screen's colour";
     tarvo.Signal(SIGTERM);
     EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
@@ -205,7 +207,7 @@ TEST_F(Sway, SettingsPreviewWithTheScreenAsGroundShowsWhatTheScreenShowed)
 {
     if (access("/usr/bin/swaybg", X_OK) != 0) GTEST_SKIP() << "swaybg is not installed";
     StartSway("output HEADLESS-1 resolution 1280x800 bg #3366CC solid_color\n");
-    ASSERT_TRUE(WaitUntil(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
+    ASSERT_TRUE(sway.WaitFor(20.0, [&] { return ShareOfColour(Picture("HEADLESS-1"), kDesktopColour) > 0.99; }))
         << "swaybg did not paint the desktop";
     ChildProcess tarvo;
     ASSERT_TRUE(StartTarvo(&tarvo, {"--configure"}));  // the stored ground is the screen, by default
@@ -215,7 +217,7 @@ TEST_F(Sway, SettingsPreviewWithTheScreenAsGroundShowsWhatTheScreenShowed)
         const double share = ShareOfColour(Picture("HEADLESS-1"), kDesktopColour);
         return share > 0.3 && share < 0.9;
     };
-    EXPECT_TRUE(WaitUntil(30.0, previewShowsTheScreen))
+    EXPECT_TRUE(sway.WaitFor(30.0, previewShowsTheScreen))
         << "share of the screen's colour: " << ShareOfColour(Picture("HEADLESS-1"), kDesktopColour);
     tarvo.Signal(SIGTERM);
     EXPECT_EQ(tarvo.Wait(10.0), 128 + SIGTERM) << tarvo.output;
