@@ -15,6 +15,7 @@
 #include "host/DesktopPicture.h"
 #include "host/DownloadArea.h"
 #include "host/FocusWalk.h"
+#include "host/FullScreenPreview.h"
 #include "host/GuiFocus.h"
 #include "host/FolderChooser.h"
 #include "host/FrameRate.h"
@@ -150,6 +151,7 @@ struct WindowState {
     DownloadArea downloads;
     bool popupOpen = false;  // a drop-down list was open at the end of the previous frame
     ButtonOrder buttonOrder = ButtonOrder::CancelThenSave;
+    FullScreenPreview fullScreen;
     bool screenShown = false;                 // the preview shows the screen itself (Wayland's screencopy)
     std::optional<bool> desktopPictureFound;  // asked of the desktop once, when first needed
 };
@@ -558,6 +560,14 @@ Outcome DrawButtons(WindowState* s)
     Outcome outcome = Outcome::Open;
     if (Button(s, "Defaults", "Put the controls back to their defaults; nothing is stored until Save"))
         SheetDefaults(&s->sheet);
+    ImGui::SameLine();
+    if (Button(s, "Preview full screen",
+               "Run the screen saver full screen as the controls are now, before Save; a key, a click or moving "
+               "the pointer ends it")) {
+        std::string error;
+        if (!StartFullScreenPreview(&s->fullScreen, &s->sheet, ExecutableFolder() + "/tarvo", &error))
+            s->message = "no full-screen preview: " + error;
+    }
     // without a web host there is no page to open
     if (!s->webUrl.empty()) {
         ImGui::SameLine();
@@ -777,8 +787,10 @@ int RunSettingsWindow(const Options& options)
         thumbnailsLeft = thumbnails->Step();
         busy = animating || thumbnailsLeft || jobs->Busy();
         if (state->browserPid > 0 && ProgramEnded(state->browserPid)) state->browserPid = -1;
+        FullScreenPreviewRunning(&state->fullScreen);  // an ended one leaves no folder behind
     }
     // closing the window, SIGTERM and Escape all end as Cancel: nothing more is stored
+    EndFullScreenPreview(&state->fullScreen);
     area.window.MakeCurrent();
     preview.reset();  // while the window's context is still there
     thumbnails.reset();

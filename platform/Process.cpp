@@ -122,3 +122,17 @@ bool ProgramEnded(int pid)
     const pid_t done = waitpid(pid, &status, WNOHANG);
     return done == pid || (done < 0 && errno != EINTR);
 }
+
+void EndProgram(int pid, int waitMs)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int waited = 0; waited < waitMs; waited += 10) {
+        if (ProgramEnded(pid)) return;
+        poll(nullptr, 0, 10);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}

@@ -19,3 +19,6 @@ bool RunAndCapture(const std::vector<std::string>& argv, int timeoutMs, size_t m
 int StartProgram(const std::vector<std::string>& argv);
 // True once the started program has ended; it is then reaped.
 bool ProgramEnded(int pid);
+// Asks a started program to end (SIGTERM), waits up to waitMs for it, then
+// kills it; it is reaped either way.
+void EndProgram(int pid, int waitMs);
