@@ -258,6 +258,19 @@ int main(int argc, char** argv)
         ok &= Put(root / "cardata", "jpeg.car",
                   WriteCarFile(car, {{carModel, 0, 0}, {Bytes(jpeg.begin(), jpeg.end()), 3, 2}}));
     }
+    // cars against their paint budget: 65 paint lumps sharing one small TGA,
+    // and 16 sharing the header of an 8192 x 8192 run-length TGA (refused
+    // from the header alone; libFuzzer's length bound follows the largest seed)
+    {
+        const std::vector<uint8_t> carModel = CarModelBytes();
+        std::vector<LumpOut> many = {{carModel, 0, 0}};
+        for (int i = 0; i < 65; ++i) many.push_back({Tga(2, 2, 24, false), 1, 0});
+        ok &= Put(root / "cardata", "many-paints.car", WriteCarFile(car, many));
+        std::vector<uint8_t> huge = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 24, 0, 0xFF, 1, 2, 3};
+        std::vector<LumpOut> sixteen = {{carModel, 0, 0}};
+        for (int i = 0; i < 16; ++i) sixteen.push_back({huge, 1, 0});
+        ok &= Put(root / "cardata", "huge-paints.car", WriteCarFile(car, sixteen));
+    }
     ok &= GltfSeed(root / "gltf", Tga(2, 2, 24, true));
     ok &= PlistSeeds(root);
     ok &= PutPictureAndTextSeeds(root);
