@@ -39,6 +39,23 @@ std::string XscreensaverFileText();
 // the reason, where the compositor offers no screen copy.
 bool CaptureWaylandOutputs(std::vector<CapturedScreen>* shots, std::string* why);
 
+// A screen copy's buffer as the compositor described it: a wl_shm format,
+// its size, the bytes of a row, and whether the rows run bottom first.
+struct ScreenCopyLayout {
+    uint32_t format = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;
+    bool bottomFirst = false;
+};
+// 'XB24' and 'AB24' in wl_shm's numbering; its own 0 and 1 are ARGB and XRGB.
+constexpr uint32_t kXbgr8888 = 0x34324258, kAbgr8888 = 0x34324241;
+// The 32-bit formats a screen copy is read in: XRGB, ARGB, XBGR, ABGR 8888.
+bool ScreenCopyFormatRead(uint32_t format);
+// The buffer as a capture, RGBA with the bottom row first; empty for a
+// format that is not read or rows shorter than the width.
+CapturedScreen ScreenCopyToRgba(const uint8_t* bytes, const ScreenCopyLayout& layout);
+
 // The whole screen through xdg-desktop-portal's Screenshot on the session
 // bus, asked without interaction. False, with the reason, where there is no
 // portal, it refuses, or it does not answer within the deadline (a portal

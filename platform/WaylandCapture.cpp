@@ -19,8 +19,6 @@ namespace {
 // by then will not.
 constexpr double kCopyDeadline = 5.0;
 
-// 'XB24' and 'AB24': bytes R, G, B, A; wl_shm's own 0 and 1 are B, G, R, A
-constexpr uint32_t kXbgr8888 = 0x34324258, kAbgr8888 = 0x34324241;
 
 struct OutputCopy {
     wl_shm* shm = nullptr;
@@ -41,8 +39,7 @@ void OnBuffer(void* data, zwlr_screencopy_frame_v1* frame, uint32_t format, uint
 {
     auto* c = static_cast<OutputCopy*>(data);
     if (c->buffer != nullptr) return;  // the first format offered is taken
-    if (format != WL_SHM_FORMAT_XRGB8888 && format != WL_SHM_FORMAT_ARGB8888 && format != kXbgr8888 &&
-        format != kAbgr8888) {
+    if (!ScreenCopyFormatRead(format)) {
         c->failed = true;
         c->why = "the compositor copies the screen in a pixel format Tarvo does not read";
         return;
@@ -91,28 +88,17 @@ void OnBufferDone(void*, zwlr_screencopy_frame_v1*) {}
 const wlr::ScreencopyFrameListener kFrameListener = {OnBuffer, OnFlags, OnReady, OnFailed,
                                                      OnDamage, OnDmabuf, OnBufferDone};
 
-// The copy as OpenGL reads pictures: RGBA, bottom row first.
 CapturedScreen ToRgba(const OutputCopy& c)
 {
-    CapturedScreen shot;
+    ScreenCopyLayout layout;
+    layout.format = c.format;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.stride = c.stride;
+    layout.bottomFirst = (c.flags & wlr::kScreencopyYInvert) != 0;
+    CapturedScreen shot = ScreenCopyToRgba(static_cast<const uint8_t*>(c.pixels), layout);
     shot.x = c.output->x;
     shot.y = c.output->y;
-    shot.width = static_cast<int>(c.width);
-    shot.height = static_cast<int>(c.height);
-    shot.rgba.resize(static_cast<size_t>(c.width) * c.height * 4);
-    const bool redFirst = c.format == kXbgr8888 || c.format == kAbgr8888;
-    const bool bottomFirst = (c.flags & wlr::kScreencopyYInvert) != 0;
-    const auto* bytes = static_cast<const uint8_t*>(c.pixels);
-    for (uint32_t y = 0; y < c.height; ++y) {
-        const uint8_t* row = bytes + static_cast<size_t>(bottomFirst ? y : c.height - 1 - y) * c.stride;
-        uint8_t* out = &shot.rgba[static_cast<size_t>(y) * c.width * 4];
-        for (uint32_t x = 0; x < c.width; ++x, row += 4, out += 4) {
-            out[0] = redFirst ? row[0] : row[2];
-            out[1] = row[1];
-            out[2] = redFirst ? row[2] : row[0];
-            out[3] = 255;  // a screen has nothing translucent
-        }
-    }
     return shot;
 }
 
@@ -124,6 +110,36 @@ bool AllAnswered(const std::vector<OutputCopy>& copies)
 }
 
 }  // namespace
+
+bool ScreenCopyFormatRead(uint32_t format)
+{
+    return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 || format == kXbgr8888 ||
+           format == kAbgr8888;
+}
+
+CapturedScreen ScreenCopyToRgba(const uint8_t* bytes, const ScreenCopyLayout& layout)
+{
+    CapturedScreen shot;
+    if (!ScreenCopyFormatRead(layout.format) || layout.stride < layout.width * 4) return shot;
+    shot.width = static_cast<int>(layout.width);
+    shot.height = static_cast<int>(layout.height);
+    shot.rgba.resize(static_cast<size_t>(layout.width) * layout.height * 4);
+    // wl_shm's formats name a 32-bit word, little-endian in memory: B, G, R, X
+    // for XRGB, R, G, B, X for XBGR
+    const bool redFirst = layout.format == kXbgr8888 || layout.format == kAbgr8888;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        const uint8_t* row =
+            bytes + static_cast<size_t>(layout.bottomFirst ? y : layout.height - 1 - y) * layout.stride;
+        uint8_t* out = &shot.rgba[static_cast<size_t>(y) * layout.width * 4];
+        for (uint32_t x = 0; x < layout.width; ++x, row += 4, out += 4) {
+            out[0] = redFirst ? row[0] : row[2];
+            out[1] = row[1];
+            out[2] = redFirst ? row[2] : row[0];
+            out[3] = 255;  // a screen has nothing translucent
+        }
+    }
+    return shot;
+}
 
 bool CaptureWaylandOutputs(std::vector<CapturedScreen>* shots, std::string* why)
 {
