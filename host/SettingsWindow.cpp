@@ -511,10 +511,12 @@ void DrawGroundSection(WindowState* s)
     if (c.bgType == 0 || c.bgType == 1) {
         if (!s->desktopPictureFound) s->desktopPictureFound = !FindDesktopPicture(DesktopScreen{}).empty();
         const char* const standIn = *s->desktopPictureFound ? "your desktop's picture" : "Tarvo's own picture";
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
         if (c.bgType == 0 && !s->screenShown)
-            ImGui::TextDisabled("The preview shows %s in the screen's place: it has no screen of its own", standIn);
+            ImGui::TextWrapped("The preview shows %s in the screen's place: it has no screen of its own", standIn);
         if (c.bgType == 1 && !*s->desktopPictureFound)
-            ImGui::TextDisabled("No desktop picture was found: the preview and the screen saver show Tarvo's own");
+            ImGui::TextWrapped("No desktop picture was found: the preview and the screen saver show Tarvo's own");
+        ImGui::PopStyleColor();
     }
     ImGui::BeginDisabled(!PictureFolderEnabled(c));
     const SettingDescriptor& folder = DescriptorOf(Setting::BGPath);
@@ -707,6 +709,10 @@ int RunSettingsWindow(const Options& options)
     request.windowClass = kWindowClass;
     request.iconPng = IconFile();
     request.fontFile = kFontFile;
+    // the names and folders shown, in whatever script they are written
+    for (int e = 0; sheet.catalogue != nullptr && e < sheet.rowCount; ++e)
+        request.shownText += std::string(sheet.catalogue->dataList[e].name) + sheet.catalogue->dataList[e].fileName;
+    request.shownText += std::string(sheet.controls.carFolder) + sheet.controls.bgPath;
     std::vector<CapturedScreen> screen;
     std::string noScreen;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

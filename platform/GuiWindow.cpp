@@ -5,6 +5,7 @@
 #include "platform/SdlVideo.h"
 
 #include "platform/DesktopScale.h"
+#include "platform/GuiFonts.h"
 #include "platform/PictureCodec.h"
 #include "platform/Signals.h"
 
@@ -34,6 +35,7 @@ struct GuiWindow {
     // over a frame later, as ImGui sees keys only as held or not once a frame.
     std::vector<SDL_Event> deferred;
     int holdFrames = 0;
+    FontRanges fontRanges;  // the atlas reads its glyph ranges from here
 };
 
 namespace {
@@ -76,12 +78,6 @@ void SetIcon(SDL_Window* window, const std::string& png)
     if (icon == nullptr) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
-}
-
-bool IsFile(const std::string& path)
-{
-    struct stat info = {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -133,8 +129,8 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().ScaleAllSizes(w->scale);
-    if (!IsFile(request.fontFile) ||
-        io.Fonts->AddFontFromFileTTF(request.fontFile.c_str(), std::round(request.fontSize * w->scale)) == nullptr) {
+    if (!AddFontsForText(io.Fonts, request.fontFile, std::round(request.fontSize * w->scale), request.shownText,
+                         &w->fontRanges)) {
         ImFontConfig config;
         config.SizePixels = std::round(13.0f * w->scale);
         io.Fonts->AddFontDefault(&config);

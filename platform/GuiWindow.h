@@ -16,6 +16,7 @@ struct GuiWindowRequest {
     const char* windowClass = nullptr;  // WM_CLASS, matched by a desktop entry's StartupWMClass
     std::string iconPng;     // the window's icon; none when empty or unreadable
     std::string fontFile;    // a TrueType font for the controls; ImGui's own when empty or unreadable
+    std::string shownText;   // UTF-8 the window will show beyond its own words (names, folders): its glyphs are loaded
     float fontSize = 15.0f;  // pixels at scale 1
 };
 

@@ -24,8 +24,9 @@ BUILD_AND_RUN=(
   libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   # the download catalogue: HTTP(S) fetches and the XML and binary property lists
   libcurl4-openssl-dev libplist-dev
-  # generated resources: text from a Debian font
-  libstb-dev fonts-dejavu-core
+  # generated resources: text from a Debian font; the settings window finds
+  # the fonts for names in other scripts through fontconfig
+  libstb-dev fonts-dejavu-core libfontconfig-dev
   # glTF 2.0 models read and written by tarvo-pack import and export; the
   # other model formats tarvo-pack import reads (OBJ, FBX, DAE, 3DS, PLY...)
   libtinygltf-dev libassimp-dev

@@ -1,0 +1,38 @@
+// The settings window's fonts for the text it will show: its own font with
+// the glyph ranges that text needs, and for the characters that font lacks
+// (Japanese car names, say) the system's fonts that fontconfig finds
+// covering them, merged into one ImGui font. Characters no installed font
+// covers still show as ImGui's fallback.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImFontAtlas;
+
+// A font file and the characters of the text it is to draw.
+struct FontCover {
+    std::string file;
+    std::vector<uint32_t> codepoints;  // ascending
+};
+
+// The Unicode code points of UTF-8 text beyond ASCII, ascending, once each;
+// malformed bytes are left out.
+std::vector<uint32_t> TextCodepoints(const std::string& utf8);
+
+// Which font draws each of codepoints: mainFile where it has the glyph, else
+// the best fontconfig match that has it; a code point no font covers is left
+// out. The main font comes first, even when it draws none of them.
+std::vector<FontCover> CoverCodepoints(const std::string& mainFile, const std::vector<uint32_t>& codepoints);
+
+// Glyph ranges for ImGui, kept alive with the atlas that reads them.
+struct FontRanges {
+    std::vector<std::vector<uint16_t>> ranges;
+};
+
+// Adds mainFile at pixelSize to the atlas with Latin-1 and the text's own
+// characters, merging in the fonts that cover the rest. False when mainFile
+// cannot be read (nothing is added then).
+bool AddFontsForText(ImFontAtlas* atlas, const std::string& mainFile, float pixelSize, const std::string& text,
+                     FontRanges* keep);
