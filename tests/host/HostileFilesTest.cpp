@@ -251,10 +251,13 @@ TEST(HostileFiles, DesktopQueriesThatHangCostOneTimeoutAndEndOnSigterm)
     {
         TempDir dir;
         const HangingPrograms hang(dir, {"gsettings", "xfconf-query"});
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        const std::string before = desktop != nullptr ? desktop : "";
         setenv("XDG_CURRENT_DESKTOP", "GNOME:XFCE", 1);
         const Started run = Start(dir, {"--render", dir.File("out.png"), "--size", "64x64", "--seconds", "0.2",
                                         "--ground", "desktop"});
-        unsetenv("XDG_CURRENT_DESKTOP");
+        if (desktop != nullptr) setenv("XDG_CURRENT_DESKTOP", before.c_str(), 1);
+        else unsetenv("XDG_CURRENT_DESKTOP");
         const int status = WaitAtMost(run, 60.0);
         ASSERT_NE(status, -1) << Text(dir.File("stderr.txt"));
         EXPECT_TRUE(std::filesystem::exists(dir.File("out.png"))) << Text(dir.File("stderr.txt"));
