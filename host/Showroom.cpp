@@ -12,13 +12,13 @@
 #include "platform/PictureWriter.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
+#include "platform/TextLine.h"
 #include "scene/SavedGlState.h"
 #include "world/Car.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <dirent.h>
-#include <stb/stb_easy_font.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,8 @@ constexpr double kFieldOfView = 30.0;  // degrees, vertical
 constexpr float kSteer = 0.12f;        // radians; the knuckles show three times this
 constexpr int kShadowSize = 64;
 constexpr int kCellGap = 2;            // pixels between cells
-constexpr float kLabelScale = 2.0f;    // screen pixels per pixel of the bitmap font
+constexpr float kLabelScale = 2.0f;    // the label's largest size, in its font's own sizes
+constexpr float kLabelPixels = 9.0f;   // the label font's own size: ascent to descent, in pixels
 
 struct CarPath {
     std::string folder;  // ends in "/"
@@ -294,12 +295,11 @@ void DrawCell(ONECAR* car, const Bounds& bounds, int x, int y, int w, int h, GLu
     glDisable(GL_SCISSOR_TEST);
 }
 
-// Width in the bitmap font's own pixels.
+// Width at the label font's own size.
 int LabelWidth(const std::string& text)
 {
-    std::vector<char> chars(text.begin(), text.end());
-    chars.push_back('\0');
-    return stb_easy_font_width(chars.data());
+    TextBitmap line;
+    return RasterTextLine(text, kLabelPixels, &line) ? line.width : 0;
 }
 
 // One size for every label of the sheet: as large as the longest label allows,
@@ -314,41 +314,57 @@ float LabelScale(const std::vector<std::string>& labels, int room)
 }
 
 // A name too long for its cell even at the font's own size loses characters
-// from its end; the paint number after it stays.
+// from its end (whole characters, in any script); the paint number after it
+// stays. The line is drawn with the system's fonts into a texture of its own.
 void DrawLabel(const std::string& name, const std::string& suffix, int x, int yTop, int room, float scale,
                int sheetWidth, int sheetHeight)
 {
-    std::vector<char> chars;
+    const float pixels = kLabelPixels * scale;
+    TextBitmap line;
     for (size_t keep = name.size();; keep--) {
-        const std::string text = name.substr(0, keep) + suffix;
-        chars.assign(text.begin(), text.end());
-        chars.push_back('\0');
-        if (keep == 0 || stb_easy_font_width(chars.data()) * scale <= room) break;
+        // cut only between characters, never inside one
+        while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) keep--;
+        if (!RasterTextLine(name.substr(0, keep) + suffix, pixels, &line)) return;  // no font: no label
+        if (keep == 0 || line.width <= room) break;
     }
-
-    std::vector<char> quads(chars.size() * 300 + 300, 0);  // the font needs about 270 bytes a character
-    unsigned char colour[4] = {20, 20, 28, 255};
-    const int count = stb_easy_font_print(0.0f, 0.0f, chars.data(), colour, quads.data(),
-                                          static_cast<int>(quads.size()));
+    if (line.width == 0) return;
 
     glViewport(0, 0, sheetWidth, sheetHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0.0, sheetWidth, sheetHeight, 0.0, -1.0, 1.0);  // y down, as the font lays out
+    glOrtho(0.0, sheetWidth, sheetHeight, 0.0, -1.0, 1.0);  // y down, as the line's rows
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(static_cast<float>(x), static_cast<float>(yTop), 0.0f);
-    glScalef(scale, scale, 1.0f);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, line.width, line.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, line.alpha.data());
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(20, 20, 28, 255);
+    const float x0 = static_cast<float>(x), y0 = static_cast<float>(yTop);
+    const float x1 = x0 + static_cast<float>(line.width), y1 = y0 + static_cast<float>(line.height);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(x0, y0);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(x0, y1);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(x1, y1);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(x1, y0);
+    glEnd();
+    glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 16, quads.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 16, quads.data() + 12);
-    glDrawArrays(GL_QUADS, 0, count * 4);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    glDeleteTextures(1, &texture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // The buffer's lower-left width x height pixels as RGB rows, top row first.

@@ -30,13 +30,15 @@ FcCharSet* CharsetOf(const std::string& file)
     return charset;
 }
 
-// The file of the best match that has the character, "" for none.
-std::string FontWith(uint32_t codepoint)
+}  // namespace
+
+std::string FontFileFor(const char* family, uint32_t codepoint)
 {
+    if (!FcInit()) return "";
     FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, codepoint);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    if (codepoint != 0) FcCharSetAddChar(wanted, codepoint);
+    FcPattern* pattern = family != nullptr ? FcNameParse(reinterpret_cast<const FcChar8*>(family)) : FcPatternCreate();
+    if (codepoint != 0) FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -45,14 +47,17 @@ std::string FontWith(uint32_t codepoint)
     FcCharSet* has = nullptr;
     FcChar8* path = nullptr;
     // the best match is only the nearest: it must have the character itself
-    if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-        FcCharSetHasChar(has, codepoint) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+    const bool hasIt = codepoint == 0 || (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                                          FcCharSetHasChar(has, codepoint));
+    if (match != nullptr && hasIt && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
         file = reinterpret_cast<const char*>(path);
     if (match != nullptr) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     FcCharSetDestroy(wanted);
     return file;
 }
+
+namespace {
 
 static_assert(sizeof(ImWchar) == sizeof(uint16_t), "ImGui built with 16-bit characters");
 
@@ -73,7 +78,7 @@ std::vector<uint16_t> RangesOf(const std::vector<uint32_t>& codepoints, bool lat
 
 }  // namespace
 
-std::vector<uint32_t> TextCodepoints(const std::string& utf8)
+std::vector<uint32_t> Utf8Codepoints(const std::string& utf8)
 {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < utf8.size();) {
@@ -91,8 +96,15 @@ std::vector<uint32_t> TextCodepoints(const std::string& utf8)
             c = (c << 6) | (next & 0x3F);
         }
         i += whole ? length : 1;
-        if (whole && c >= 0x80) out.push_back(c);
+        if (whole) out.push_back(c);
     }
+    return out;
+}
+
+std::vector<uint32_t> TextCodepoints(const std::string& utf8)
+{
+    std::vector<uint32_t> out = Utf8Codepoints(utf8);
+    out.erase(std::remove_if(out.begin(), out.end(), [](uint32_t c) { return c < 0x80; }), out.end());
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -109,7 +121,7 @@ std::vector<FontCover> CoverCodepoints(const std::string& mainFile, const std::v
             covers[0].codepoints.push_back(c);
             continue;
         }
-        const std::string file = FontWith(c);
+        const std::string file = FontFileFor(nullptr, c);
         if (file.empty()) continue;
         const auto [at, added] = index.emplace(file, covers.size());
         if (added) covers.push_back({file, {}});

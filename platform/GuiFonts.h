@@ -17,9 +17,14 @@ struct FontCover {
     std::vector<uint32_t> codepoints;  // ascending
 };
 
-// The Unicode code points of UTF-8 text beyond ASCII, ascending, once each;
-// malformed bytes are left out.
+// The Unicode code points of UTF-8 text in order; malformed bytes are left out.
+std::vector<uint32_t> Utf8Codepoints(const std::string& utf8);
+// Those beyond ASCII, ascending, once each.
 std::vector<uint32_t> TextCodepoints(const std::string& utf8);
+
+// The file of fontconfig's best match for a family ("sans-serif"; null for
+// any) that has codepoint (0: any character); "" when there is none.
+std::string FontFileFor(const char* family, uint32_t codepoint);
 
 // Which font draws each of codepoints: mainFile where it has the glyph, else
 // the best fontconfig match that has it; a code point no font covers is left
