@@ -71,9 +71,11 @@ finish() {
   exit "$failed"
 }
 
-for target in archives tga painttga ms3d cardata gltf plisttext; do
+for target in archives tga painttga ms3d gltf plisttext; do
   fuzz "$target" 256 mutate
 done
+# the car seeds at and past the paint budget are 5 KB: room to grow beyond them
+fuzz cardata 256 mutate -max_len=8192
 # a catalogue nested 100,000 levels deep is one of the plist seeds
 fuzz plist 256 mutate -max_len=1048576
 # the readers of outside text

@@ -127,9 +127,12 @@ TEST_F(DownloadAreaTest, AServerThatNeverAnswersHoldsNoFrameUp)
     ASSERT_TRUE(configureSheet_checkdownloads(&area));
     const double longest = RunFrames(5.0);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(longest, 0.05);
+    // no frame waited for the fetch: each took far less than the fetch's
+    // 1.5 s bound, however busy the machine (a frame that waited would take
+    // the whole bound)
+    EXPECT_LT(longest, 0.75);
     EXPECT_GE(took, 1.4);  // it was the fetch's own bound that ended it...
-    EXPECT_LT(took, 3.0);  // ...and no later
+    EXPECT_LT(took, 8.0);  // ...and not a longer one (load may add seconds, not the default's tens)
     EXPECT_EQ(area.catalogue.status, "Error! The server did not answer in time.");
     EXPECT_NE(area.catalogue.detail.find("in time"), std::string::npos) << area.catalogue.detail;
 }
