@@ -757,6 +757,7 @@ int RunSettingsWindow(const Options& options)
     bool busy = true;
     bool thumbnailsLeft = true;
     int frames = 0;
+    size_t shownNames = 0;
     while (outcome == Outcome::Open &&
            BeginGuiFrame(window, busy ? kPreviewFrameMs : kIdleWaitMs, busy ? kPreviewFrameMs : 0)) {
         state->walk.BeginFrame(GuiTabPressed(window), state->chooser.open);
@@ -782,6 +783,15 @@ int RunSettingsWindow(const Options& options)
             }
         }
         outcome = DrawPanel(state.get(), previewAvailable);
+        // names that came later (a catalogue's entries, a car type installed) in their own script
+        const size_t names = state->downloads.catalogue.menu.items.size() + static_cast<size_t>(sheet.rowCount);
+        if (names != shownNames) {
+            shownNames = names;
+            std::string text;
+            for (const std::string& item : state->downloads.catalogue.menu.items) text += item;
+            for (int e = 0; sheet.catalogue != nullptr && e < sheet.rowCount; ++e) text += sheet.catalogue->dataList[e].name;
+            ShowGuiText(window, text);
+        }
         settled = !ImGui::IsAnyItemActive();
         // --snapshot: the window's picture once the thumbnails are in and the
         // cars have driven a little, then the window closes storing nothing

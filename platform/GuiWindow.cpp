@@ -36,9 +36,27 @@ struct GuiWindow {
     std::vector<SDL_Event> deferred;
     int holdFrames = 0;
     FontRanges fontRanges;  // the atlas reads its glyph ranges from here
+    std::string fontFile;
+    float fontPixels = 15.0f;
+    std::string shownText;             // what the fonts were loaded for
+    std::vector<uint32_t> askedFor;    // its characters beyond ASCII, ascending
+    bool fontsStale = false;           // new characters: the atlas is made again before the next frame
 };
 
 namespace {
+
+// The atlas's fonts for the window's own words and the text it was told of;
+// ImGui's own font when the window's cannot be read.
+void LoadFonts(GuiWindow* w)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    if (!AddFontsForText(io.Fonts, w->fontFile, w->fontPixels, w->shownText, &w->fontRanges)) {
+        ImFontConfig config;
+        config.SizePixels = std::round(13.0f * w->scale);
+        io.Fonts->AddFontDefault(&config);
+    }
+}
 
 bool GuiMakeCurrent(void* impl)
 {
@@ -129,12 +147,11 @@ GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error)
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().ScaleAllSizes(w->scale);
-    if (!AddFontsForText(io.Fonts, request.fontFile, std::round(request.fontSize * w->scale), request.shownText,
-                         &w->fontRanges)) {
-        ImFontConfig config;
-        config.SizePixels = std::round(13.0f * w->scale);
-        io.Fonts->AddFontDefault(&config);
-    }
+    w->fontFile = request.fontFile;
+    w->fontPixels = std::round(request.fontSize * w->scale);
+    w->shownText = request.shownText;
+    w->askedFor = TextCodepoints(w->shownText);
+    LoadFonts(w);
     ImGui_ImplSDL2_InitForOpenGL(w->window, w->context);
     // Tab is walked by the caller over every control, not only the text fields
     io.KeyMap[ImGuiKey_Tab] = -1;
@@ -223,6 +240,12 @@ bool BeginGuiFrame(GuiWindow* w, int waitMs, int minFrameMs)
     if (w->frameStart != 0 && since < minTicks) SDL_Delay(static_cast<Uint32>((minTicks - since) * 1000 / frequency));
     w->frameStart = SDL_GetPerformanceCounter();
     SDL_GL_MakeCurrent(w->window, w->context);
+    if (w->fontsStale) {
+        // the backend makes the atlas's texture again in its NewFrame
+        ImGui_ImplOpenGL2_DestroyFontsTexture();
+        LoadFonts(w);
+        w->fontsStale = false;
+    }
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -299,4 +322,13 @@ HostSurface GuiSurface(GuiWindow* w)
     out.screenNumber = display > 0 ? display : 0;
     out.isPreview = true;
     return out;
+}
+
+void ShowGuiText(GuiWindow* w, const std::string& utf8)
+{
+    const std::vector<uint32_t> wanted = TextCodepoints(utf8);
+    if (std::includes(w->askedFor.begin(), w->askedFor.end(), wanted.begin(), wanted.end())) return;
+    w->shownText += utf8;
+    w->askedFor = TextCodepoints(w->shownText);
+    w->fontsStale = true;
 }

@@ -23,8 +23,8 @@ struct GuiWindowRequest {
 // Opens a resizable window scaled for its monitor's DPI, with ImGui's
 // keyboard navigation on; null with a reason when there is no display.
 GuiWindow* OpenGuiWindow(const GuiWindowRequest& request, std::string* error);
-// The interface's scale: the monitor's DPI over 96, in quarters, 1 to 3
-// ($TARVO_SCALE replaces it).
+// The interface's scale: the desktop's (GDK_SCALE, QT_SCALE_FACTOR, Xft.dpi),
+// else the monitor's DPI over 96, in quarters, 1 to 3 ($TARVO_SCALE replaces it).
 float GuiScale(const GuiWindow* window);
 // Tab pressed in the frame begun last: 1, with Shift -1, else 0. ImGui itself
 // does not see Tab, which only reaches its text fields.
@@ -42,6 +42,10 @@ bool EndGuiFrame(GuiWindow* window, bool clear, const std::string& snapshotPng =
 // controls; presenting is left to EndGuiFrame, and the window owns it all.
 HostSurface GuiSurface(GuiWindow* window);
 void CloseGuiWindow(GuiWindow* window);
+// Text the window is about to show (names that arrived later, a catalogue's
+// entries): characters its fonts were not loaded for are loaded before the
+// next frame.
+void ShowGuiText(GuiWindow* window, const std::string& utf8);
 
 // Keys the settings window answers, pressed in the current frame.
 enum class GuiKey { Escape, Enter, Backspace, Q };
