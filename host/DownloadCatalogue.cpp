@@ -60,6 +60,7 @@ void DownloadCatalogue::Cleanup()
     delete[] downloadData;
     downloadData = nullptr;
     numDownloads = 0;
+    refused.clear();
 }
 
 std::string CatalogueUrl(const std::string& webHost)
@@ -138,6 +139,7 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
     // 3. split and filter; k is the write index
     const bool filter = installed != nullptr && installed->dataList != nullptr && installed->numData > 0;
     int noAddress = 0;
+    int refused = 0;
     uint32_t k = 0;
     for (const std::string& s : strings) {
         const size_t semicolon = s.find(';');
@@ -150,7 +152,14 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
         DOWNLOADDATA& entry = d->downloadData[k];
         CopyCut(entry.name, kNameChars, s.substr(0, semicolon));
         CopyCut(entry.url, kUrlChars, s.substr(semicolon + 1));
-        if (filter && EntryInstalled(installed, fetched.finalUrl, entry)) {
+        std::string address, refusal;
+        if (!CarAddress(fetched.finalUrl, entry.url, &address, &refusal)) {
+            // the install would refuse it (a file of this computer named by a server): not offered
+            ++refused;
+            --d->numDownloads;
+            d->refused.emplace_back(entry.name, refusal);
+            entry = DOWNLOADDATA{};
+        } else if (filter && EntryInstalled(installed, fetched.finalUrl, entry)) {
             --d->numDownloads;  // installed already: the next string overwrites this entry
         } else {
             ++k;
@@ -161,11 +170,14 @@ void CheckFetchedCatalogue(DownloadCatalogue* d, const FetchResult& fetched, CAT
     FillDownloadMenu(d);
     d->status.clear();
     d->detail.clear();
-    if (noAddress > 0 || notStrings > 0) {
+    if (noAddress > 0 || notStrings > 0 || refused > 0) {
         std::string left;
         if (noAddress > 0) left = Plural(noAddress, "entry has", "entries have") + " no \"name;address\"";
         if (notStrings > 0)
             left += (left.empty() ? "" : "; ") + Plural(notStrings, "entry is", "entries are") + " not text";
+        if (refused > 0)
+            left += (left.empty() ? "" : "; ") + Plural(refused, "entry has an address", "entries have addresses") +
+                    " Tarvo does not fetch";
         d->status = "Some catalogue entries were left out.";
         d->detail = left;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FetchResult;
@@ -43,6 +44,9 @@ struct DownloadCatalogue {
     DownloadMenu menu;         // the pop-up menu of the entries
     std::string status;        // the status line
     std::string detail;        // why, under the status line; may be empty
+    // entries left out because the install would refuse their address: the
+    // name and why, for a command that asks for one by name
+    std::vector<std::pair<std::string, std::string>> refused;
 
     DownloadCatalogue();
     ~DownloadCatalogue();  // frees downloadData

@@ -67,9 +67,9 @@ int ListDownloads(const DownloadSource& source, FILE* out, FILE* err)
     if (!Check(source, &d, err)) return 1;
     int listed = 0;
     for (uint32_t k = 0; k < d.numDownloads; ++k) {
+        // the check left out every entry the install would refuse
         std::string address, why;
-        // an entry the install would refuse (a local file named by a server) is not offered
-        if (!CarAddress(d.catalogueUrl, d.downloadData[k].url, &address, &why)) continue;
+        CarAddress(d.catalogueUrl, d.downloadData[k].url, &address, &why);
         std::fprintf(out, "%s\t%s\n", PrintableText(d.downloadData[k].name).c_str(), PrintableText(address).c_str());
         ++listed;
     }
@@ -88,6 +88,12 @@ int DownloadCarType(const DownloadSource& source, const std::string& name, FILE*
         if (strcasecmp(name.c_str(), d.downloadData[k].name) == 0) entry = &d.downloadData[k];
     const std::string shown = PrintableText(entry != nullptr ? entry->name : name);
     if (entry == nullptr) {
+        // left out of the list because the install would refuse it: say why
+        for (const auto& [refusedName, why] : d.refused) {
+            if (strcasecmp(name.c_str(), refusedName.c_str()) != 0) continue;
+            std::fprintf(err, "tarvo: Not installed: %s\n", PrintableText(why).c_str());
+            return 1;
+        }
         std::fprintf(err, "tarvo: the catalogue offers no car type \"%s\" (see --downloads)\n", shown.c_str());
         return 1;
     }

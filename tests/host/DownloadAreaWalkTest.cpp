@@ -30,6 +30,7 @@ protected:
         StartDownloadArea(&area, sheet);
         FetchResult fetched;
         fetched.ok = true;
+        fetched.finalUrl = "https://cars.example.org/mac/zips/tarvo/carTypes.plist";
         const std::string list = "(\"Truck;t.car\", \"Van;v.car\")";
         fetched.body.assign(list.begin(), list.end());
         CheckFetchedCatalogue(&area.catalogue, fetched, nullptr);

@@ -185,6 +185,13 @@ TEST_F(DownloadCatalogueTest, EntriesWithoutANameAndAnAddressAreLeftOutAndCounte
     EXPECT_EQ(d.status, "Some catalogue entries were left out.");
     // the text form has no numbers: 12 is a string without ";"
     EXPECT_EQ(d.detail, "4 entries have no \"name;address\"; 1 entry is not text");
+
+    // an address the install would refuse (a file of this computer named by
+    // the server) is not offered in the window's menu either
+    Check("( \"Truck;t.car\", \"Local;file:///etc/passwd\", \"Van;https://h/v.car\" )", World());
+    EXPECT_EQ(d.menu.items, (Names{"Truck", "Van"}));
+    EXPECT_EQ(d.status, "Some catalogue entries were left out.");
+    EXPECT_EQ(d.detail, "1 entry has an address Tarvo does not fetch");
 }
 
 TEST_F(DownloadCatalogueTest, ACatalogueIsCutToItsFirstTenThousandItems)

@@ -110,7 +110,7 @@ TEST_F(DownloadCommandsTest, ListsWhatTheUsersFolderLacks)
     // "Local" names a file of this computer from the network: the install would refuse it
     EXPECT_EQ(p.Out(), "Truck\t" + base + "truck.car\nBroken\t" + base + "broken.car\nLost\t" + base +
                            "lost.car\nHuge\t" + base + "huge.car\n");
-    EXPECT_EQ(p.Err(), "");
+    EXPECT_EQ(p.Err(), "tarvo: Some catalogue entries were left out. (1 entry has an address Tarvo does not fetch)\n");
     bool agentSeen = false;
     for (const HttpRequest& r : server.Requests())
         agentSeen = agentSeen || r.userAgent == std::string("Tarvo/") + TARVO_VERSION;
