@@ -12,8 +12,12 @@
 #include "platform/GuiWindow.h"
 #include "platform/SettingsStore.h"
 
+#include "platform/BoundedDecode.h"
+
+#include <GL/gl.h>
 #include <imgui.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -34,12 +38,83 @@ const char* CarFolderOf(const SettingsSheet& sheet)
     return sheet.controls.carFolder[0] != '\0' ? sheet.controls.carFolder : sheet.defaultCarFolder.c_str();
 }
 
+void DropThumbnails(DownloadArea* area)
+{
+    for (DownloadArea::Thumbnail& thumbnail : area->thumbnails)
+        if (thumbnail.texture != 0) glDeleteTextures(1, &thumbnail.texture);
+    area->thumbnails.clear();
+}
+
+// The picture the host may keep beside a car file: its address with .png
+// for .car; "" when the address does not end so.
+std::string ThumbnailAddress(const std::string& carUrl)
+{
+    const size_t query = carUrl.find_first_of("?#");
+    const std::string path = carUrl.substr(0, query);
+    if (path.size() < 4) return "";
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending != ".car") return "";
+    return path.substr(0, path.size() - 4) + ".png" + (query == std::string::npos ? "" : carUrl.substr(query));
+}
+
+void FetchThumbnails(DownloadArea* area)
+{
+    const DownloadCatalogue& d = area->catalogue;
+    std::vector<std::pair<std::string, std::string>> wanted;  // name, address
+    for (uint32_t k = 0; k < d.numDownloads; ++k) {
+        std::string url, why;
+        if (!CarAddress(d.catalogueUrl, d.downloadData[k].url, &url, &why)) continue;
+        const std::string picture = ThumbnailAddress(url);
+        if (!picture.empty()) wanted.push_back({d.downloadData[k].name, picture});
+    }
+    const uint64_t round = ++area->thumbnailRound;
+    if (wanted.empty()) return;
+    FetchLimits limits = area->catalogueLimits;
+    limits.maxBytes = 1u << 20;  // a thumbnail, not a poster
+    area->jobs->Post([area, wanted, limits, round](const std::atomic<bool>& cancelled) {
+        auto got = std::make_shared<std::vector<DownloadArea::Thumbnail>>();
+        for (const auto& [name, url] : wanted) {
+            if (cancelled) break;
+            const FetchResult fetched = FetchUrl(url, limits, &cancelled, nullptr);
+            if (!fetched.ok) continue;  // no picture beside this car: its name alone
+            DecodedPicture picture;
+            std::string error;
+            // outside bytes: decoded in a bounded process of their own
+            if (DecodePictureBounded(fetched.body.data(), fetched.body.size(), nullptr, &picture, &error) !=
+                DecodeEnd::Decoded)
+                continue;
+            DownloadArea::Thumbnail thumbnail;
+            thumbnail.name = name;
+            thumbnail.width = picture.width;
+            thumbnail.height = picture.height;
+            thumbnail.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+            const int bytes = picture.bitsPerPixel / 8;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const unsigned char* in = &picture.pixels[static_cast<size_t>(y) * picture.stride + x * bytes];
+                    unsigned char* out = &thumbnail.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+                    out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = bytes == 4 ? in[3] : 255;
+                }
+            got->push_back(std::move(thumbnail));
+        }
+        return JobQueue::Completion([area, got, round] {
+            if (round != area->thumbnailRound) return;  // a later check's list is shown
+            for (DownloadArea::Thumbnail& thumbnail : *got) area->thumbnails.push_back(std::move(thumbnail));
+        });
+    });
+}
+
 void CatalogueArrived(DownloadArea* area, const FetchResult& result)
 {
     CATALOGUE* const installed = area->sheet != nullptr ? area->sheet->catalogue.get() : nullptr;
     DownloadCatalogue& d = area->catalogue;
     CheckFetchedCatalogue(&d, result, installed);
     // a check that went through says what it found
+    if (result.ok && d.catalogueUrl == result.finalUrl) {
+        DropThumbnails(area);
+        FetchThumbnails(area);
+    }
     if (!d.status.empty() || !result.ok) return;
     if (d.numDownloads == 0) d.status = "Nothing new: every car type of the catalogue is installed.";
     else if (d.numDownloads == 1) d.status = "1 car type you do not have yet is listed.";
@@ -233,10 +308,34 @@ bool DrawDownloadArea(DownloadArea* area, SettingsSheet* sheet, SettingsStore* s
     ImGui::BeginDisabled(!d.menu.enabled || busy);
     const int count = static_cast<int>(d.menu.items.size());
     Walked walkedCombo(walk, false);
-    const auto itemText = [](void* items, int i) {
-        return (*static_cast<std::vector<std::string>*>(items))[static_cast<size_t>(i)].c_str();
+    const auto itemText = [](void* user, int i) {
+        return static_cast<DownloadArea*>(user)->catalogue.menu.items[static_cast<size_t>(i)].c_str();
     };
-    ChoiceList("##available", &d.menu.selected, count, itemText, &d.menu.items, GuiKeyPressed(GuiKey::Enter));
+    // each entry with its picture where the host has one, else its name alone
+    const auto itemPicture = [](void* user, int i) {
+        auto* self = static_cast<DownloadArea*>(user);
+        const float height = ImGui::GetTextLineHeight() * 2.0f;
+        const float width = height * 16.0f / 10.0f;
+        for (DownloadArea::Thumbnail& t : self->thumbnails) {
+            if (t.name != self->catalogue.menu.items[static_cast<size_t>(i)]) continue;
+            if (t.texture == 0 && !t.rgba.empty()) {
+                glGenTextures(1, &t.texture);
+                glBindTexture(GL_TEXTURE_2D, t.texture);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+                t.rgba.clear();
+                t.rgba.shrink_to_fit();
+            }
+            ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.texture)), ImVec2(width, height));
+            return;
+        }
+        ImGui::Dummy(ImVec2(width, height));  // the names stay in one column
+    };
+    const bool pictures = !area->thumbnails.empty();
+    ChoiceList("##available", &d.menu.selected, count, itemText, area, GuiKeyPressed(GuiKey::Enter),
+               pictures ? +itemPicture : nullptr);
     walkedCombo.Done();  // the walk takes the combo, not the items of its open list
     ImGui::SameLine();
     if (WalkedButton(walk, "Download")) configureSheet_download(area, d.menu.selected);

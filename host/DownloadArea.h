@@ -9,9 +9,11 @@
 #include "platform/BackgroundJobs.h"
 #include "platform/WebFetch.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FocusWalk;
 class SettingsStore;
@@ -33,6 +35,18 @@ struct DownloadArea {
     std::string carFolder;         // the sheet's car folder as last seen: where a download goes
     SettingsSheet* sheet = nullptr;  // set while completions are delivered
     std::string shownStatus;         // the status the panel last scrolled to
+    // The catalogue entries' pictures, where the host has one beside the car
+    // file (the same name, .png): fetched and decoded off the frame thread
+    // after a check, made textures when the list is first drawn with them.
+    struct Thumbnail {
+        std::string name;                  // the entry's
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;   // until the texture is made
+        uint32_t texture = 0;
+    };
+    std::vector<Thumbnail> thumbnails;
+    uint64_t thumbnailRound = 0;     // a new check drops what an older one still fetches
     bool installedNow = false;       // a completion installed a car type
     std::unique_ptr<JobQueue> jobs;  // last, so that it goes first: no completion outlives the area
 

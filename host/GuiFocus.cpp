@@ -39,14 +39,20 @@ void FocusLastItem()
 float HoverSeconds() { return GImGui->HoveredIdTimer; }
 
 bool ChoiceList(const char* id, int* selected, int count, const char* (*text)(void* user, int i), void* user,
-                bool enter)
+                bool enter, void (*icon)(void* user, int i))
 {
     const char* const shown = *selected >= 0 && *selected < count ? text(user, *selected) : "";
     if (!ImGui::BeginCombo(id, shown)) return false;
     bool changed = false;
     for (int i = 0; i < count; ++i) {
         const bool current = i == *selected;
+        ImGui::PushID(i);
+        if (icon != nullptr) {
+            icon(user, i);
+            ImGui::SameLine();
+        }
         const bool clicked = ImGui::Selectable(text(user, i), current);
+        ImGui::PopID();
         // the list opens with the current item highlighted, as a desktop's does
         if (current && ImGui::IsWindowAppearing()) ImGui::SetItemDefaultFocus();
         const bool returned = enter && ImGui::IsItemFocused();

@@ -25,6 +25,7 @@ float HoverSeconds();
 // A drop-down list of count items, text(user, i) the i-th one's words. Its
 // open list chooses the highlighted item on Space or a click, as ImGui's own
 // does, and also on Return (enter: Return was pressed in this frame), which
-// ImGui leaves to text fields. True when *selected changed.
+// ImGui leaves to text fields. icon(user, i), when given, draws before each
+// item of the open list (a picture). True when *selected changed.
 bool ChoiceList(const char* id, int* selected, int count, const char* (*text)(void* user, int i), void* user,
-                bool enter);
+                bool enter, void (*icon)(void* user, int i) = nullptr);

@@ -6,6 +6,7 @@
 
 #include "data/CarData.h"
 #include "host/SettingsSheet.h"
+#include "platform/PictureCodec.h"
 #include "platform/SettingsStore.h"
 #include "support/CarFixture.h"
 #include "support/HostilePictures.h"
@@ -228,3 +229,31 @@ TEST_F(DownloadAreaTest, ASlowCheckHoldsNoFrameUpAndCancelWritesNothing)
 }
 
 }  // namespace
+
+TEST_F(DownloadAreaTest, ACheckFetchesThePicturesTheHostKeepsBesideTheCarFiles)
+{
+    // truck.png beside truck.car; no picture beside racer.car (installed) or van.car
+    TempDir pictures;
+    std::vector<unsigned char> rgb(8 * 5 * 3, 0);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;
+    std::string error;
+    ASSERT_TRUE(WritePngFile(pictures.File("truck.png"), rgb.data(), 8, 5, 8 * 3, 24, &error)) << error;
+    server.Serve(std::string(kDir) + "truck.png", ReadFileBytes(pictures.File("truck.png")));
+    ASSERT_TRUE(configureSheet_checkdownloads(&area));
+    RunFrames(5.0);
+    ASSERT_EQ(area.catalogue.menu.items, (Names{"Truck", "Van"}));
+    // the pictures come after the list, off the frame thread
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (area.thumbnails.empty() && std::chrono::steady_clock::now() < end) {
+        DeliverDownloads(&area, &sheet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(area.thumbnails.size(), 1u);
+    const DownloadArea::Thumbnail& truck = area.thumbnails[0];
+    EXPECT_EQ(truck.name, "Truck");
+    EXPECT_EQ(truck.width, 8);
+    EXPECT_EQ(truck.height, 5);
+    ASSERT_EQ(truck.rgba.size(), 8u * 5u * 4u);
+    EXPECT_EQ(truck.rgba[0], 200);
+    EXPECT_EQ(truck.rgba[3], 255);
+}
