@@ -229,7 +229,7 @@ def main():
     parser.add_argument("--skids", default="100000:50000",
                         help="also measure --skids N (the largest allowed) with its ring full after S seconds, "
                              "as N:S, for each of --seeds; '' leaves it out")
-    parser.add_argument("--only", default="", help="comma-separated state names to run (the floor always runs)")
+    parser.add_argument("--only", default="", help="state names to run, separated by '|' (the floor always runs)")
     parser.add_argument("--no-startup", action="store_true")
     parser.add_argument("--reference", action="store_true",
                         help="draw Tarvo's frames the plain way (--reference-draw), to see what the economies save")
@@ -246,7 +246,7 @@ def main():
                 states.append((f"--skids {count} full {shot_name}, seed {seed}",
                                ["--skids", count, "--fast-forward", seconds, "--shot", shot], seed))
     if args.only:
-        wanted = set(args.only.split(","))
+        wanted = set(args.only.split("|"))
         states = [s for s in states if s[1] is None or s[0] in wanted]
 
     load = open("/proc/loadavg").read().split()[:3]
@@ -257,7 +257,7 @@ def main():
         for size_text in filter(None, args.sizes.split(",")):  # --sizes "" measures the start-up alone
             width, height = (int(v) for v in size_text.lower().split("x"))
             results = frame_costs(args, (width, height), states, home)
-            floor = statistics.median(ms for ms, _ in results["floor"]) if results["floor"] else None
+            floor = statistics.median(r[0] for r in results["floor"]) if results["floor"] else None
             print(f"\n{width} x {height}")
             print(f"  {'state':<44} {'CPU ms/frame':>12} {'x floor':>8} {'fps':>6} {'peak MB':>8}")
             for name, _, _ in states:
