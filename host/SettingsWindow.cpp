@@ -26,6 +26,7 @@
 #include "platform/BackgroundJobs.h"
 #include "platform/GuiWindow.h"
 #include "platform/Paths.h"
+#include "platform/PortalChooser.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "platform/ScreenCapture.h"
@@ -152,6 +153,8 @@ struct WindowState {
     bool popupOpen = false;  // a drop-down list was open at the end of the previous frame
     ButtonOrder buttonOrder = ButtonOrder::CancelThenSave;
     FullScreenPreview fullScreen;
+    PortalFolderChoice portal;  // the desktop's folder dialog while it is open
+    FolderKind portalKind = FolderKind::Pictures;
     bool screenShown = false;                 // the preview shows the screen itself (Wayland's screencopy)
     std::optional<bool> desktopPictureFound;  // asked of the desktop once, when first needed
 };
@@ -265,23 +268,29 @@ void RangedSlider(WindowState* s, Setting which, const char* format, bool logari
 
 void OpenChooser(WindowState* s, FolderKind kind, const char* start)
 {
+    // the desktop's own dialog where a portal answers, else the window's own
+    if (s->portal.Start(kind == FolderKind::Pictures ? kPictureChooserTitle : kCarChooserTitle, start)) {
+        s->portalKind = kind;
+        return;
+    }
     ChooserState& c = s->chooser;
     OpenChooser(&c.chooser, kind, start);
     std::snprintf(c.typed, sizeof c.typed, "%s", ShortenHome(c.chooser.folder).c_str());
     c.openRequested = true;
 }
 
-void TakeChoice(WindowState* s)
+void TakeFolder(WindowState* s, FolderKind kind, const std::string& chosen)
 {
-    const std::string chosen = ChosenFolder(s->chooser.chooser);
     SheetControls& c = s->sheet.controls;
-    if (s->chooser.chooser.kind == FolderKind::Pictures) {
+    if (kind == FolderKind::Pictures) {
         std::snprintf(c.bgPath, sizeof c.bgPath, "%s", chosen.c_str());
     } else {
         std::snprintf(c.carFolder, sizeof c.carFolder, "%s", chosen.c_str());
         ChangeCarFolder(&s->sheet);
     }
 }
+
+void TakeChoice(WindowState* s) { TakeFolder(s, s->chooser.chooser.kind, ChosenFolder(s->chooser.chooser)); }
 
 void DrawChooser(WindowState* s)
 {
@@ -804,6 +813,8 @@ int RunSettingsWindow(const Options& options)
         busy = animating || thumbnailsLeft || jobs->Busy();
         if (state->browserPid > 0 && ProgramEnded(state->browserPid)) state->browserPid = -1;
         FullScreenPreviewRunning(&state->fullScreen);  // an ended one leaves no folder behind
+        if (state->portal.Poll() == PortalFolderChoice::State::Chosen)
+            TakeFolder(state.get(), state->portalKind, state->portal.folder());
     }
     // closing the window, SIGTERM and Escape all end as Cancel: nothing more is stored
     EndFullScreenPreview(&state->fullScreen);
