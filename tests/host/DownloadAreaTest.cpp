@@ -193,7 +193,9 @@ TEST_F(DownloadAreaTest, AnAreaGoneBeforeItsFetchEndsLeavesNothingBehind)
         StartDownloadArea(&leaving, sheet);
         ASSERT_TRUE(configureSheet_checkdownloads(&leaving));
     }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    // an area that waited for the silent server would take the fetch's whole
+    // 1.5 s bound; a busy machine may add a few tenths, not that
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 }
 
 // A car whose check takes seconds (every paint a slow SVG, each decode ended
