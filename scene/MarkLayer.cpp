@@ -24,8 +24,6 @@ namespace {
 // The slots nearest the fading stay out of the layer: a rebuild starts when
 // the fading comes within half of them, and has the other half to finish.
 constexpr int32_t kFadeMargin = 128;
-// Fewer marks than this are drawn as strips: a layer would not pay.
-constexpr int32_t kMarksWorthALayer = 256;
 // Newly laid marks are taken in this many at a time (each time the still
 // frame's copy is taken again).
 constexpr int32_t kBatch = 64;
@@ -104,7 +102,7 @@ void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight)
     bx_ = world.bounds.x;
     bz_ = world.bounds.z;
     const int32_t window = world.FadingWindow();
-    if (slots_ - window - kFadeMargin < kMarksWorthALayer || !(bx_ > 0.0f && bz_ > 0.0f) ||
+    if (slots_ - window - kFadeMargin < marksWorthALayer || !(bx_ > 0.0f && bz_ > 0.0f) ||
         !Supported()) {
         slots_ = 0;
         return;
@@ -231,7 +229,7 @@ void MarkLayer::Update(const MAINCLASS& world)
         const bool atOnce = rebuilding_ == Walk::AtOnce;
         if (!WalkOn(world, &side, atOnce ? INT64_MAX : kRebuildPairs)) return;
         rebuilding_ = Walk::None;
-        if (side.marks >= kMarksWorthALayer) {
+        if (side.marks >= marksWorthALayer) {
             frontIndex_ = 1 - frontIndex_;
             shown_ = true;
         } else {

@@ -29,6 +29,12 @@ public:
     const uint8_t* Holds() const { return shown_ ? front().holds.data() : nullptr; }
     bool shown() const { return shown_; }
     int32_t marks() const { return shown_ ? front().marks : 0; }
+    // Rings whose marks the layer could hold are fewer than this are drawn
+    // as strips. Measured at 1920 x 1080, a layer over a full ring of 1000
+    // cost a frame 2 to 6 ms more than the strips it spared (its pass over
+    // the ground outweighs the marks, a third of which lie off the central
+    // picture and stay strips), so no ring within today's budget takes one.
+    int32_t marksWorthALayer = 2048;
     // Changes whenever what Draw shows changes.
     uint32_t version() const { return version_; }
     int64_t Bytes() const;  // of its textures

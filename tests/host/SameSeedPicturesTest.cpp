@@ -10,9 +10,7 @@
 // blended mark's or shadow's over it, and the reference's darkening quad.
 // Two steps are common (a sixth of the channels in a darkened mounted shot);
 // the bound is three, so that the test holds a margin over what is seen.
-// A full ring is drawn mostly from the mark layer over the ground, and its
-// pictures are held to the layer's tolerance instead, over several seeds and
-// shots.
+// The full ring is seen over several seeds and shots.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -28,9 +26,8 @@ struct PictureCase {
     const char* name;
     const char* options;  // besides --render, --size and --seed
     int seed;
-    int tolerance;  // largest difference allowed in any channel of any pixel; kLayer: the mark layer's tolerance
+    int tolerance;  // largest difference allowed in any channel of any pixel
 };
-constexpr int kLayer = -1;
 
 constexpr int kDarkened = 3;  // the tolerance where a partial darkening is folded into the draws
 
@@ -47,20 +44,20 @@ const PictureCase kCases[] = {
     {"CarOrbit", "--seconds 0.5 --fast-forward 60 --shot 3", 11, 0},
     {"Mounted", "--seconds 0.5 --fast-forward 60 --shot 4", 3, 0},
     {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7, 0},
-    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, kLayer},
-    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, kLayer},
-    {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, kLayer},
-    {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, kLayer},
-    {"FullRingOverviewSeed1", "--seconds 0.5 --fast-forward 450 --shot 0", 1, kLayer},
-    {"FullRingOverviewSeed2", "--seconds 0.5 --fast-forward 450 --shot 0", 2, kLayer},
-    {"FullRingTumbleSeed6", "--seconds 0.5 --fast-forward 450 --shot 2", 6, kLayer},
-    {"FullRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4", 1, kLayer},
-    {"FullRingMountedSeed4", "--seconds 0.5 --fast-forward 450 --shot 4", 4, kLayer},
-    {"FullRingDriveBySeed2", "--seconds 0.5 --fast-forward 450 --shot 5", 2, kLayer},
+    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, 0},
+    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, 0},
+    {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, 0},
+    {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, 0},
+    {"FullRingOverviewSeed1", "--seconds 0.5 --fast-forward 450 --shot 0", 1, 0},
+    {"FullRingOverviewSeed2", "--seconds 0.5 --fast-forward 450 --shot 0", 2, 0},
+    {"FullRingTumbleSeed6", "--seconds 0.5 --fast-forward 450 --shot 2", 6, 0},
+    {"FullRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4", 1, 0},
+    {"FullRingMountedSeed4", "--seconds 0.5 --fast-forward 450 --shot 4", 4, 0},
+    {"FullRingDriveBySeed2", "--seconds 0.5 --fast-forward 450 --shot 5", 2, 0},
     {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
     {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, kDarkened},
     {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, kDarkened},
-    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, kLayer},
+    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, kDarkened},
     {"HalfMessageDriveBy", "--seconds 0.5 --fast-forward 60 --shot 5 --message-alpha 50 --no-sky", 5, kDarkened},
     {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, kDarkened},
     {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7, 0},
@@ -94,13 +91,6 @@ TEST_P(SameSeedPictures, MatchTheReferenceDraw)
     ASSERT_EQ(drawn.width, reference.width);
     ASSERT_EQ(drawn.height, reference.height);
     ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
-    if (c.tolerance == kLayer) {
-        const PictureDifference d = ComparePictures(drawn.pixels, reference.pixels, 3, kMarkLayerFarLevels);
-        EXPECT_LE(d.mean, kMarkLayerMeanLevels);
-        EXPECT_LE(d.farShare, kMarkLayerFarShare) << "largest difference " << d.largest;
-        EXPECT_GT(d.mean, 0.0) << "the same picture: the ring was not drawn from the mark layer";
-        return;
-    }
     size_t differing = 0;
     size_t beyond = 0;
     int largest = 0;

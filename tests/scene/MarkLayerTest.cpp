@@ -8,10 +8,14 @@
 #include <string>
 
 namespace {
-// A ring of 1000 slots with 600 marks: enough for a layer.
+// A ring of 1000 slots with 600 marks, and a layer for rings of that size.
 class MarkLayerTest : public TwoScenesTest {
 protected:
-    void SetUp() override { TwoScenesSetUp(1000, 600); }
+    void SetUp() override
+    {
+        scene.markLayer.marksWorthALayer = 256;
+        TwoScenesSetUp(1000, 600);
+    }
 
     void ExpectWithinTolerance(const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& frame,
                                const std::string& what)
