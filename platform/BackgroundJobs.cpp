@@ -6,6 +6,7 @@
 #include "platform/BackgroundJobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+std::atomic<int> workerThreads{0};  // of every queue, this one's gone or not
+
 // Enough for a fetch beside a few thumbnails, few enough that a folder of a
 // thousand car types does not start a thousand threads.
 int DefaultWorkers()
@@ -79,7 +82,9 @@ void RunWorker(std::shared_ptr<JobQueue::Shared> shared, JobQueue::Shared::Waiti
         if (shared->closed || shared->waiting.empty()) {
             --shared->workers;
             lock.unlock();
-            return;  // a dropped completion is released after the lock
+            completion = nullptr;  // a dropped completion is released after the lock
+            workerThreads.fetch_sub(1);
+            return;
         }
         job = std::move(shared->waiting.front());
         shared->waiting.pop_front();
@@ -113,6 +118,7 @@ uint64_t JobQueue::Post(Work work)
         return id;
     }
     ++shared_->workers;
+    workerThreads.fetch_add(1);
     std::thread(RunWorker, shared_, std::move(job)).detach();
     return id;
 }
@@ -128,6 +134,8 @@ void JobQueue::Cancel(uint64_t id)
         break;
     }
 }
+
+int JobQueue::WorkerThreads() { return workerThreads.load(); }
 
 bool JobQueue::Idle() const
 {

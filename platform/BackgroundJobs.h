@@ -31,6 +31,9 @@ public:
     // No worker is running a job, not even a cancelled one still at work
     // (which Busy no longer counts): what it writes is written.
     bool Idle() const;
+    // Worker threads still running in the process, those of queues already
+    // gone among them (a job stuck in a fetch outlives its queue).
+    static int WorkerThreads();
     // Runs the completions of the jobs that finished since the last call and
     // returns how many ran. Allocates nothing when nothing has finished.
     int DeliverFinished();

@@ -6,6 +6,7 @@
 
 #include "data/CarData.h"
 #include "host/SettingsSheet.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/PictureCodec.h"
 #include "platform/SettingsStore.h"
 #include "support/CarFixture.h"
@@ -196,6 +197,13 @@ TEST_F(DownloadAreaTest, AnAreaGoneBeforeItsFetchEndsLeavesNothingBehind)
     // an area that waited for the silent server would take the fetch's whole
     // 1.5 s bound; a busy machine may add a few tenths, not that
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // the fetch it left still ends by its cancel or its own bound; the test
+    // waits for it, so that the process does not end under a worker still
+    // inside the fetch library
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3.0 * kLoadAllowance);
+    while (JobQueue::WorkerThreads() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(JobQueue::WorkerThreads(), 0) << "the abandoned fetch never ended";
 }
 
 // A car whose check takes seconds (every paint a slow SVG, each decode ended
