@@ -72,11 +72,10 @@ protected:
     // the folder while the folder is removed.
     void TearDown() override
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(5.0 * kLoadAllowance);
-        while (!jobs.Idle() && std::chrono::steady_clock::now() < giveUp) {
+        WaitUntil(5.0, [&] {
             jobs.DeliverFinished();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+            return jobs.Idle();
+        });
     }
 
     TempDir dir;

@@ -200,10 +200,7 @@ TEST_F(DownloadAreaTest, AnAreaGoneBeforeItsFetchEndsLeavesNothingBehind)
     // the fetch it left still ends by its cancel or its own bound; the test
     // waits for it, so that the process does not end under a worker still
     // inside the fetch library
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3.0 * kLoadAllowance);
-    while (JobQueue::WorkerThreads() > 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(JobQueue::WorkerThreads(), 0) << "the abandoned fetch never ended";
+    EXPECT_TRUE(WaitUntil(3.0, [] { return JobQueue::WorkerThreads() == 0; })) << "the abandoned fetch never ended";
 }
 
 // A car whose check takes seconds (every paint a slow SVG, each decode ended

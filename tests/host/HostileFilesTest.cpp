@@ -129,9 +129,7 @@ TEST(HostileFiles, SigtermDuringASlowDecodeEndsTheRunAtOnceAndLeavesNothingBehin
     arguments[5] = "30";  // a long run, so only the signal can end it soon
     const Started run = Start(dir, arguments);
     // the first start's settings are written, and the decode is under way
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(10.0 * kLoadAllowance);
-    while (!std::filesystem::exists(dir.File("config/tarvo/qmTarvoSS.toml")) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil(10.0, [&] { return std::filesystem::exists(dir.File("config/tarvo/qmTarvoSS.toml")); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(run.pid, SIGTERM);
     double took = 0.0;

@@ -2,7 +2,9 @@
 // folder that is removed with everything in it.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,19 @@
 // when things work; what a wait cannot tell from load (ending "at once") is
 // checked by what happened instead.
 constexpr double kLoadAllowance = 10.0;
+
+// Checks done() every 20 ms until it holds or the time (seconds on a quiet
+// machine, times kLoadAllowance) is up; returns done().
+template <class Done>
+bool WaitUntil(double seconds, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kLoadAllowance);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
 
 // Installs itself as the alert service's recorder for its lifetime.
 class AlertRecorder {

@@ -6,7 +6,6 @@
 
 #include "support/TestSupport.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -73,15 +72,3 @@ private:
 // The staged program folder (TARVO_BIN_DIR), with "/tarvo" appended.
 std::string TarvoProgram();
 void SleepSeconds(double seconds);
-// Checks done() every 20 ms until it holds or the time (seconds on a quiet
-// machine, times kLoadAllowance) is up; returns done().
-template <class Done>
-bool WaitUntil(double seconds, Done done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kLoadAllowance);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        SleepSeconds(0.02);
-    }
-    return done();
-}
