@@ -7,6 +7,7 @@
 // first.
 #include "platform/BoundedDecode.h"
 
+#include "platform/DecoderServer.h"
 #include "platform/PictureFormats.h"
 #include "platform/Signals.h"
 

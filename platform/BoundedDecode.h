@@ -6,13 +6,21 @@
 // longer: the bound counts the decoder's own work, not the clock.
 #pragma once
 
-#include "platform/DecoderServer.h"
 #include "platform/PictureCodec.h"
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+
+struct DecodeBounds {
+    double seconds = 5.0;                  // processor time the decode may take
+    size_t memoryBytes = size_t{1} << 30;  // address space the decoder may add to what it maps
+    // The wall-clock time a decoder may take at the most: only a decoder that
+    // does not run at all (stopped, or starved on a machine far beyond busy)
+    // meets it, since a running one meets its processor time first.
+    double WallSeconds() const { return seconds * 12.0 > 60.0 ? seconds * 12.0 : 60.0; }
+};
 
 enum class DecodeEnd {
     Decoded,

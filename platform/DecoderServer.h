@@ -5,21 +5,13 @@
 // at the fork (the allocator's, a library's) held for ever, and hang.
 #pragma once
 
+#include "platform/BoundedDecode.h"
 #include "platform/PictureCodec.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
-
-struct DecodeBounds {
-    double seconds = 5.0;                  // processor time the decode may take
-    size_t memoryBytes = size_t{1} << 30;  // address space the decoder may add to what it maps
-    // The wall-clock time a decoder may take at the most: only a decoder that
-    // does not run at all (stopped, or starved on a machine far beyond busy)
-    // meets it, since a running one meets its processor time first.
-    double WallSeconds() const { return seconds * 12.0 > 60.0 ? seconds * 12.0 : 60.0; }
-};
 
 // What a decoder is asked to do: the picture is the first length bytes of
 // its input file.

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/BoundedDecode.h"
+#include "platform/DecoderServer.h"
 #include "platform/PictureCodec.h"
 
 #include <gtest/gtest.h>
