@@ -46,22 +46,18 @@ struct SizeWanted {
     static SizeWanted Exactly(PictureSize size) { return Made(Rule::Exactly, size, 0, 0); }
     static SizeWanted AtMost(PictureSize size) { return Made(Rule::AtMost, size, 0, 0); }
     static SizeWanted Texture(int detail, unsigned largest) { return Made(Rule::Texture, {}, detail, largest); }
-    static SizeWanted PixelsAtMost(long long pixels)
-    {
-        SizeWanted wanted = Made(Rule::PixelsAtMost, {}, 0, 0);
-        wanted.pixels = pixels;
-        return wanted;
-    }
+    static SizeWanted PixelsAtMost(long long pixels) { return Made(Rule::PixelsAtMost, {}, 0, 0, pixels); }
     PictureSize For(PictureSize own) const;
 
 private:
-    static SizeWanted Made(Rule rule, PictureSize size, int detail, unsigned largest)
+    static SizeWanted Made(Rule rule, PictureSize size, int detail, unsigned largest, long long pixels = 0)
     {
         SizeWanted wanted;
         wanted.rule = rule;
         wanted.size = size;
         wanted.detail = detail;
         wanted.largest = largest;
+        wanted.pixels = pixels;
         return wanted;
     }
 };
