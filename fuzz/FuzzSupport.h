@@ -1,8 +1,8 @@
-// Shared by the fuzz targets: silences the decoders' alerts, which would
-// otherwise print a line on standard error for every damaged input.
+// Shared by the fuzz targets: silences the decoders' alerts and messages,
+// which would otherwise print a line on standard error for every damaged input.
 #pragma once
 
-#include "platform/Alert.h"
+#include "platform/Report.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-inline void IgnoreAlert(void*, const char*, const char*) {}
+inline void IgnoreReport(void*, ReportKind, const Report&) {}
 
-inline void SilenceAlerts() { SetAlertRecorder(IgnoreAlert, nullptr); }
+inline void SilenceAlerts() { SetReportCapture(IgnoreReport, nullptr); }
 
 // The targets hand their input to the readers as a file: a memory file, so
 // nothing touches the disk. Returns its path below /proc/self/fd.

@@ -1,6 +1,7 @@
 // Capture upload with gluScaleImage and the all-black test.
 #include "host/DesktopCapture.h"
 
+#include "platform/Report.h"
 #include "platform/ScreenCapture.h"
 
 #include <GL/gl.h>
@@ -32,13 +33,13 @@ bool ReadScreenBeforeViews(std::vector<CapturedScreen>* shots, std::string* why)
     }
     std::string noCopy;
     if (CaptureWaylandOutputs(shots, &noCopy)) {
-        std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through wlr-screencopy\n");
+        Say("the ground is the screen as it was, read through wlr-screencopy");
         return true;
     }
     shots->assign(1, CapturedScreen{});
     std::string noPortal;
     if (CapturePortalScreenshot(&shots->front(), &noPortal, kPortalDeadline)) {
-        std::fprintf(stderr, "tarvo: the ground is the screen as it was, read through the desktop portal\n");
+        Say("the ground is the screen as it was, read through the desktop portal");
         return true;
     }
     shots->clear();

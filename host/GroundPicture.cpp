@@ -5,6 +5,7 @@
 #include "image/Pics.h"
 #include "image/Texture.h"
 #include "platform/RegularFile.h"
+#include "platform/Report.h"
 #include "platform/Signals.h"
 #include "scene/SSMain.h"
 
@@ -38,12 +39,12 @@ void LoadGroundPicture(const GroundPictureRequest& request, Texture* texture)
     // a decode that a quit signal ended says nothing of the picture
     const auto said = [&](bool loaded) {
         if (!boundHit.empty() && !QuitRequested())
-            std::fprintf(stderr, "tarvo: %s; the picture is not used\n", boundHit.c_str());
+            Say(boundHit + "; the picture is not used");
         return loaded;
     };
     const auto unreadable = [&](const std::string& path) {
         if (boundHit.empty() && !QuitRequested())
-            std::fprintf(stderr, "tarvo: %s is not a picture Tarvo can read; the ground stays plain\n", path.c_str());
+            Say(path + " is not a picture Tarvo can read; the ground stays plain");
     };
     const auto load = [&](const char* path, int detail) {
         return said(loadPicFile(path, texture, detail, &boundHit, request.started));

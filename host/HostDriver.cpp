@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/PictureCodec.h"
 #include "platform/PictureWriter.h"
+#include "platform/Report.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
@@ -57,13 +58,17 @@ struct FrameReport {
         }
         if (cars && !carsShown) {
             carsShown = true;
-            std::fprintf(stderr, "frame-report first-cars-at=%.6f\n", WallClockExact());
+            char line[64] = {};
+            std::snprintf(line, sizeof line, "frame-report first-cars-at=%.6f", WallClockExact());
+            SayPlain(line);
         }
         const double now = MonotonicSeconds();
         if (now < nextLine) return;
         nextLine = now + 1.0;
-        std::fprintf(stderr, "frame-report t=%.4f frames=%lld cpu=%.4f\n", now, static_cast<long long>(frames),
-                     ProcessCpuSeconds());
+        char line[128] = {};
+        std::snprintf(line, sizeof line, "frame-report t=%.4f frames=%lld cpu=%.4f", now, static_cast<long long>(frames),
+                      ProcessCpuSeconds());
+        SayPlain(line);
     }
 };
 
@@ -151,26 +156,26 @@ int WriteRenderResults(const TarvoView& view, const Options& options)
                     &topFirst[static_cast<size_t>(y) * rowBytes]);
     if (!WritePictureFile(options.outputPath, topFirst.data(), options.width, options.height,
                           static_cast<int>(rowBytes), &error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     std::printf("tarvo: wrote %s (%d x %d, %.1f s)\n", options.outputPath.c_str(), options.width, options.height,
                 options.seconds);
     if (!options.statsPath.empty() && !WriteSceneStats(view.ssMain, options.statsPath, &error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     // The picture is written, but a run that could give no car a type did
     // not show what was asked for.
     const SSMAIN* const scene = view.ssMain;
     if (scene != nullptr && scene->world != nullptr && scene->world->carTypesMissing) {
-        std::fprintf(stderr, "tarvo: %s shows no cars: no car type could be loaded\n", options.outputPath.c_str());
+        Say(Report{"", options.outputPath + " shows no cars", "no car type could be loaded"});
         return 1;
     }
     // nor did one that lost a picture: a texture, a paint or the ground
     if (const unsigned failed = DecodeFailureCount()) {
-        std::fprintf(stderr, "tarvo: %s lacks %u picture%s that could not be decoded (said above)\n",
-                     options.outputPath.c_str(), failed, failed == 1 ? "" : "s");
+        Say(options.outputPath + " lacks " + std::to_string(failed) + (failed == 1 ? " picture" : " pictures") +
+            " that could not be decoded (said above)");
         return 1;
     }
     return 0;
@@ -181,8 +186,8 @@ int WriteRenderResults(const TarvoView& view, const Options& options)
 ViewServices BaseServices(const Options& options, SettingsStore* store)
 {
     std::string warning;
-    if (!store->Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
-    for (const std::string& line : StoredSettingProblems(*store)) std::fprintf(stderr, "tarvo: %s\n", line.c_str());
+    if (!store->Load(&warning)) Say(warning);
+    for (const std::string& line : StoredSettingProblems(*store)) Say(line);
     ViewServices services;
     services.store = store;
     services.resourceFolder = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
@@ -222,7 +227,7 @@ std::unique_ptr<TarvoView> StartView(const ViewServices& base, HostSurface* surf
     surface->GetSize(&w, &h);
     if (!view->initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(w), static_cast<double>(h)},
                              surface->isPreview)) {
-        std::fprintf(stderr, "tarvo: the view could not be created\n");
+        Say("the view could not be created");
         return nullptr;
     }
     view->startAnimation();
@@ -259,7 +264,7 @@ int RunInteractive(const Options& options)
         surfaces = CreateSdlSurfaces(request, &error);
     }
     if (surfaces.empty()) {
-        std::fprintf(stderr, "tarvo: cannot open a window: %s\n", error.c_str());
+        Say(Report{"", "cannot open a window", error});
         return 1;
     }
     // a box in a window of Tarvo's own; a locked screen (xscreensaver's
@@ -332,11 +337,11 @@ int RunHeadless(const Options& options)
     std::string error;
     HostSurface surface = CreateEglSurface(options.width, options.height, &error);
     if (!surface.valid()) {
-        std::fprintf(stderr, "tarvo: no headless OpenGL: %s\n", error.c_str());
+        Say(Report{"", "no headless OpenGL", error});
         return 1;
     }
     if (!surface.MakeCurrent()) {
-        std::fprintf(stderr, "tarvo: the headless OpenGL context cannot be made current\n");
+        Say("the headless OpenGL context cannot be made current");
         surface.Destroy();
         return 1;
     }
@@ -357,7 +362,7 @@ int RunHeadless(const Options& options)
         if (!view.initWithFrame(VIEW_RECT{0.0, 0.0, static_cast<double>(options.width),
                                           static_cast<double>(options.height)},
                                 false)) {
-            std::fprintf(stderr, "tarvo: the view could not be created\n");
+            Say("the view could not be created");
             surface.Destroy();
             return 1;
         }
@@ -367,15 +372,18 @@ int RunHeadless(const Options& options)
         for (long i = 0; i < calls && !QuitRequested(); ++i) {
             clock.now += TarvoView::kAnimationInterval;
             view.animateOneFrame();
-            if (showProgress && (i % 35 == 0 || i + 1 == calls))
-                std::fprintf(stderr, "\rtarvo: rendering %.1f of %.1f s", (i + 1) * TarvoView::kAnimationInterval,
-                             options.seconds);
+            if (showProgress && (i % 35 == 0 || i + 1 == calls)) {
+                char line[64] = {};
+                std::snprintf(line, sizeof line, "rendering %.1f of %.1f s", (i + 1) * TarvoView::kAnimationInterval,
+                              options.seconds);
+                SayProgress(line);
+            }
         }
-        if (showProgress) std::fprintf(stderr, "\n");
+        EndProgress();
         if (QuitRequested()) {
             // asked to stop: no picture of a run that did not finish; the view's
             // teardown runs as it leaves this block
-            std::fprintf(stderr, "tarvo: stopped by a signal; %s is not written\n", options.outputPath.c_str());
+            Say("stopped by a signal; " + options.outputPath + " is not written");
             status = 1;
         }
 

@@ -30,6 +30,7 @@
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Report.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "world/MainClass.h"
@@ -729,7 +730,7 @@ int RunSettingsWindow(const Options& options)
     std::string error;
     GuiWindow* const window = OpenGuiWindow(request, &error);
     if (window == nullptr) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     state->window = window;
@@ -787,8 +788,7 @@ int RunSettingsWindow(const Options& options)
             if (!options.statsPath.empty() && view->ssMain != nullptr && view->ssMain->worldReady &&
                 reportedBuilds != preview->worldBuilds()) {
                 reportedBuilds = preview->worldBuilds();
-                if (!WriteSceneStats(view->ssMain, options.statsPath, &error))
-                    std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+                if (!WriteSceneStats(view->ssMain, options.statsPath, &error)) Say(error);
             }
         }
         outcome = DrawPanel(state.get(), previewAvailable);
@@ -805,8 +805,7 @@ int RunSettingsWindow(const Options& options)
         // --snapshot: the window's picture once the thumbnails are in and the
         // cars have driven a little, then the window closes storing nothing
         const bool snapshot = !options.snapshotPath.empty() && !thumbnailsLeft && ++frames > kSnapshotFrames;
-        if (!EndGuiFrame(window, false, snapshot ? options.snapshotPath : std::string(), &error))
-            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        if (!EndGuiFrame(window, false, snapshot ? options.snapshotPath : std::string(), &error)) Say(error);
         if (snapshot) outcome = Outcome::Cancelled;
         // between frames, on the window's context: what the next frame clears
         thumbnailsLeft = thumbnails->Step();

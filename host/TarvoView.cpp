@@ -7,6 +7,7 @@
 #include "host/GroundPicture.h"
 #include "host/StoredSettings.h"
 #include "platform/Clock.h"
+#include "platform/Report.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "world/MainClass.h"
@@ -89,8 +90,8 @@ bool TarvoView::initWithFrame(VIEW_RECT frame, bool preview)
     StartGroundPicture();
     // under xscreensaver this line is its log's answer to "why not my screen?"
     if (DeskTex.texID == 0 && !noCapture.empty())
-        std::fprintf(stderr, "tarvo: the screen is not the ground: %s; the ground is %s\n", noCapture.c_str(),
-                     groundFile_.empty() ? "plain" : groundFile_.c_str());
+        Say(Report{"", "the screen is not the ground",
+                   noCapture + "; the ground is " + (groundFile_.empty() ? std::string("plain") : groundFile_)});
     return true;
 }
 
@@ -122,8 +123,7 @@ void TarvoView::ReadSettings()
 
 void TarvoView::ResetSettings()
 {
-    for (const std::string& line : ResetStoredSettings(services_.store))
-        std::fprintf(stderr, "tarvo: %s\n", line.c_str());
+    for (const std::string& line : ResetStoredSettings(services_.store)) Say(line);
 }
 
 void TarvoView::ApplyOverrides()

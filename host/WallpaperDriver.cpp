@@ -10,6 +10,7 @@
 #include "host/TarvoView.h"
 #include "platform/Paths.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Report.h"
 #include "platform/SettingsStore.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
@@ -43,7 +44,7 @@ int RunWallpaper(const Options& options)
     std::string why;
     WallpaperDesktop* desktop = OpenWallpaperDesktop(&why);
     if (desktop == nullptr) {
-        std::fprintf(stderr, "tarvo: --wallpaper: %s\n", why.c_str());
+        Say(Report{"--wallpaper", why, ""});
         return 1;
     }
     SettingsStore store(SettingsFilePath());
@@ -112,7 +113,7 @@ int RunWallpaper(const Options& options)
         }
         connected = WaitForWallpaperDesktop(desktop, std::max(0.0, wait));
     }
-    if (!connected && !QuitRequested()) std::fprintf(stderr, "tarvo: --wallpaper: the compositor went away\n");
+    if (!connected && !QuitRequested()) Say(Report{"--wallpaper", "the compositor went away", ""});
 
     for (WallpaperView& one : views) {
         one.view.reset();

@@ -11,6 +11,7 @@
 #include "host/WorldReport.h"
 #include "platform/Alert.h"
 #include "platform/Paths.h"
+#include "platform/Report.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShaderCache.h"
 #include "platform/Signals.h"
@@ -30,7 +31,7 @@ void CarFolders(const Options& options, std::string* first, std::string* second,
 {
     SettingsStore store(SettingsFilePath());
     std::string warning;
-    if (!store.Load(&warning)) std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+    if (!store.Load(&warning)) Say(warning);
     *first = options.dataDir.empty() ? DefaultResourceFolder() : options.dataDir;
     if (first->back() != '/') *first += '/';
     const std::string stored = StoredPath(store, Setting::CarFolder);
@@ -67,7 +68,7 @@ int RunChosenMode(Options& options)
         }
         std::string error;
         if (!RenderShowroom({first, second}, options.outputPath, options.width, options.height, &error)) {
-            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            Say(error);
             return 1;
         }
         std::printf("tarvo: wrote %s\n", options.outputPath.c_str());
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
         std::fputs(message.c_str(), stdout);
         return 0;
     case ParseOutcome::Error:
-        std::fprintf(stderr, "tarvo: %s (try --help)\n", message.c_str());
+        Say(message + " (try --help)");
         return 2;
     case ParseOutcome::Run:
         break;
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     // A run without its resources would draw a black picture and say nothing.
     struct stat folder = {};
     if (!options.dataDir.empty() && (stat(options.dataDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
-        std::fprintf(stderr, "tarvo: --data-dir: no folder \"%s\" (try --help)\n", options.dataDir.c_str());
+        Say(Report{"--data-dir", "no folder \"" + options.dataDir + "\" (try --help)", ""});
         return 2;
     }
     if (options.mode == RunMode::Window && std::getenv("XSCREENSAVER_WINDOW") != nullptr)
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     const bool drawing = options.mode != RunMode::ListCars && options.mode != RunMode::Downloads &&
                          options.mode != RunMode::Download;
     const std::string cacheOff = drawing ? GuardShaderCache() : std::string();
-    if (!cacheOff.empty()) std::fprintf(stderr, "tarvo: %s\n", cacheOff.c_str());
+    if (!cacheOff.empty()) Say(cacheOff);
 
     // before anything is written: a quit signal then lets every write finish
     // and the run leave through its teardown, in every mode; after it, the

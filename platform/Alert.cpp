@@ -1,13 +1,14 @@
-// Routes alerts to SDL's message box in a process of its own, standard error
-// or a test's recorder; the boxes are queued and none is waited for.
+// Routes alerts to SDL's message box in a process of its own or to the
+// report sink (standard error, a capture); the boxes are queued and none is
+// waited for.
 #include "platform/Alert.h"
 
+#include "platform/Report.h"
 #include "platform/Signals.h"
 
 #include <SDL.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -23,8 +24,6 @@ extern char** environ;
 
 namespace {
 AlertMode gMode = AlertMode::StandardError;
-AlertRecorderFn gRecorder = nullptr;
-void* gRecorderUser = nullptr;
 thread_local AlertCapture* tCapture = nullptr;  // the innermost capture of this thread
 std::string gBoxProgram;
 // Boxes are started from the thread that set the program (the frame thread):
@@ -71,10 +70,7 @@ pid_t StartBox(const char* title, const char* text)
     return spawned == 0 ? pid : -1;
 }
 
-void PrintAlert(const std::string& title, const std::string& text)
-{
-    std::fprintf(stderr, "tarvo: %s: %s\n", title.c_str(), text.c_str());
-}
+void PrintAlert(const std::string& title, const std::string& text) { SayAlert(title, text); }
 
 // The alerts waiting for a box, and the one on the screen. Alerts may come
 // from any thread (a worker's decode), the pump from the frame thread.
@@ -137,12 +133,6 @@ int RunAlertBox(const char* title, const char* text)
     return ShowBoxHere(title, text) ? 0 : kNoBox;
 }
 
-void SetAlertRecorder(AlertRecorderFn recorder, void* user)
-{
-    gRecorder = recorder;
-    gRecorderUser = user;
-}
-
 void ShowAlert(const char* title, const char* text)
 {
     if (title == nullptr) title = "";
@@ -151,17 +141,14 @@ void ShowAlert(const char* title, const char* text)
         if (tCapture->first_.empty()) tCapture->first_ = text;
         return;
     }
-    if (gRecorder != nullptr) {
-        gRecorder(gRecorderUser, title, text);
-        return;
-    }
-    if (gMode == AlertMode::Dialog && !QuitRequested() && !gBoxProgram.empty()) {
+    // a capture (a test's) takes alerts that would have been boxes too
+    if (!ReportCaptured() && gMode == AlertMode::Dialog && !QuitRequested() && !gBoxProgram.empty()) {
         std::lock_guard<std::mutex> held(gQueue.lock);
         gQueue.waiting.push_back({title, text});
         if (std::this_thread::get_id() == gBoxThread) gQueue.Advance();  // else at the next pump
         return;
     }
-    std::fprintf(stderr, "tarvo: %s: %s\n", title, text);
+    SayAlert(title, text);
 }
 
 void PumpAlerts()

@@ -1,6 +1,7 @@
 // The alert service: a box with one "OK" button when the host runs Tarvo in
-// a window of its own, one line on standard error otherwise (a box would hang
-// a locked screen), or a recorder that tests install. A box never holds up
+// a window of its own, otherwise one line through the report sink
+// (platform/Report.h: standard error, where a box would hang a locked
+// screen, or the capture a test installs). A box never holds up
 // the caller: alerts are queued and shown one at a time in a process of their
 // own while the frames go on.
 #pragma once
@@ -11,8 +12,6 @@ enum class AlertMode {
     StandardError,  // default: headless runs, under xscreensaver, no display
     Dialog,         // a window of Tarvo's own: SDL's modal message box
 };
-
-using AlertRecorderFn = void (*)(void* user, const char* title, const char* text);
 
 // Chosen by the host for the run it makes.
 void SetAlertMode(AlertMode mode);
@@ -30,14 +29,11 @@ void EndAlerts();
 // What the box's process runs: the modal box itself. 0 once OK was pressed,
 // 3 when no box can be shown (no display).
 int RunAlertBox(const char* title, const char* text);
-// While a recorder is installed every alert goes to it and nowhere else;
-// nullptr removes it.
-void SetAlertRecorder(AlertRecorderFn recorder, void* user);
 // Never waits: in Dialog mode the alert is queued and its box started.
 void ShowAlert(const char* title, const char* text);
 
 // Catches the alerts its own thread shows while it lives (a check that
-// decodes pictures reports their alerts as its reason), before any recorder;
+// decodes pictures reports their alerts as its reason), before any capture;
 // another thread's alerts go where they would have gone. Captures nest.
 class AlertCapture {
 public:

@@ -2,7 +2,8 @@
 // guarded for the decoding workers, and a line on standard error for each.
 #include "platform/DecodeFailures.h"
 
-#include <cstdio>
+#include "platform/Report.h"
+
 #include <mutex>
 #include <set>
 
@@ -19,7 +20,7 @@ void NoteDecodeFailure(const std::string& what, const std::string& why, bool say
 {
     const std::lock_guard<std::mutex> hold(lock);
     if (!Failed().insert(what).second) return;
-    if (say) std::fprintf(stderr, "tarvo: %s: %s\n", what.c_str(), why.c_str());
+    if (say) Say(Report{what, "", why});
 }
 
 unsigned DecodeFailureCount()

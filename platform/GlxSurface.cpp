@@ -3,6 +3,7 @@
 // Tarvo never maps a window of its own here; it follows the window's size and
 // finds its monitor through XRandR.
 #include "platform/RasterThreads.h"
+#include "platform/Report.h"
 #include "platform/Signals.h"
 #include "platform/Surface.h"
 
@@ -200,8 +201,8 @@ HostSurface CreateXWindowSurface(uint64_t windowId, bool root, std::string* erro
     }
     // drawn all the same, but cars would show through one another
     if (depthBits < 16)
-        std::fprintf(stderr, "tarvo: the X window's visual has a depth buffer of %d bits; "
-                             "list tarvo with the GL: prefix in ~/.xscreensaver\n", depthBits);
+        Say("the X window's visual has a depth buffer of " + std::to_string(depthBits) +
+            " bits; list tarvo with the GL: prefix in ~/.xscreensaver");
     GLXContext context = glXCreateContext(display, visual, nullptr, True);
     if (context == nullptr) context = glXCreateContext(display, visual, nullptr, False);
     XFree(visual);

@@ -6,6 +6,7 @@
 // an X server's (X11Wallpaper).
 #include "platform/Wallpaper.h"
 
+#include "platform/Report.h"
 #include "platform/Signals.h"
 #include "platform/WaylandOutputs.h"
 #include "platform/X11Wallpaper.h"
@@ -377,7 +378,7 @@ std::vector<HostSurface> NewWallpaperSurfaces(WallpaperDesktop* d)
     if (d->x11 != nullptr) {
         std::string why;
         std::vector<HostSurface> made = X11WallpaperSurfaces(d->x11, &why);
-        if (!why.empty() && made.empty()) std::fprintf(stderr, "tarvo: --wallpaper: %s\n", why.c_str());
+        if (!why.empty() && made.empty()) Say(Report{"--wallpaper", why, ""});
         return made;
     }
     std::vector<HostSurface> made;

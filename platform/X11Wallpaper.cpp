@@ -7,6 +7,7 @@
 #include "platform/X11Wallpaper.h"
 
 #include "platform/Monitors.h"
+#include "platform/Report.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -155,10 +156,10 @@ std::vector<HostSurface> X11WallpaperSurfaces(X11Wallpaper* w, std::string* why)
         w->drewOnRoot = surface.valid();
         return made;
     }
-    std::fprintf(stderr,
-                 "tarvo: a desktop window (0x%lx) draws the desktop's icons; Tarvo's background is just below it and "
-                 "shows where that window is transparent\n",
-                 static_cast<unsigned long>(desktop));
+    char window[32] = {};
+    std::snprintf(window, sizeof window, "0x%lx", static_cast<unsigned long>(desktop));
+    Say(std::string("a desktop window (") + window +
+        ") draws the desktop's icons; Tarvo's background is just below it and shows where that window is transparent");
     std::vector<MonitorArea> monitors = ListMonitors();
     if (monitors.empty()) {
         const Screen* screen = DefaultScreenOfDisplay(display);

@@ -1,7 +1,7 @@
 // Alert recorder, temporary folders and a runner of the tarvo program for tests.
 #include "support/TestSupport.h"
 
-#include "platform/Alert.h"
+#include "platform/Report.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +16,19 @@
 #include <stdexcept>
 
 namespace {
-void Record(void* user, const char* title, const char* text)
+// Alerts are kept; the other lines go to standard error as they would have.
+void Record(void* user, ReportKind kind, const Report& report)
 {
-    static_cast<AlertRecorder*>(user)->alerts.push_back({title, text});
+    if (kind == ReportKind::Alert) {
+        static_cast<AlertRecorder*>(user)->alerts.push_back({std::string(report.what), std::string(report.why)});
+        return;
+    }
+    std::fprintf(stderr, "tarvo: %s\n", ReportText(report).c_str());
 }
 }  // namespace
 
-AlertRecorder::AlertRecorder() { SetAlertRecorder(Record, this); }
-AlertRecorder::~AlertRecorder() { SetAlertRecorder(nullptr, nullptr); }
+AlertRecorder::AlertRecorder() { SetReportCapture(Record, this); }
+AlertRecorder::~AlertRecorder() { SetReportCapture(nullptr, nullptr); }
 
 std::vector<std::string> AlertRecorder::Texts() const
 {

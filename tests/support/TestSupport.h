@@ -29,7 +29,7 @@ bool WaitUntil(double seconds, Done done)
     return done();
 }
 
-// Installs itself as the alert service's recorder for its lifetime.
+// Installs itself as the report capture for its lifetime and keeps the alerts.
 class AlertRecorder {
 public:
     AlertRecorder();

@@ -3,16 +3,17 @@
 // Usage: tarvo-cargen FOLDER. The output depends on nothing but this program.
 #include "tools/cargen/CarFiles.h"
 
+#include "platform/Report.h"
 #include "tools/packlib/ArchiveWriter.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    SetReportProgram("tarvo-cargen");
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvo-cargen FOLDER\n");
+        SayPlain("usage: tarvo-cargen FOLDER");
         return 2;
     }
     std::string folder = argv[1];
@@ -20,12 +21,12 @@ int main(int argc, char** argv)
     std::vector<CarFileOut> cars;
     std::string error;
     if (!BuildCarFiles(&cars, &error)) {
-        std::fprintf(stderr, "tarvo-cargen: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     for (const CarFileOut& car : cars) {
         if (!WriteFileAtomically(folder + car.fileName, car.bytes, &error)) {
-            std::fprintf(stderr, "tarvo-cargen: %s%s: %s\n", folder.c_str(), car.fileName.c_str(), error.c_str());
+            Say(Report{folder + car.fileName, error, ""});
             return 1;
         }
     }

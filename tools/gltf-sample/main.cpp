@@ -5,6 +5,7 @@
 // showroom. Usage: tarvo-gltf-sample OUT.glb
 #include "platform/AtomicFile.h"
 #include "platform/PictureCodec.h"
+#include "platform/Report.h"
 #include "tools/packlib/GlbWriter.h"
 
 #include <cmath>
@@ -110,8 +111,9 @@ json Mesh(GlbWriter& w, const std::vector<Prim>& prims, const std::string& name,
 
 int main(int argc, char** argv)
 {
+    SetReportProgram("tarvo-gltf-sample");
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvo-gltf-sample OUT.glb\n");
+        SayPlain("usage: tarvo-gltf-sample OUT.glb");
         return 2;
     }
     GlbWriter w;
@@ -144,7 +146,7 @@ int main(int argc, char** argv)
     std::vector<unsigned char> png;
     std::string error;
     if (!EncodePng(chequer.data(), 64, 64, 64 * 3, 24, &png, &error)) {
-        std::fprintf(stderr, "tarvo-gltf-sample: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     doc["images"].push_back({{"name", "chequer"}, {"mimeType", "image/png"}, {"bufferView", w.View(png.data(), png.size())}});
@@ -190,7 +192,7 @@ int main(int argc, char** argv)
     doc["scenes"] = json::array({{{"name", "Scene"}, {"nodes", {0, 1, 2, 3, 4}}}});
     doc["extensionsUsed"] = json::array({"KHR_materials_variants"});
     if (!WriteFileAtomically(argv[1], w.Finish(), &error)) {
-        std::fprintf(stderr, "tarvo-gltf-sample: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     return 0;

@@ -13,10 +13,10 @@
 #include "tools/resgen/Sky.h"
 #include "tools/resgen/TextRaster.h"
 
+#include "platform/Report.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/packlib/Ms3dWriter.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,7 +67,7 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string error;
     if (!WriteFileAtomically(path, bytes, &error)) {
-        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        Say(error);
         return false;
     }
     return true;
@@ -78,7 +78,7 @@ bool Preview(const Arguments& args, const std::string& name, const Canvas& canva
     if (args.preview.empty()) return true;
     std::string error;
     if (!WritePreviewPng(args.preview + "/" + name + ".png", canvas, withAlpha, &error)) {
-        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        Say(error);
         return false;
     }
     return true;
@@ -89,14 +89,14 @@ bool BuildResourceArchive(const Arguments& args, const FontSet& fonts)
     std::vector<PictureEntry> entries;
     std::string error;
     if (!ReadManifest(args.manifest, &entries, &error)) {
-        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        Say(error);
         return false;
     }
     std::vector<LumpOut> lumps;
     for (const PictureEntry& entry : entries) {
         Canvas canvas(1, 1, Rgba{});
         if (!Paint(fonts, entry, &canvas, &error)) {
-            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", args.manifest.c_str(), error.c_str());
+            Say(Report{args.manifest, error, ""});
             return false;
         }
         lumps.push_back(TgaLump(canvas));
@@ -131,7 +131,7 @@ bool BuildSkyArchive(const Arguments& args)
         LumpOut lump;
         std::string error;
         if (!EncodeJpegBytes(canvas, kJpegQuality, &lump.bytes, &error)) {
-            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", parts[i].name, error.c_str());
+            Say(Report{parts[i].name, error, ""});
             return false;
         }
         lump.type = 3;
@@ -149,14 +149,14 @@ bool BuildBackground(const Arguments& args)
     std::vector<uint8_t> bytes;
     std::string error;
     if (!EncodeJpegBytes(canvas, kJpegQuality, &bytes, &error)) {
-        std::fprintf(stderr, "tarvo-resgen: default background: %s\n", error.c_str());
+        Say(Report{"default background", error, ""});
         return false;
     }
     const std::string folder = args.out + "/backgrounds";
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) {
-        std::fprintf(stderr, "tarvo-resgen: %s: %s\n", folder.c_str(), code.message().c_str());
+        Say(Report{folder, code.message(), ""});
         return false;
     }
     return Save(folder + "/default.jpg", bytes) && Preview(args, "background", canvas, false);
@@ -175,7 +175,7 @@ bool BuildIcons(const Arguments& args, const FontSet& fonts)
         if (code) error = code.message();
         else WriteRgbaPng(folder + "/tarvo.png", PaintEmblem(fonts, "T", size, size), &error);
         if (!error.empty()) {
-            std::fprintf(stderr, "tarvo-resgen: %s: %s\n", folder.c_str(), error.c_str());
+            Say(Report{folder, error, ""});
             return false;
         }
     }
@@ -186,16 +186,16 @@ bool BuildIcons(const Arguments& args, const FontSet& fonts)
 
 int main(int argc, char** argv)
 {
+    SetReportProgram("tarvo-resgen");
     Arguments args;
     if (!ParseArguments(argc, argv, &args)) {
-        std::fprintf(stderr,
-                     "usage: tarvo-resgen --manifest FILE --fonts DIR --out DIR [--preview DIR] [--icons DIR]\n");
+        SayPlain("usage: tarvo-resgen --manifest FILE --fonts DIR --out DIR [--preview DIR] [--icons DIR]");
         return 2;
     }
     FontSet fonts;
     std::string error;
     if (!LoadFontSet(args.fonts, &fonts, &error)) {
-        std::fprintf(stderr, "tarvo-resgen: %s\n", error.c_str());
+        Say(error);
         return 1;
     }
     if (!BuildResourceArchive(args, fonts)) return 1;

@@ -4,6 +4,7 @@
 
 #include "data/CarCheck.h"
 #include "platform/AtomicFile.h"
+#include "platform/Report.h"
 #include "tools/cargen/CarTypes.h"
 #include "tools/packlib/AssimpScene.h"
 #include "tools/packlib/GltfExport.h"
@@ -20,7 +21,7 @@ constexpr int kExitRefused = 1;
 
 int Refuse(const std::string& message)
 {
-    std::cerr << "tarvo-pack: " << message << "\n";
+    Say(message);
     return kExitRefused;
 }
 

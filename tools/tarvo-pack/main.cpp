@@ -3,6 +3,7 @@
 // imports and exports car types as glTF models.
 // Exit status: 0 done, 1 a file refused or not written, 2 bad usage.
 #include "data/CarCheck.h"
+#include "platform/Report.h"
 #include "platform/ShaderCache.h"
 #include "tools/packlib/ArchiveWriter.h"
 #include "tools/tarvo-pack/Catalogue.h"
@@ -25,13 +26,13 @@ constexpr int kExitUsage = 2;
 
 int Refuse(const std::string& message)
 {
-    std::cerr << "tarvo-pack: " << message << "\n";
+    Say(message);
     return kExitRefused;
 }
 
 int Usage(const std::string& message)
 {
-    std::cerr << "tarvo-pack: " << message << " (see tarvo-pack --help)\n";
+    Say(message + " (see tarvo-pack --help)");
     return kExitUsage;
 }
 
@@ -54,13 +55,13 @@ int WriteArchive(const std::string& out, const std::vector<LumpSpec>& specs, con
     if (!ReadLumps(specs, &lumps, &error)) return Refuse(error);
     if (car != nullptr && !ConvertPaints(specs, &lumps, &notes, &error)) {
         if (!force) return Refuse(error + " (--force writes the paint as it is)");
-        std::cerr << "tarvo-pack: " << error << ": written as it is\n";
+        Say(Report{"", error, "written as it is"});
     }
     const std::vector<uint8_t> bytes = car != nullptr ? WriteCarFile(*car, lumps) : WriteResourceArchive(lumps);
     if (car != nullptr) {
         const CarCheck check = CheckCarBytes(bytes.data(), bytes.size(), out);
         if (!check.usable && !force) return Refuse(out + ": not written: Tarvo would refuse it: " + check.reason + " (--force writes it all the same)");
-        if (!check.usable) std::cerr << "tarvo-pack: " << out << ": written although Tarvo will refuse it: " << check.reason << "\n";
+        if (!check.usable) Say(Report{out, "written although Tarvo will refuse it", check.reason});
     }
     if (!WriteFileAtomically(out, bytes, &error)) return Refuse(error);
     std::cout << out << ": " << lumps.size() << " lumps, " << bytes.size() << " bytes\n";
@@ -86,6 +87,7 @@ bool ParseSize(const std::string& text, PreviewSize* size)
 
 int main(int argc, char** argv)
 {
+    SetReportProgram("tarvo-pack");
     CLI::App app("Builds, lists, checks and previews Tarvo's lump archives: resource archives\n"
                  "(\"PAKF\", such as quillmoor.works and the sky archive b1.qui) and car data files (.car).\n"
                  "A LUMP is TYPE:ALPHAMODE:FILE, with TYPE model, tga, jpeg or a number and ALPHAMODE\n"
@@ -205,7 +207,7 @@ int main(int argc, char** argv)
         if (!ParseSize(previewSize, &size)) return Usage("--size must be WxH, 16 to 8192 pixels a side");
         // a full disk under Mesa's shader cache would end the preview with SIGBUS
         const std::string cacheOff = GuardShaderCache();
-        if (!cacheOff.empty()) std::cerr << "tarvo-pack: " << cacheOff << "\n";
+        if (!cacheOff.empty()) Say(cacheOff);
         std::string error;
         if (!RenderPreview(previewFile, previewPng, size, &error)) return Refuse(error);
         std::cout << previewPng << ": " << size.width << " x " << size.height << "\n";
