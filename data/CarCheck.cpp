@@ -401,7 +401,10 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
         stream->clear();
         stream->seekg(lump.offset);
         if (!LoadTGA2(&paint, stream)) {
-            return cannot + (alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"");
+            const std::string why = alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"";
+            // counted for the run's end as a JPEG paint is; the refusal says it
+            NoteDecodeFailure(check->label + ", " + prefix + "paint", why, false);
+            return cannot + why;
         }
         width = static_cast<int>(paint.width);
         height = static_cast<int>(paint.height);

@@ -1,6 +1,7 @@
 // The program itself: a headless run writes a PNG of the asked size, the same
 // seed gives the same bytes, the file name chooses PNG or JPEG, bad options
-// end with status 2, and a run without car types ends with status 1.
+// end with status 2, and a run without car types or with a paint it could
+// not decode ends with status 1.
 #include "platform/PictureCodec.h"
 #include "support/CarFixture.h"
 #include "support/SceneFixtures.h"
@@ -111,6 +112,54 @@ TEST(RenderRun, WithNoLoadableCarTypeThePictureShowsTheGroundAndTheRunEndsWithOn
     ASSERT_TRUE(DecodePictureFile(png.c_str(), nullptr, &picture, &error)) << error;
     const unsigned char* centre = picture.pixels.data() + 24 * picture.stride + 32 * 3;
     EXPECT_GT(centre[0] + centre[1] + centre[2], 150) << "the ground shows, not a black frame";
+}
+
+// A paint that cannot be decoded is a picture the render lacks, whatever its
+// kind: the type is refused, a good type drives, and the run ends with 1.
+TEST(RenderRun, APaintThatCannotBeDecodedEndsTheRunWithOneWhateverItsKind)
+{
+    const uint8_t pixels[2 * 2 * 3] = {};
+    std::vector<uint8_t> tga = WriteTga(pixels, 2, 2, 24, false);
+    tga[16] = 16;  // a pixel depth the TGA decoder refuses
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    const std::vector<unsigned char> grey(8 * 4 * 3, 128);
+    ASSERT_TRUE(EncodeJpeg(grey.data(), 8, 4, 8 * 3, 90, &jpeg, &error)) << error;
+    jpeg.resize(jpeg.size() / 3);  // cut short
+    struct Case {
+        const char* what;
+        LumpOut paint;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a TGA paint the decoder refuses", {tga, 1, 0}, "bad.car: lump 1: TGA paint cannot be decoded"},
+        {"a JPEG paint cut short", {std::vector<uint8_t>(jpeg.begin(), jpeg.end()), 3, 0},
+         "bad.car: lump 1: JPEG paint cannot be decoded"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string resources = WriteResourceFolder(dir, "res");
+        const std::vector<uint8_t> good = WriteCarFile(CarFileParams{}, {{CarModelBytes(), 0, 0}, {WriteTga(pixels, 2, 2, 24, false), 1, 0}});
+        dir.Write("res/good.car", std::vector<unsigned char>(good.begin(), good.end()));
+        const std::vector<uint8_t> bad = WriteCarFile(CarFileParams{}, {{CarModelBytes(), 0, 0}, c.paint});
+        dir.Write("res/bad.car", std::vector<unsigned char>(bad.begin(), bad.end()));
+        const std::vector<unsigned char> orange(16 * 16 * 3, 200);
+        ASSERT_TRUE(WritePngFile(dir.File("ground.png"), orange.data(), 16, 16, 16 * 3, 24, &error)) << error;
+        const std::string png = dir.File("out.png");
+        // five cars of two types: the seed gives the refused type to one of them
+        EXPECT_EQ(RunTarvo(dir, "--data-dir " + resources + " --render " + png +
+                                    " --size 64x48 --seconds 1 --cars 5 --seed 3 --no-tile --background " +
+                                    dir.File("ground.png")),
+                  1)
+            << c.what;
+        const auto err = ReadFileBytes(dir.File("stderr.txt"));
+        const std::string text(err.begin(), err.end());
+        EXPECT_NE(text.find(c.refusal), std::string::npos) << c.what << "\n" << text;
+        EXPECT_NE(text.find("tarvo: " + png + " lacks 1 picture that could not be decoded (said above)\n"),
+                  std::string::npos)
+            << c.what << "\n" << text;
+        EXPECT_EQ(text.find("shows no cars"), std::string::npos) << c.what << "\n" << text;
+    }
 }
 
 TEST(RenderRun, ADataFolderThatDoesNotExistIsAnErrorBeforeAnythingRuns)
