@@ -10,6 +10,7 @@
 #include "host/StoredSettings.h"
 #include "host/WorldReport.h"
 #include "platform/Alert.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/Paths.h"
 #include "platform/Report.h"
 #include "platform/SettingsStore.h"
@@ -136,6 +137,13 @@ int main(int argc, char** argv)
     // process ends by that signal, as its parent expects
     InstallQuitSignals();
     const int status = RunChosenMode(options);
+    // a fetch cancelled with the settings window ends within a second; one
+    // stuck past that must not meet the fetch library's teardown at exit
+    const bool workersEnded = JobQueue::AwaitWorkers(3.0);
     EndByQuitSignal();
+    if (!workersEnded) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -15,6 +17,18 @@
 
 namespace {
 std::atomic<int> workerThreads{0};  // of every queue, this one's gone or not
+// told whenever a worker ends, for AwaitWorkers
+std::mutex workerEndMutex;
+std::condition_variable workerEnded;
+
+void WorkerEnds()
+{
+    {
+        std::lock_guard<std::mutex> lock(workerEndMutex);
+        workerThreads.fetch_sub(1);
+    }
+    workerEnded.notify_all();
+}
 
 // Enough for a fetch beside a few thumbnails, few enough that a folder of a
 // thousand car types does not start a thousand threads.
@@ -83,7 +97,7 @@ void RunWorker(std::shared_ptr<JobQueue::Shared> shared, JobQueue::Shared::Waiti
             --shared->workers;
             lock.unlock();
             completion = nullptr;  // a dropped completion is released after the lock
-            workerThreads.fetch_sub(1);
+            WorkerEnds();
             return;
         }
         job = std::move(shared->waiting.front());
@@ -136,6 +150,13 @@ void JobQueue::Cancel(uint64_t id)
 }
 
 int JobQueue::WorkerThreads() { return workerThreads.load(); }
+
+bool JobQueue::AwaitWorkers(double seconds)
+{
+    std::unique_lock<std::mutex> lock(workerEndMutex);
+    return workerEnded.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [] { return workerThreads.load() == 0; });
+}
 
 bool JobQueue::Idle() const
 {

@@ -34,6 +34,11 @@ public:
     // Worker threads still running in the process, those of queues already
     // gone among them (a job stuck in a fetch outlives its queue).
     static int WorkerThreads();
+    // Waits up to `seconds` for every worker thread of the process to end;
+    // true when none runs. A process calls it before it leaves main: a worker
+    // still inside a library call (a fetch being cancelled) would otherwise
+    // meet that library's teardown at exit.
+    static bool AwaitWorkers(double seconds);
     // Runs the completions of the jobs that finished since the last call and
     // returns how many ran. Allocates nothing when nothing has finished.
     int DeliverFinished();

@@ -153,6 +153,25 @@ TEST(BackgroundJobs, DestroyingTheQueueNeverWaitsForAStuckJob)
     EXPECT_FALSE(ran->load());
 }
 
+// A process leaving main waits, within its bound, for a worker still inside
+// a call: not a moment past the bound while it is stuck, and it goes on as
+// soon as the worker ends.
+TEST(BackgroundJobs, LeavingWaitsForWorkersWithinItsBound)
+{
+    auto gate = std::make_shared<Gate>();
+    {
+        JobQueue queue;
+        queue.Post([gate](const std::atomic<bool>&) {
+            gate->Wait();
+            return JobQueue::Completion();
+        });
+    }
+    EXPECT_FALSE(JobQueue::AwaitWorkers(0.05)) << "the stuck worker was not counted";
+    gate->Open();
+    EXPECT_TRUE(JobQueue::AwaitWorkers(30.0)) << "the worker that ended was not noticed";
+    EXPECT_EQ(JobQueue::WorkerThreads(), 0);
+}
+
 // Many jobs at once (a folder of car types, each a thumbnail) run on a few
 // workers: no more than four run together, and every one of them completes.
 TEST(BackgroundJobs, ManyJobsShareAFewWorkersAndAllComplete)
