@@ -4,10 +4,11 @@
 
 #include "data/ResourceTextures.h"
 #include "image/Texture.h"
+#include "maths/ViewMatrices.h"
+#include "scene/FrameState.h"
 #include "world/MainClass.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstring>
 
@@ -30,15 +31,8 @@ void AppendSlash(char* path)
 
 void InitLights()
 {
-    const GLfloat ambient[] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1.0f};
-    // given under the identity modelview: a point light at the viewer that moves with the camera
-    const GLfloat position[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    // the light every frame's view record carries: a point light at the viewer
+    LoadLight(FrameLight());
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
@@ -100,19 +94,34 @@ void SSMAIN::Update(double dt)
 
 void SSMAIN::ReshapeAndZoom(float zoom, float far)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    gluPerspective(zoom * 45.0f, aspect, 0.25, far);
+    frameView.projection = PerspectiveMatrix(zoom * 45.0f, aspect, 0.25, far);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(frameView.projection.m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void SSMAIN::MakeView()
+{
+    frameView.viewport[0] = 0;
+    frameView.viewport[1] = 0;
+    frameView.viewport[2] = width;
+    frameView.viewport[3] = height;
+    frameView.lit = true;  // since Setup; every draw that switches it off puts it back
+    frameView.fogged = sceneDarkened;
+    frameView.Look(world != nullptr ? world->camera.ViewMatrix() : MATRIX());
 }
 
 bool SSMAIN::Prepare(bool drawn)
 {
     glLoadIdentity();
     // the stencil holds the cars' marks; cleared with the depth it shares a buffer with
-    if (drawn) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (drawn) {
+        const float* clear = frameView.clearColour;
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     // A scene whose set-up failed has no size, lights or textures to draw
     // with: it shows the black frame the host cleared.
     if (!ready) return false;
@@ -124,8 +133,7 @@ bool SSMAIN::Prepare(bool drawn)
     if (drawn) {
         if (!sceneCovered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
         if (sceneCovered) {
-            GLfloat clear[4] = {};
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            const float* clear = frameView.clearColour;
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             glClearColor(clear[0], clear[1], clear[2], clear[3]);
@@ -144,7 +152,7 @@ bool SSMAIN::Prepare(bool drawn)
     // its first step in the next frame, as it would had it been set up there,
     // and the sky comes in on the same frame as then.
     plan.setUpNow = !worldReady && !world->boundsValid;
-    if (plan.setUpNow) world->GetBounds();
+    if (plan.setUpNow) world->GetBounds(frameView.projection);
     if (!worldReady && world->boundsValid) {
         world->shadowTexture = textureCount > kShadowTexture ? textures[kShadowTexture].texID : 0;
         // The sky is hidden under the overview's ground until the first
@@ -174,19 +182,19 @@ void SSMAIN::Step()
 
 void SSMAIN::Render()
 {
+    MakeView();
+    LoadFrameState(frameView);
     if (world != nullptr) {
-        world->camera.Look();
-        world->frustum.ExtractFrustumFaster();
-        world->GetBounds();
+        world->GetBounds(frameView.projection);
         const bool sky = worldReady && settings->WANTSKY;
         if (worldReady && !sceneCovered && !referenceDraw) markLayer.Update(*world);
-        const int32_t firstSkid = sceneCovered ? 0 : DrawUnderMovingParts(sky);
+        const int32_t firstSkid = sceneCovered ? 0 : DrawUnderMovingParts(frameView, sky);
         if (worldReady && !sceneCovered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
             world->plainDraw = referenceDraw;
-            world->Draw(frameTime, firstSkid, referenceDraw ? nullptr : markLayer.Holds());
+            world->Draw(frameView, frameTime, firstSkid, referenceDraw ? nullptr : markLayer.Holds());
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }

@@ -8,6 +8,7 @@
 
 #include "maths/NiftyMaths.h"
 #include "maths/Settings.h"
+#include "world/FrameView.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,9 @@ struct SSMAIN {
     int64_t framesFromStill = 0;  // frames that started from the copy
     // The settled skid marks, drawn once over the ground (MarkLayer.cpp).
     MarkLayer markLayer;
+    // What this frame is seen through: the projection from Prepare, the
+    // camera's part and the rest from Render's start. Every draw takes it.
+    FrameView frameView;
 
     SSMAIN() = default;
     ~SSMAIN();
@@ -101,19 +105,20 @@ struct SSMAIN {
     bool LoadResourceTextures(const char* archive);
     bool UploadSharedDecode(const char* archive);
     void ReleaseResourceTextures();
-    void ReshapeAndZoom(float zoom, float farPlane);
+    void ReshapeAndZoom(float zoom, float farPlane);  // into the view record, and loaded
+    void MakeView();  // the frame's view record from the projection, the camera and the size
     void DoOverlay();    // StepOverlay, then DrawOverlay
     void StepOverlay();  // the banner's and the message's timers, by frameTime
     void DrawOverlay();
     // Scales what is drawn until EndDarkening as a quad of this opacity over it would.
     void BeginDarkening(float alpha);
     void EndDarkening();
-    void DrawGround() const;
+    void DrawGround(const FrameView& view) const;
     // The sky and the ground with no fill that the picture does not need.
-    void DrawSkyAndGround(bool sky) const;
+    void DrawSkyAndGround(const FrameView& view, bool sky) const;
     // The sky and the ground, and the skid marks of the slots below the
     // slot returned, which the world's draw then starts from.
-    int32_t DrawUnderMovingParts(bool sky);
+    int32_t DrawUnderMovingParts(const FrameView& view, bool sky);
 
     // The message's timer and opacity after a frame of dt, and whether it is drawn.
     struct MessageStep {

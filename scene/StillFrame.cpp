@@ -10,6 +10,7 @@
 #include "scene/FramebufferBindings.h"
 
 #include "scene/SSMain.h"
+#include "world/FrameView.h"
 #include "world/MainClass.h"
 
 #include <GL/gl.h>
@@ -24,14 +25,13 @@ bool StillFrameKey::operator==(const StillFrameKey& other) const
     return std::memcmp(this, &other, sizeof *this) == 0;
 }
 
-StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyList, bool tiled, bool groundOpaque)
+StillFrameKey StillFrameKeyFor(const FrameView& view, float shade, uint32_t ground, uint32_t skyList, bool tiled,
+                               bool groundOpaque)
 {
     StillFrameKey key;
-    glGetFloatv(GL_MODELVIEW_MATRIX, key.modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, key.projection);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    for (int i = 0; i < 4; ++i) key.viewport[i] = viewport[i];
+    std::memcpy(key.modelview, view.modelview.m, sizeof key.modelview);
+    std::memcpy(key.projection, view.projection.m, sizeof key.projection);
+    std::memcpy(key.viewport, view.viewport, sizeof key.viewport);
     key.shade = shade;
     key.ground = ground;
     key.skyList = skyList;
@@ -43,13 +43,11 @@ StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyLis
 namespace {
 
 // A blit between the view's rectangle in the frame being drawn (whichever
-// framebuffer is bound for drawing) and the copy, with no scissor to cut it
-// short.
+// framebuffer is bound for drawing) and the copy; the scene's frame has no
+// scissor to cut it short.
 void Blit(GLuint copy, const int32_t* viewport, bool intoCopy)
 {
     const KeptBindings kept;
-    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissored) glDisable(GL_SCISSOR_TEST);
     const GLuint frame = kept.drawn();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, intoCopy ? frame : copy);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intoCopy ? copy : frame);
@@ -58,7 +56,6 @@ void Blit(GLuint copy, const int32_t* viewport, bool intoCopy)
         glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     else
         glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (scissored) glEnable(GL_SCISSOR_TEST);
 }
 
 // A framebuffer object with the colour renderbuffer attached; false when the
@@ -133,14 +130,14 @@ namespace {
 constexpr int32_t kMarksWorthACopy = 32;
 }  // namespace
 
-int32_t SSMAIN::DrawUnderMovingParts(bool sky)
+int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
 {
     const auto drawFresh = [&] {
         if (referenceDraw || !groundOpaque) {
             if (sky) glCallList(world->skyList);
-            DrawGround();
+            DrawGround(view);
         } else {
-            DrawSkyAndGround(sky);
+            DrawSkyAndGround(view, sky);
         }
         if (!referenceDraw && worldReady) markLayer.Draw(*world);
     };
@@ -155,7 +152,7 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
         return 0;
     }
     StillFrameKey key =
-        CurrentStillFrameKey(darkeningKept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
+        StillFrameKeyFor(view, darkeningKept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
     key.markLayer = markLayer.version();
     const bool cameraStill = lastFrameKeyValid && key == lastFrameKey;
     lastFrameKey = key;
@@ -163,7 +160,7 @@ int32_t SSMAIN::DrawUnderMovingParts(bool sky)
 
     // the marks from drawn up to settled, and a copy of the frame with them
     const auto copyUpTo = [&](int32_t drawn, int32_t settled) {
-        world->DrawSkids(static_cast<float>(frameTime), drawn, settled, markLayer.Holds());
+        world->DrawSkids(view, static_cast<float>(frameTime), drawn, settled, markLayer.Holds());
         if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
         return settled;
     };

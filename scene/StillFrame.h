@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct FrameView;
+
 // Everything the pixels under the marks depend on. Only 4-byte members, so
 // that two keys compare byte for byte.
 struct StillFrameKey {
@@ -23,8 +25,9 @@ struct StillFrameKey {
     bool operator==(const StillFrameKey& other) const;
 };
 
-// The key of what the current OpenGL state and these choices would draw.
-StillFrameKey CurrentStillFrameKey(float shade, uint32_t ground, uint32_t skyList, bool tiled, bool groundOpaque);
+// The key of what the frame seen through view would draw with these choices.
+StillFrameKey StillFrameKeyFor(const FrameView& view, float shade, uint32_t ground, uint32_t skyList, bool tiled,
+                               bool groundOpaque);
 
 class StillFrame {
 public:

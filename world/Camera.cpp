@@ -1,17 +1,15 @@
 // The camera director: a clock cuts between the overview and five other
 // shots; each frame the shot's targets are updated, the eye, look-at point and
-// up vector ease towards them; Look then sets the view with gluLookAt. Reads
-// the world's cars; Look writes only the modelview matrix.
+// up vector ease towards them; ViewMatrix then gives the viewing transform.
+// Reads the world's cars; no OpenGL.
 #include "world/Camera.h"
 
 #include "data/CarData.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
+#include "maths/ViewMatrices.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -280,7 +278,4 @@ void CAMERA::Move(MAINCLASS* world, double dt)
     }
 }
 
-void CAMERA::Look() const
-{
-    gluLookAt(eyePos.x, eyePos.y, eyePos.z, lookPos.x, lookPos.y, lookPos.z, upVector.x, upVector.y, upVector.z);
-}
+MATRIX CAMERA::ViewMatrix() const { return LookAtMatrix(eyePos, lookPos, upVector); }

@@ -1,6 +1,6 @@
 // The camera director: once per frame it picks the eye, the look-at point and
-// the up vector for the current shot, eases them towards their targets and
-// hands them to gluLookAt. The world's cars go in; the viewing transform comes out.
+// the up vector for the current shot and eases them towards their targets.
+// The world's cars go in; the viewing transform comes out, as a matrix.
 #pragma once
 
 #include "maths/NiftyMaths.h"
@@ -35,9 +35,9 @@ struct CAMERA {
     // Advances the shot clock by dt seconds, updates and eases the targets;
     // no OpenGL, so a frame can be stepped without being drawn.
     void Move(MAINCLASS* world, double dt);
-    // Sets the view from where Move left the eye, with gluLookAt on the
-    // current matrix.
-    void Look() const;
+    // The viewing transform from where Move left the eye: the matrix
+    // gluLookAt would make, made without OpenGL.
+    MATRIX ViewMatrix() const;
     // Enters shot 0 to 5 as a change of mode would, and keeps it for good
     // (benchmarks and picture tests of one shot).
     void HoldShot(MAINCLASS* world, int shot);

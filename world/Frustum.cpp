@@ -1,6 +1,9 @@
-// Extracts the view-volume planes from OpenGL's matrices (in the coordinates
-// the modelview matrix takes in) and tests points and spheres against them.
+// Extracts the view-volume planes from a projection and a modelview matrix
+// (in the coordinates the modelview matrix takes in) and tests points and
+// spheres against them; only the occlusion test asks OpenGL, for a depth.
 #include "world/Frustum.h"
+
+#include "world/FrameView.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -37,12 +40,10 @@ void PlanesFromClip(const float k[16], float planes[6][4])
 }
 }  // namespace
 
-void FRUSTUM::ExtractFrustumFaster()
+void FRUSTUM::ExtractFrustumFaster(const MATRIX& projection, const MATRIX& modelview)
 {
-    float p[16] = {};
-    float m[16] = {};
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const float* p = projection.m;
+    const float* m = modelview.m;
 
     // a symmetric perspective projection fills only these five elements
     float k[16] = {};
@@ -55,12 +56,10 @@ void FRUSTUM::ExtractFrustumFaster()
     PlanesFromClip(k, frustum);
 }
 
-void FRUSTUM::ExtractFrustum()
+void FRUSTUM::ExtractFrustum(const MATRIX& projection, const MATRIX& modelview)
 {
-    float p[16] = {};
-    float m[16] = {};
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const float* p = projection.m;
+    const float* m = modelview.m;
 
     float k[16] = {};
     for (int c = 0; c < 4; ++c) {
@@ -123,14 +122,15 @@ bool FRUSTUM::SphereInsideSinglePlaneFrustum(int side, VECTOR3D p, float radius)
     return Distance(frustum[side], p) > -radius;
 }
 
-bool FRUSTUM::IsOccluded(VECTOR3D p) const
+bool FRUSTUM::IsOccluded(VECTOR3D p, const FrameView& view) const
 {
     GLdouble modelview[16] = {};
     GLdouble projection[16] = {};
-    GLint viewport[4] = {};
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLint viewport[4] = {view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]};
+    for (int i = 0; i < 16; ++i) {
+        modelview[i] = view.modelview.m[i];
+        projection[i] = view.projection.m[i];
+    }
 
     GLdouble winX = 0.0;
     GLdouble winY = 0.0;

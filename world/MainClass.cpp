@@ -48,21 +48,17 @@ MAINCLASS::~MAINCLASS()
     CleanupDataList();
 }
 
-void MAINCLASS::GetBounds()
+void MAINCLASS::GetBounds(const MATRIX& projection)
 {
     if (boundsValid) return;
 
     // With an identity modelview the planes are those of the projection alone,
     // seen from the origin looking down -z.
-    glPushMatrix();
-    glLoadIdentity();
-    frustum.ExtractFrustumFaster();
+    frustum.ExtractFrustumFaster(projection, MATRIX());
     const VECTOR3D ahead = MakePoint(0.0f, 0.0f, -kGroundDepth);
     bounds.x = frustum.PointAtEdgeOfFrustum(kRight, ahead).x;
     bounds.y = 0.0f;
     bounds.z = frustum.PointAtEdgeOfFrustum(kTop, ahead).y;
-    glPopMatrix();
-    frustum.ExtractFrustumFaster();
     boundsValid = true;
 }
 
@@ -248,15 +244,15 @@ void MAINCLASS::Move(double frameTime, double elapsed)
     FadeSkids(dt);
 }
 
-void MAINCLASS::Draw(double frameTime, int32_t firstSkid, const uint8_t* skipSkids)
+void MAINCLASS::Draw(const FrameView& view, double frameTime, int32_t firstSkid, const uint8_t* skipSkids)
 {
-    DrawSkids(static_cast<float>(frameTime), firstSkid, -1, skipSkids);  // under the cars
+    DrawSkids(view, static_cast<float>(frameTime), firstSkid, -1, skipSkids);  // under the cars
     glPushMatrix();
-    DrawCars();
+    DrawCars(view);
     glPopMatrix();
 }
 
-void MAINCLASS::DrawCars()
+void MAINCLASS::DrawCars(const FrameView& view)
 {
     if (cars == nullptr) return;
     // One stencil mark per car, as long as the buffer holds distinct ones;
@@ -264,7 +260,7 @@ void MAINCLASS::DrawCars()
     const int marks = plainDraw || stencilBits <= 0 ? 0 : (1 << std::min(stencilBits, 8)) - 1;
     for (int i = 0; i < numCars; ++i) {
         // a car wholly outside the view gives no pixel: its vertices are not sent
-        if (!plainDraw && cars[i].OutOfView(carScale, frustum)) continue;
+        if (!plainDraw && cars[i].OutOfView(carScale, view.frustum)) continue;
         cars[i].Draw(carScale, shadowTexture, i < marks ? i + 1 : 0);
     }
 }

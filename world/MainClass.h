@@ -7,6 +7,7 @@
 #include "maths/NiftyMaths.h"
 #include "maths/Settings.h"
 #include "world/Camera.h"
+#include "world/FrameView.h"
 #include "world/Frustum.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ struct SKIDMARK {
 // The world gives its cars their types from the catalogue it is built on.
 struct MAINCLASS : CATALOGUE {
     SETTINGS* settings = nullptr;  // the host's, not owned
-    FRUSTUM frustum;
+    FRUSTUM frustum;               // of the projection alone, which the ground was measured from
     CAMERA camera;
     ONECAR* cars = nullptr;        // numCars, owned
     int32_t numCars = 0;
@@ -97,7 +98,7 @@ struct MAINCLASS : CATALOGUE {
     MAINCLASS(const MAINCLASS&) = delete;
     MAINCLASS& operator=(const MAINCLASS&) = delete;
 
-    void GetBounds();                // measures the ground once, from the projection
+    void GetBounds(const MATRIX& projection);  // measures the ground once, from the projection
     bool Setup(SETTINGS* settings);  // true = world ready
     bool SetupCars();
     bool SetupSky();
@@ -108,9 +109,9 @@ struct MAINCLASS : CATALOGUE {
     void StartSkyDecode();
     void Move(double frameTime, double elapsed);
     // The skid marks from slot firstSkid on (those below are on the screen
-    // already), then the cars.
-    void Draw(double frameTime, int32_t firstSkid = 0, const uint8_t* skipSkids = nullptr);
-    void DrawCars();
+    // already), then the cars, seen through view.
+    void Draw(const FrameView& view, double frameTime, int32_t firstSkid = 0, const uint8_t* skipSkids = nullptr);
+    void DrawCars(const FrameView& view);
     void Cleanup();                  // safe to call twice
 
     // Set-up without car types (SetupRetry.cpp).
@@ -124,7 +125,8 @@ struct MAINCLASS : CATALOGUE {
     void UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add);
     // The marks of slots first up to last (numSkids when -1), in slot order,
     // but those whose byte in skip is set (drawn already, into the ground).
-    void DrawSkids(float frameTime, int32_t first = 0, int32_t last = -1, const uint8_t* skip = nullptr);
+    void DrawSkids(const FrameView& view, float frameTime, int32_t first = 0, int32_t last = -1,
+                   const uint8_t* skip = nullptr);
     // The listed marks, unlit and with nothing culled, each vertex coloured
     // (opacity, 0, 0, opacity): for a layer that keeps the marks' coverage.
     void DrawSkidCoverage(const int32_t* slots, int32_t count) const;

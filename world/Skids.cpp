@@ -223,14 +223,13 @@ void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
     }
 }
 
-void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const uint8_t* skip)
+void MAINCLASS::DrawSkids(const FrameView& view, float frameTime, int32_t first, int32_t last, const uint8_t* skip)
 {
     if (last < 0 || last > numSkids) last = numSkids;
     first = std::max(first, 0);
     // The marks are black: fog towards black, a partial darkening of the
     // frame, leaves them as they are and is not worked out for their pixels.
-    const bool fogged = glIsEnabled(GL_FOG) == GL_TRUE;
-    if (fogged) glDisable(GL_FOG);
+    if (view.fogged) glDisable(GL_FOG);
     // Depth-tested against the scene, but writing no depth.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -247,7 +246,6 @@ void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const ui
         // drawn before them writes depth, so every fragment passes the depth
         // test against the cleared buffer, and the test is left out too; marks
         // wholly out of view are not sent at all.
-        const GLboolean lit = glIsEnabled(GL_LIGHTING);
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
         {
@@ -256,19 +254,19 @@ void MAINCLASS::DrawSkids(float frameTime, int32_t first, int32_t last, const ui
                 if (skip != nullptr && skip[i] != 0) continue;  // in the ground's mark layer
                 const SKIDMARK& mark = skids[i];
                 if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
-                if (MarkOutOfView(mark, frustum)) continue;
+                if (MarkOutOfView(mark, view.frustum)) continue;
                 strip.PutMark(mark);
             }
         }  // the strip is drawn and its arrays switched off here
         glEnable(GL_DEPTH_TEST);
-        if (lit) glEnable(GL_LIGHTING);
+        if (view.lit) glEnable(GL_LIGHTING);
     }
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (fogged) glEnable(GL_FOG);
+    if (view.fogged) glEnable(GL_FOG);
 }
 
 void ONECAR::LaySkids(float dt, MAINCLASS* world)

@@ -3,6 +3,7 @@
 // of stepping and drawing five cars with their skid marks must count zero.
 // The OpenGL driver's own allocations (Mesa compiles state changes with a
 // C++ JIT) are not the system's and are told apart by the call stack.
+#include "maths/ViewMatrices.h"
 #include "support/CarFixture.h"
 #include "support/GlTest.h"
 #include "support/TestSupport.h"
@@ -10,7 +11,7 @@
 #include "world/Car.h"
 #include "world/MainClass.h"
 
-#include <GL/glu.h>
+#include <GL/gl.h>
 #include <link.h>
 #include <execinfo.h>
 #include <gtest/gtest.h>
@@ -141,12 +142,13 @@ TEST_F(FrameAllocationTest, FramesOfARunningWorldAllocateNothing)
 
     srand(77);
     auto world = std::make_unique<MAINCLASS>();
+    FrameView view;
+    view.projection = PerspectiveMatrix(45.0, 4.0 / 3.0, 0.25, 3000.0);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 4.0 / 3.0, 0.25, 3000.0);
+    glLoadMatrixf(view.projection.m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    world->GetBounds();
+    world->GetBounds(view.projection);
     ASSERT_TRUE(world->Setup(settings.get()));
     ASSERT_NE(world->skyList, 0u);
 
@@ -156,14 +158,12 @@ TEST_F(FrameAllocationTest, FramesOfARunningWorldAllocateNothing)
     ASSERT_GT(gDriverRanges, 0);
     gCounting = true;
     for (int frame = 0; frame < 400; ++frame) {
-        glLoadIdentity();
         world->Move(1.0 / 35.0, frame / 35.0);
         world->camera.Move(world.get(), 1.0 / 35.0);
-        world->camera.Look();
-        world->frustum.ExtractFrustumFaster();
-        world->GetBounds();
+        view.Look(world->camera.ViewMatrix());
+        glLoadMatrixf(view.modelview.m);
         glCallList(world->skyList);
-        world->Draw(1.0 / 35.0);
+        world->Draw(view, 1.0 / 35.0);
     }
     glFinish();
     gCounting = false;

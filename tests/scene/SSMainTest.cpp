@@ -95,7 +95,7 @@ TEST_F(SceneTest, SingleGroundQuadSpansTheBoundsWithItsTextureCorners)
     scene.world->bounds = MakePoint(10.0f, 0.0f, 6.0f);
     TopView();
     glDisable(GL_LIGHTING);
-    const auto prims = CaptureFeedback([&] { scene.DrawGround(); });
+    const auto prims = CaptureFeedback([&] { scene.DrawGround(CurrentView()); });
     ASSERT_FALSE(prims.empty());
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
     for (const auto& p : prims)
@@ -135,7 +135,7 @@ TEST_F(SceneTest, TilingFadesOnlyTheOuterBorderOfTheBlock)
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // world +z points down the window
-        const auto prims = CaptureFeedback([&] { scene.DrawGround(); });
+        const auto prims = CaptureFeedback([&] { scene.DrawGround(CurrentView()); });
         size_t vertices = 0, border = 0;
         bool sawCentreCorner = false;
         for (const auto& p : prims)

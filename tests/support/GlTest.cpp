@@ -2,6 +2,7 @@
 #include "support/GlTest.h"
 
 #include "platform/Surface.h"
+#include "world/FrameView.h"
 
 #include <string>
 
@@ -20,6 +21,20 @@ bool MakeSharedGlContextCurrent()
 {
     HostSurface& surface = SharedGlSurface();
     return surface.valid() && surface.MakeCurrent();
+}
+
+FrameView CurrentView()
+{
+    FrameView view;
+    glGetFloatv(GL_PROJECTION_MATRIX, view.projection.m);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.modelview.m);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int i = 0; i < 4; ++i) view.viewport[i] = viewport[i];
+    view.frustum.ExtractFrustum(view.projection, view.modelview);
+    view.lit = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    view.fogged = glIsEnabled(GL_FOG) == GL_TRUE;
+    return view;
 }
 
 void GlTest::SetUp()

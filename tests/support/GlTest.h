@@ -19,6 +19,12 @@ protected:
 // Makes the shared context current; false when EGL is unavailable.
 bool MakeSharedGlContextCurrent();
 
+struct FrameView;
+// The view a test set up in OpenGL by hand (its matrices, viewport, lighting
+// and fog) as a frame's view record, for drawing the world's parts under it;
+// the planes come from the full product, so any projection will do.
+FrameView CurrentView();
+
 struct HostSurface;
 // The shared 256 x 256 headless surface itself, for tests that drive a host view.
 HostSurface& SharedGlSurface();

@@ -5,13 +5,12 @@
 #include "data/CarData.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
-#include "support/GlTest.h"
+#include "maths/ViewMatrices.h"
 #include "world/Camera.h"
 #include "world/Car.h"
 #include "world/MainClass.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -130,26 +129,19 @@ void ExpectOverview(const CAMERA& camera)
     EXPECT_EQ(camera.rateTarget, 2.0f);
 }
 
-class CameraTest : public GlTest {};
+class CameraTest : public ::testing::Test {};  // the camera needs no OpenGL
 }  // namespace
 
 TEST_F(CameraTest, FirstFrameLooksStraightDownOnTheGround)
 {
-    glLoadIdentity();
-    gluLookAt(0.0, 40.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0);
-    float want[16] = {};
-    glGetFloatv(GL_MODELVIEW_MATRIX, want);
-
+    const MATRIX want = LookAtMatrix({0, 40, 0}, {0, 0, 0}, {0, 0, -1});
     Fleet fleet;
     for (const double dt : {0.016, 1.0, 14.9}) {
         for (MAINCLASS* world : {static_cast<MAINCLASS*>(nullptr), &fleet.world}) {
             CAMERA camera;
-            glLoadIdentity();
             camera.Move(world, dt);
-            camera.Look();
-            float got[16] = {};
-            glGetFloatv(GL_MODELVIEW_MATRIX, got);
-            for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << "dt " << dt << ", element " << i;
+            const MATRIX got = camera.ViewMatrix();
+            for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got.m[i], want.m[i]) << "dt " << dt << ", element " << i;
             EXPECT_EQ(camera.mode, 0);
             EXPECT_FLOAT_EQ(camera.modeTime, static_cast<float>(15.0 - dt));
         }
@@ -173,7 +165,6 @@ TEST_F(CameraTest, ShotClockAlternatesOverviewAndOtherShots)
         if (frame == 120) fleet.cars[0].state = fleet.cars[1].state = 0;
         const int before = camera.mode;
         const float timeBefore = camera.modeTime;
-        glLoadIdentity();
         camera.Move(&fleet.world, kDt);
         now += kDt;
         if (timeBefore - kDt >= 0.0) {
@@ -369,7 +360,6 @@ TEST_F(CameraTest, TumbleAndCarOrbitSpinInTheOrderOfTheirDraws)
         CAMERA camera;
         camera.modeTime = 0.01f;
         std::srand(seed);
-        glLoadIdentity();
         camera.Move(&fleet.world, kDt);
         ASSERT_EQ(camera.mode, mode);
         EXPECT_TRUE(CompareVectors(camera.spin, spin));
@@ -416,7 +406,6 @@ TEST_F(CameraTest, MountingPointsFollowTheCarTypesBox)
         CAMERA camera;
         camera.modeTime = 0.01f;
         std::srand(seed);
-        glLoadIdentity();
         camera.Move(&fleet.world, 0.02);
         ASSERT_EQ(camera.mode, 4);
         ExpectNear(camera.offset, c.offset);
@@ -441,7 +430,6 @@ TEST_F(CameraTest, DriveByWaitsAheadOfTheCarAndMovesOnWhenItsTimeIsUp)
     camera.modeTime = 0.01f;
     camera.followCar = 1;  // chosen by an earlier car shot
     std::srand(seed);
-    glLoadIdentity();
     camera.Move(&fleet.world, 0.02);
     ASSERT_EQ(camera.mode, 5);
     EXPECT_EQ(camera.followCar, 1);
@@ -488,11 +476,9 @@ TEST_F(CameraTest, AnOverviewComingInFromACarHoldsStillBitForBitWithinItsTime)
     float before[16] = {};
     int stillFrom = -1;
     for (int frame = 0; frame < 35 * 20 && stillFrom < 0; ++frame) {
-        glLoadIdentity();
         camera.Move(nullptr, kDt);
-        camera.Look();
         float now[16] = {};
-        glGetFloatv(GL_MODELVIEW_MATRIX, now);
+        std::memcpy(now, camera.ViewMatrix().m, sizeof now);
         if (frame > 0 && std::memcmp(now, before, sizeof now) == 0) stillFrom = frame;
         std::memcpy(before, now, sizeof now);
     }
@@ -501,11 +487,9 @@ TEST_F(CameraTest, AnOverviewComingInFromACarHoldsStillBitForBitWithinItsTime)
     ExpectNear(camera.lookPos, {0, 0, 0}, 0.0f);
     // and once still it stays still
     for (int frame = 0; frame < 35 * 5; ++frame) {
-        glLoadIdentity();
         camera.Move(nullptr, kDt);
-        camera.Look();
         float now[16] = {};
-        glGetFloatv(GL_MODELVIEW_MATRIX, now);
+        std::memcpy(now, camera.ViewMatrix().m, sizeof now);
         ASSERT_EQ(std::memcmp(now, before, sizeof now), 0) << "moved again at frame " << frame;
     }
 }

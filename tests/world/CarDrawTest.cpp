@@ -6,11 +6,12 @@
 #include "data/MilkshapeModel.h"
 #include "data/Models.h"
 #include "maths/Misc.h"
+#include "maths/ViewMatrices.h"
 #include "support/GlTest.h"
 #include "world/Car.h"
 #include "world/Frustum.h"
 
-#include <GL/glu.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -270,19 +271,8 @@ TEST_F(CarDraw, OnlyCarsWhollyOutOfViewAreLeftOut)
     ASSERT_TRUE(fixture.copied);
     ONECAR& car = fixture.car;
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluPerspective(45.0, 1.0, 0.25, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();  // the eye at the origin looking down -z
-    FRUSTUM view;
-    view.ExtractFrustumFaster();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    FRUSTUM view;  // the eye at the origin looking down -z
+    view.ExtractFrustumFaster(PerspectiveMatrix(45.0, 1.0, 0.25, 100.0), MATRIX());
 
     struct Place {
         float x, z;  // world units; the car is drawn at scale 0.5

@@ -1,39 +1,41 @@
-// The view-volume planes read back from real OpenGL matrices: the ground's
-// extent at the overview depth, point and sphere tests, and depth occlusion.
+// The view-volume planes of a frame's matrices, made without OpenGL: the
+// ground's extent at the overview depth, point and sphere tests; and depth
+// occlusion in a real context.
+#include "maths/ViewMatrices.h"
 #include "support/GlTest.h"
+#include "world/FrameView.h"
 #include "world/Frustum.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 
 namespace {
 constexpr double kAspect = 4.0 / 3.0;
 
-class FrustumTest : public GlTest {
+MATRIX Perspective() { return PerspectiveMatrix(45.0, kAspect, 1.0, 100.0); }
+
+// glOrtho(-8, 8, -4, 4, 1, 64): power-of-two extents keep the plane distances exact
+MATRIX Ortho()
+{
+    MATRIX m;
+    m.m[0] = 2.0f / 16.0f;
+    m.m[5] = 2.0f / 8.0f;
+    m.m[10] = -2.0f / 63.0f;
+    m.m[14] = -65.0f / 63.0f;
+    return m;
+}
+
+class FrustumTest : public ::testing::Test {
 protected:
-    void Perspective()
-    {
-        glMatrixMode(GL_PROJECTION);
-        gluPerspective(45.0, kAspect, 1.0, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-    }
-    // power-of-two extents keep the plane distances exact
-    void Ortho()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glOrtho(-8.0, 8.0, -4.0, 4.0, 1.0, 64.0);
-        glMatrixMode(GL_MODELVIEW);
-    }
     FRUSTUM frustum;
 };
+class FrustumDepthTest : public GlTest {};
 }  // namespace
 
 TEST_F(FrustumTest, EdgesAtTheOverviewDepth)
 {
-    Perspective();
-    frustum.ExtractFrustumFaster();
+    frustum.ExtractFrustumFaster(Perspective(), MATRIX());
     const float halfDepth = static_cast<float>(40.0 * std::tan(22.5 * 3.141592653589793 / 180.0));  // 16.57
     const VECTOR3D at = {0.0f, 0.0f, -40.0f};
     EXPECT_NEAR(frustum.PointAtEdgeOfFrustum(kTop, at).y, halfDepth, 1e-3f);
@@ -59,11 +61,10 @@ TEST_F(FrustumTest, EdgesAtTheOverviewDepth)
 
 TEST_F(FrustumTest, FullExtractionAgreesAndFollowsTheView)
 {
-    Perspective();
-    gluLookAt(0.0, 40.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0);
-    frustum.ExtractFrustumFaster();
+    const MATRIX overview = LookAtMatrix({0, 40, 0}, {0, 0, 0}, {0, 0, -1});
+    frustum.ExtractFrustumFaster(Perspective(), overview);
     FRUSTUM full;
-    full.ExtractFrustum();
+    full.ExtractFrustum(Perspective(), overview);
     for (int side = 0; side < 6; ++side) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(full.frustum[side][i], frustum.frustum[side][i], 1e-4f);
         const float* n = frustum.frustum[side];
@@ -76,8 +77,7 @@ TEST_F(FrustumTest, FullExtractionAgreesAndFollowsTheView)
 
 TEST_F(FrustumTest, FullExtractionHandlesAnOrthographicProjection)
 {
-    Ortho();
-    frustum.ExtractFrustum();
+    frustum.ExtractFrustum(Ortho(), MATRIX());
     EXPECT_FLOAT_EQ(frustum.PointAtEdgeOfFrustum(kRight, {0, 0, -10}).x, 8.0f);
     EXPECT_FLOAT_EQ(frustum.PointAtEdgeOfFrustum(kTop, {0, 0, -10}).y, 4.0f);
     EXPECT_NEAR(frustum.PointAtEdgeOfFrustum(kFar, {0, 0, 0}).z, -64.0f, 1e-4f);
@@ -85,8 +85,7 @@ TEST_F(FrustumTest, FullExtractionHandlesAnOrthographicProjection)
 
 TEST_F(FrustumTest, PointsAndSpheres)
 {
-    Ortho();
-    frustum.ExtractFrustum();
+    frustum.ExtractFrustum(Ortho(), MATRIX());
     struct Case {
         VECTOR3D p;
         bool inside;
@@ -116,9 +115,14 @@ TEST_F(FrustumTest, PointsAndSpheres)
     EXPECT_FALSE(frustum.SphereInsideSinglePlaneFrustum(-1, {0, 0, -10}, 2));
 }
 
-TEST_F(FrustumTest, PointsBehindDrawnGeometryAreOccluded)
+TEST_F(FrustumDepthTest, PointsBehindDrawnGeometryAreOccluded)
 {
-    Perspective();
+    FrameView view;
+    view.projection = Perspective();
+    view.viewport[2] = view.viewport[3] = 256;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(view.projection.m);
+    glMatrixMode(GL_MODELVIEW);
     glEnable(GL_DEPTH_TEST);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -129,8 +133,9 @@ TEST_F(FrustumTest, PointsBehindDrawnGeometryAreOccluded)
     glVertex3f(-50, 50, -10);
     glEnd();
     glFinish();
-    EXPECT_TRUE(frustum.IsOccluded({0, 0, -20}));
-    EXPECT_TRUE(frustum.IsOccluded({1, 1, -30}));
-    EXPECT_FALSE(frustum.IsOccluded({0, 0, -5}));
+    const FRUSTUM frustum;
+    EXPECT_TRUE(frustum.IsOccluded({0, 0, -20}, view));
+    EXPECT_TRUE(frustum.IsOccluded({1, 1, -30}, view));
+    EXPECT_FALSE(frustum.IsOccluded({0, 0, -5}, view));
     glDisable(GL_DEPTH_TEST);
 }

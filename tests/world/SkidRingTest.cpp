@@ -188,7 +188,7 @@ TEST_F(SkidDrawTest, ActiveMarksAreBlackStripsWithTheirPairsOpacity)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // look down onto the ground
-    const auto prims = CaptureFeedback([&] { world->DrawSkids(0.0f); });
+    const auto prims = CaptureFeedback([&] { world->DrawSkids(CurrentView(), 0.0f); });
     ASSERT_EQ(prims.size(), 4u);  // a strip of three pairs: four triangles
     float maxAlpha = 0.0f;
     for (const auto& prim : prims) {

@@ -4,6 +4,7 @@
 // driving, and the JSON stats of a run.
 #include "data/CarData.h"
 #include "host/WorldReport.h"
+#include "maths/ViewMatrices.h"
 #include "support/CarFixture.h"
 #include "support/GlTest.h"
 #include "support/TestSupport.h"
@@ -11,7 +12,7 @@
 #include "world/Car.h"
 #include "world/MainClass.h"
 
-#include <GL/glu.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -51,9 +52,7 @@ void Drive(MAINCLASS* world, int frames)
 void Frame(MAINCLASS* world)
 {
     world->Move(1.0 / 35.0, 0.0);
-    glLoadIdentity();
     world->camera.Move(world, 1.0 / 35.0);
-    world->camera.Look();
 }
 
 class WorldTest : public GlTest {
@@ -88,15 +87,7 @@ protected:
     // The settings record is plain: an unconsumed selection string is the host's to free.
     void TearDown() override { delete[] settings->dataSelection; }
 
-    void Measure()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 4.0 / 3.0, 0.25, 3000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        world->GetBounds();
-    }
+    void Measure() { world->GetBounds(PerspectiveMatrix(45.0, 4.0 / 3.0, 0.25, 3000.0)); }
 
     void Select(const std::string& text)
     {
@@ -126,12 +117,8 @@ TEST_F(WorldTest, TheGroundIsTheViewsCrossSectionFortyUnitsAhead)
     EXPECT_EQ(world->bounds.y, 0.0f);
 
     // Measured once for the life of the world.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90.0, 1.0, 0.25, 3000.0);
-    glMatrixMode(GL_MODELVIEW);
     const VECTOR3D before = world->bounds;
-    world->GetBounds();
+    world->GetBounds(PerspectiveMatrix(90.0, 1.0, 0.25, 3000.0));
     EXPECT_EQ(world->bounds.x, before.x);
     EXPECT_EQ(world->bounds.z, before.z);
 }
@@ -391,7 +378,7 @@ TEST_F(WorldTest, NothingMovesBeforeTheGroundIsMeasuredAndParkedCarsAreNotDrawn)
     glOrtho(-20, 20, -20, 20, -50, 50);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    EXPECT_TRUE(CaptureFeedback([&] { world->DrawCars(); }).empty());
+    EXPECT_TRUE(CaptureFeedback([&] { world->DrawCars(CurrentView()); }).empty());
 }
 
 // A minute of five cars at 35 frames a second from a fixed seed.
@@ -432,7 +419,7 @@ TEST_F(WorldTest, AMinuteOfDrivingStaysFiniteAndNearTheGround)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-    EXPECT_GE(CaptureFeedback([&] { world->Draw(0.0); }).size(), 5u * 13u);
+    EXPECT_GE(CaptureFeedback([&] { world->Draw(CurrentView(), 0.0); }).size(), 5u * 13u);
 }
 
 bool CarFinite(const ONECAR& car)
