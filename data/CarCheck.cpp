@@ -1,7 +1,7 @@
 // The car-type check: the container's checks in the reader's order, the model
 // and skeleton as the loader reads them, every value the cars compute with
 // finite and the divisors positive, and every paint decoded. The decoders'
-// alerts are caught and become the reason.
+// own reasons become the check's.
 #include "data/CarCheck.h"
 
 #include "data/CarData.h"
@@ -12,7 +12,6 @@
 #include "maths/Misc.h"
 #include "maths/NiftyMaths.h"
 #include "image/Texture.h"
-#include "platform/Alert.h"
 #include "platform/BoundedDecode.h"
 #include "platform/Clock.h"
 #include "platform/DecodeFailures.h"
@@ -395,13 +394,12 @@ std::string PaintProblem(const uint8_t* bytes, size_t size, std::istream* stream
     int height = 0;
     int bits = 0;
     if (lump.type == kLumpTga) {
-        const AlertCapture alerts;
         kept->tga = std::make_unique<Texture>();
         Texture& paint = *kept->tga;
         stream->clear();
         stream->seekg(lump.offset);
-        if (!LoadTGA2(&paint, stream)) {
-            const std::string why = alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"";
+        if (const Failure refused = DecodeTGA(&paint, stream); refused.failed()) {
+            const std::string why = "\"" + refused.why() + "\"";
             // counted for the run's end as a JPEG paint is; the refusal says it
             NoteDecodeFailure(check->label + ", " + prefix + "paint", why, false);
             return cannot + why;

@@ -80,7 +80,7 @@ bool ReadThumbnailCar(const std::string& carFile, ThumbnailCar* car, std::string
     if (paint.type == kLumpTga) {
         stream.clear();
         stream.seekg(paint.offset);
-        decoded = LoadTGA2(&car->paint, &stream);
+        decoded = !DecodeTGA(&car->paint, &stream).failed();  // the check says why, not an alert from a worker
     } else if (paint.type == kLumpJpeg) {
         uint32_t ownWidth = 0, ownHeight = 0;
         decoded = DecodeJPGTexture(&car->paint, b + paint.offset, static_cast<long>(paint.size), &ownWidth, &ownHeight);

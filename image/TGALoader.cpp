@@ -20,11 +20,28 @@ namespace {
 constexpr int64_t kUnknown = -1;
 constexpr uint32_t kLargestRun = 128;  // pixels one packet can yield
 
+// The decoder's last refusal on this thread: its text, and the title of the
+// alert that the spec's entry points show with it.
+struct Refusal {
+    const char* message = nullptr;
+    const char* title = nullptr;
+};
+thread_local Refusal tRefusal;
+
 bool Fail(const char* message, const char* title = "ERROR")
 {
-    MessageBox(nullptr, message, title, 0);
+    tRefusal = Refusal{message, title};
     return false;
 }
+
+// The spec's entry points alert about a refusal; DecodeTGA hands it back.
+bool Alerted(bool decoded)
+{
+    if (!decoded) MessageBox(nullptr, tRefusal.message, tRefusal.title, 0);
+    return decoded;
+}
+
+Failure Answer(bool decoded) { return decoded ? Failure() : Failure::Because(tRefusal.message); }
 
 bool FailAndRelease(Texture* t, const char* message)
 {
@@ -188,32 +205,36 @@ bool DecodeBySignature(Texture* t, const Source& src, bool (*uncompressed)(Textu
     if (std::memcmp(tgaheader.header, cTGAcompare, sizeof cTGAcompare) == 0) return compressed(t, src);
     return Fail("TGA file be type 2 or type 10 ", "Invalid Image");
 }
-}  // namespace
 
-bool LoadTGA2(Texture* t, std::istream* stream)
+bool DecodeStream(Texture* t, std::istream* stream)
 {
     if (!IsOpen(stream)) return Fail("Could not open texture file");
     return DecodeBySignature<StreamSource>(t, StreamSource{stream}, DecodeUncompressed<StreamSource>,
                                            DecodeCompressed<StreamSource>);
 }
+}  // namespace
+
+Failure DecodeTGA(Texture* t, std::istream* stream) { return Answer(DecodeStream(t, stream)); }
+
+bool LoadTGA2(Texture* t, std::istream* stream) { return Alerted(DecodeStream(t, stream)); }
 
 bool LoadUncompressedTGA2(Texture* t, std::istream* stream)
 {
-    return DecodeUncompressed(t, StreamSource{stream});
+    return Alerted(DecodeUncompressed(t, StreamSource{stream}));
 }
 
-bool LoadCompressedTGA2(Texture* t, std::istream* stream) { return DecodeCompressed(t, StreamSource{stream}); }
+bool LoadCompressedTGA2(Texture* t, std::istream* stream) { return Alerted(DecodeCompressed(t, StreamSource{stream})); }
 
 bool LoadTGA(Texture* t, const char* path)
 {
     FILE* file = path == nullptr ? nullptr : std::fopen(path, "rb");
-    if (file == nullptr) return Fail("Could not open texture file");
+    if (file == nullptr) return Alerted(Fail("Could not open texture file"));
     const bool ok = DecodeBySignature<FileSource>(t, FileSource{file}, DecodeUncompressed<FileSource>,
                                                   DecodeCompressed<FileSource>);
     std::fclose(file);
-    return ok;
+    return Alerted(ok);
 }
 
-bool LoadUncompressedTGA(Texture* t, FILE* file) { return DecodeUncompressed(t, FileSource{file}); }
+bool LoadUncompressedTGA(Texture* t, FILE* file) { return Alerted(DecodeUncompressed(t, FileSource{file})); }
 
-bool LoadCompressedTGA(Texture* t, FILE* file) { return DecodeCompressed(t, FileSource{file}); }
+bool LoadCompressedTGA(Texture* t, FILE* file) { return Alerted(DecodeCompressed(t, FileSource{file})); }

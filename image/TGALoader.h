@@ -1,7 +1,10 @@
 // TGA decoder: true-colour images of type 2 (raw) and type 10 (run-length
 // encoded), 24 or 32 bits, into a Texture's pixels in R, G, B(, A) order.
-// Every failure shows an alert and returns false with no pixels left behind.
+// The Load functions show an alert on every failure and return false;
+// DecodeTGA hands the same reason back instead. No pixels are left behind.
 #pragma once
+
+#include "platform/Failure.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +36,9 @@ extern const unsigned char cTGAcompare[12];  // image type 10
 
 // Reads one image at the stream's position and leaves the stream just after it.
 bool LoadTGA2(Texture* t, std::istream* stream);
+// The same without an alert: the decoder's reason comes back ("Invalid
+// texture information"), for a caller that says it where it belongs.
+Failure DecodeTGA(Texture* t, std::istream* stream);
 bool LoadUncompressedTGA2(Texture* t, std::istream* stream);
 bool LoadCompressedTGA2(Texture* t, std::istream* stream);
 

@@ -24,7 +24,6 @@ extern char** environ;
 
 namespace {
 AlertMode gMode = AlertMode::StandardError;
-thread_local AlertCapture* tCapture = nullptr;  // the innermost capture of this thread
 std::string gBoxProgram;
 // Boxes are started from the thread that set the program (the frame thread):
 // the box's process is ended when the thread that started it ends.
@@ -137,10 +136,6 @@ void ShowAlert(const char* title, const char* text)
 {
     if (title == nullptr) title = "";
     if (text == nullptr) text = "";
-    if (tCapture != nullptr) {
-        if (tCapture->first_.empty()) tCapture->first_ = text;
-        return;
-    }
     // a capture (a test's) takes alerts that would have been boxes too
     if (!ReportCaptured() && gMode == AlertMode::Dialog && !QuitRequested() && !gBoxProgram.empty()) {
         std::lock_guard<std::mutex> held(gQueue.lock);
@@ -172,7 +167,3 @@ void EndAlerts()
     for (const AlertQueue::Alert& alert : gQueue.waiting) PrintAlert(alert.title, alert.text);
     gQueue.waiting.clear();
 }
-
-AlertCapture::AlertCapture() : previous_(tCapture) { tCapture = this; }
-
-AlertCapture::~AlertCapture() { tCapture = previous_; }

@@ -32,20 +32,3 @@ int RunAlertBox(const char* title, const char* text);
 // Never waits: in Dialog mode the alert is queued and its box started.
 void ShowAlert(const char* title, const char* text);
 
-// Catches the alerts its own thread shows while it lives (a check that
-// decodes pictures reports their alerts as its reason), before any capture;
-// another thread's alerts go where they would have gone. Captures nest.
-class AlertCapture {
-public:
-    AlertCapture();
-    ~AlertCapture();
-    AlertCapture(const AlertCapture&) = delete;
-    AlertCapture& operator=(const AlertCapture&) = delete;
-
-    const std::string& First() const { return first_; }  // text of the first alert, or empty
-
-private:
-    friend void ShowAlert(const char* title, const char* text);
-    AlertCapture* previous_ = nullptr;
-    std::string first_;
-};

@@ -155,6 +155,14 @@ TEST(TgaLoader, ReportsEachDamageWithItsOwnAlert)
             EXPECT_EQ(alerts.alerts[0].title, c.title) << c.what;
             EXPECT_EQ(alerts.alerts[0].text, c.text) << c.what << (byPath ? " by path" : "");
         }
+        // the same reason handed back as a value, with no alert
+        AlertRecorder alerts;
+        Texture t;
+        std::istringstream in(AsString(c.bytes));
+        const Failure refused = DecodeTGA(&t, &in);
+        EXPECT_EQ(refused.why(), c.text) << c.what;
+        EXPECT_EQ(t.imageData, nullptr) << c.what;
+        EXPECT_TRUE(alerts.alerts.empty()) << c.what;
     }
 }
 

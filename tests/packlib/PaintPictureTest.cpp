@@ -4,7 +4,6 @@
 // ones refused with a reason.
 #include "image/TGALoader.h"
 #include "image/Texture.h"
-#include "platform/Alert.h"
 #include "platform/PictureCodec.h"
 #include "tools/packlib/PaintPicture.h"
 
@@ -114,12 +113,11 @@ std::vector<uint8_t> Packets(const std::vector<uint8_t>& raw, size_t pixelBytes)
 // What the car loader's own decoder makes of a lump: its rows bottom first.
 std::vector<Rgba> AsTheLoaderShowsIt(const std::vector<uint8_t>& lump)
 {
-    const AlertCapture alerts;
     std::istringstream in(std::string(lump.begin(), lump.end()));
     Texture t;
     std::vector<Rgba> out;
-    if (!LoadTGA2(&t, &in)) {
-        ADD_FAILURE() << "the loader refuses the lump: " << alerts.First();
+    if (const Failure refused = DecodeTGA(&t, &in); refused.failed()) {
+        ADD_FAILURE() << "the loader refuses the lump: " << refused.why();
         return out;
     }
     const int bytes = static_cast<int>(t.bpp / 8);

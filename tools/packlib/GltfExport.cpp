@@ -35,7 +35,9 @@ bool PaintPng(DATAFILE* reader, int lump, std::vector<unsigned char>* png, std::
     const uint32_t type = reader->lumps[lump].type;
     if (type == 1) {
         Texture t;
-        if (!reader->SeekLump(lump) || !LoadTGA2(&t, &reader->stream)) return Fail(error, "its TGA picture cannot be decoded");
+        if (!reader->SeekLump(lump)) return Fail(error, "its TGA picture cannot be decoded");
+        if (const Failure refused = DecodeTGA(&t, &reader->stream); refused.failed())
+            return Fail(error, "its TGA picture cannot be decoded: \"" + refused.why() + "\"");
         return EncodePng(t.imageData, static_cast<int>(t.width), static_cast<int>(t.height), static_cast<int>(t.width * t.bpp / 8),
                          static_cast<int>(t.bpp), png, error);
     }

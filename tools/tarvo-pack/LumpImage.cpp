@@ -1,4 +1,4 @@
-// Image lumps through Tarvo's decoders, with their alerts caught as text.
+// Image lumps through Tarvo's decoders, with the decoders' own reasons.
 #include "tools/tarvo-pack/LumpImage.h"
 
 #include "data/CarFile.h"
@@ -6,7 +6,6 @@
 #include "image/JPGLoader.h"
 #include "image/TGALoader.h"
 #include "image/Texture.h"
-#include "platform/Alert.h"
 #include "platform/PictureCodec.h"
 
 #include <memory>
@@ -17,14 +16,13 @@ template <typename Reader>
 bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::string* why)
 {
     if (type == 1) {
-        const AlertCapture alerts;
         Texture texture;
         if (!reader->SeekLump(index)) {
             *why = "the lump cannot be reached";
             return false;
         }
-        if (!LoadTGA2(&texture, &reader->stream)) {
-            *why = alerts.First().empty() ? "the TGA decoder refused it" : "\"" + alerts.First() + "\"";
+        if (const Failure refused = DecodeTGA(&texture, &reader->stream); refused.failed()) {
+            *why = "\"" + refused.why() + "\"";
             return false;
         }
         info->width = static_cast<int>(texture.width);
@@ -53,12 +51,19 @@ bool Decode(Reader* reader, int index, uint32_t type, LumpImageInfo* info, std::
 template <typename Reader>
 bool Upload(Reader* reader, int index, Texture* texture, std::string* why)
 {
-    const AlertCapture alerts;
     const uint32_t type = reader->lumps[index].type;
     const int alphaMode = static_cast<int>(reader->lumps[index].alphaMode);
     if (type == 1) {
-        if (!reader->SeekLump(index) || !LoadTGA2(texture, &reader->stream) || !BuildTexture(texture, alphaMode)) {
-            *why = alerts.First().empty() ? "the TGA lump cannot be decoded" : "\"" + alerts.First() + "\"";
+        if (!reader->SeekLump(index)) {
+            *why = "the TGA lump cannot be decoded";
+            return false;
+        }
+        if (const Failure refused = DecodeTGA(texture, &reader->stream); refused.failed()) {
+            *why = "\"" + refused.why() + "\"";
+            return false;
+        }
+        if (!BuildTexture(texture, alphaMode)) {
+            *why = "the TGA lump cannot be decoded";
             return false;
         }
         return true;
@@ -71,7 +76,7 @@ bool Upload(Reader* reader, int index, Texture* texture, std::string* why)
         }
         const std::unique_ptr<unsigned char[]> bytes(static_cast<unsigned char*>(data));
         if (!BuildJPGTexture(texture, bytes.get(), static_cast<long>(reader->lumps[index].size), alphaMode)) {
-            *why = alerts.First().empty() ? "the JPEG lump cannot be decoded" : "\"" + alerts.First() + "\"";
+            *why = "the JPEG lump cannot be decoded";
             return false;
         }
         return true;
