@@ -36,7 +36,6 @@ namespace {
 
 constexpr uint32_t kLumpTga = 1;
 constexpr uint32_t kLumpJpeg = 3;
-const char* const kTooLarge = "larger than a car data file can be (4 GiB)";
 
 // A read-only stream over bytes in memory, seekable as the readers need.
 class ByteBuffer : public std::streambuf {
@@ -66,36 +65,10 @@ protected:
     }
 };
 
-std::string Hex(uint32_t v)
-{
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "0x%08x", v);
-    return text;
-}
-
 std::string Lumps(uint64_t n) { return std::to_string(n) + (n == 1 ? " lump" : " lumps"); }
 
 const char* Kind(uint32_t type) { return type == kLumpTga ? "TGA" : "JPEG"; }
 
-// The container as DATAFILE::Open judges it, with the first failing rule named.
-std::string ContainerProblem(const uint8_t* b, size_t size, CARFILE_HEADER* h)
-{
-    if (size < static_cast<size_t>(kCarFileHeaderSize)) return "shorter than the 100-byte header";
-    if (std::memcmp(b + 40, "CARS", 4) != 0) return "wrong magic (not \"CARS\" at offset 40): not a car data file";
-    if (size > UINT32_MAX) return kTooLarge;
-    DecodeCarFileHeader(b, h);
-    const uint32_t length = static_cast<uint32_t>(size);
-    if (h->sizeCheck != ~length) {
-        return "size check " + Hex(h->sizeCheck) + " does not match the file's length of " + std::to_string(size) +
-               " bytes (expected " + Hex(~length) + "): the file was cut short or appended to";
-    }
-    if ((h->flags & 1u) != 0) return "flags bit 0 is set (" + Hex(h->flags) + "): Tarvo refuses such car files";
-    if (!FitsInFile(h->lumpTableOffset, h->lumpCount, kCarFileLumpSize, static_cast<std::streamoff>(size))) {
-        return "the lump table (" + std::to_string(h->lumpCount) + " entries at offset " +
-               std::to_string(h->lumpTableOffset) + ") runs past the end of the file";
-    }
-    return "";
-}
 
 CARFILE_LUMP LumpAt(const uint8_t* b, const CARFILE_HEADER& h, uint32_t index)
 {
@@ -340,23 +313,13 @@ std::string ModelProblem(std::istream* stream, const CARFILE_LUMP& lump, size_t 
     stream->seekg(lump.offset);
     char head[14] = {};
     stream->read(head, sizeof head);
-    const bool headRead = static_cast<bool>(*stream);
+    const uint32_t version = ReadLeU32(reinterpret_cast<const unsigned char*>(head) + 10);
     stream->clear();
     stream->seekg(lump.offset);
-    if (!headRead || std::memcmp(head, "MS3D000000", 10) != 0) {
-        return "lump 0: not a MilkShape 3D model (no \"MS3D000000\" identifier)";
-    }
-    const uint32_t version = ReadLeU32(reinterpret_cast<const unsigned char*>(head) + 10);
-    if (version != 3 && version != 4) {
-        return "lump 0: MilkShape 3D version " + std::to_string(version) + " (Tarvo reads versions 3 and 4)";
-    }
     *kept = std::make_unique<MS3D>();
     MS3D& model = **kept;
-    if (!model.LoadFromFStream(stream)) {
-        // the model reader's own reason, where it has one
-        if (model.failure != nullptr) return std::string("lump 0: the model is damaged: \"") + model.failure + "\"";
-        return "lump 0: the model is damaged: it ends early or refers to vertices or triangles it does not have";
-    }
+    // the model reader's own reason
+    if (const Failure refused = model.Read(stream); refused.failed()) return "lump 0: " + refused.why();
     check->found.push_back("lump 0: model, version " + std::to_string(version) + ", " +
                            std::to_string(model.numVertices) + " vertices, " + std::to_string(model.numTriangles) +
                            " triangles, " + std::to_string(model.numGroups) + " groups, " +
@@ -439,9 +402,10 @@ std::string Judge(const uint8_t* bytes, size_t size, CarCheck* check, CheckedCar
                   const std::atomic<bool>* stop)
 {
     CARFILE_HEADER& h = parts->header;
-    const std::string container = ContainerProblem(bytes, size, &h);
+    // the container as the reader judges it, in the reader's words
+    const Failure container = JudgeCarFile(bytes, size, &h);
     if (size >= 40) check->name.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), 40));
-    if (!container.empty()) return container;
+    if (container.failed()) return container.why();
     check->paints = h.lumpCount > 0 ? static_cast<int>(std::min<uint32_t>(h.lumpCount - 1, INT32_MAX)) : 0;
     if (h.lumpCount < 2) {
         return "a car data file needs the model in lump 0 and at least one paint after it; this one has " +
@@ -511,7 +475,7 @@ bool ReadCarFile(const std::string& path, std::vector<uint8_t>* out, CarCheck* r
     in.seekg(0);
     // A file too large for the size check is refused without being read.
     if (length >= 0 && static_cast<uint64_t>(length) > UINT32_MAX) {
-        refused->reason = kTooLarge;
+        refused->reason = kCarFileTooLarge;
         return false;
     }
     std::vector<uint8_t>& bytes = *out;

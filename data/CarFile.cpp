@@ -4,7 +4,9 @@
 
 #include "data/LumpArchive.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 void DecodeCarFileHeader(const unsigned char* b, CARFILE_HEADER* h)
 {
@@ -33,9 +35,18 @@ void DecodeCarFileLump(const unsigned char* b, CARFILE_LUMP* l)
 }
 
 namespace {
-bool Accept(const CARFILE_HEADER& h, uint32_t fileSize)
+Failure Accept(const CARFILE_HEADER& h, uint64_t fileSize)
 {
-    return std::memcmp(h.magic, "CARS", 4) == 0 && h.sizeCheck == ~fileSize && (h.flags & 1u) == 0;
+    if (std::memcmp(h.magic, "CARS", 4) != 0)
+        return Failure::Because("wrong magic (not \"CARS\" at offset 40): not a car data file");
+    if (fileSize > UINT32_MAX) return Failure::Because(kCarFileTooLarge);
+    if (h.sizeCheck != ~static_cast<uint32_t>(fileSize)) return SizeCheckFailure(h.sizeCheck, fileSize);
+    if ((h.flags & 1u) != 0) {
+        char flags[16] = {};
+        std::snprintf(flags, sizeof flags, "0x%08x", h.flags);
+        return Failure::Because(std::string("flags bit 0 is set (") + flags + "): Tarvo refuses such car files");
+    }
+    return Failure();
 }
 
 static_assert(kCarFileHeaderSize <= kMaxArchiveHeaderBytes && kCarFileLumpSize <= kMaxArchiveLumpBytes, "record sizes");
@@ -43,9 +54,17 @@ const LumpFormat<DATAFILE, CARFILE_HEADER, CARFILE_LUMP> kFormat = {kCarFileHead
                                                           Accept};
 }  // namespace
 
+const char* const kCarFileTooLarge = "larger than a car data file can be (4 GiB)";
+
+Failure JudgeCarFile(const unsigned char* bytes, size_t size, CARFILE_HEADER* header)
+{
+    return JudgeLumpArchive(bytes, size, size, kFormat, header);
+}
+
 DATAFILE::~DATAFILE() { Close(); }
 
-bool DATAFILE::Open(const char* path) { return OpenLumpArchive(this, path, kFormat); }
+Failure DATAFILE::OpenFile(const char* path) { return OpenLumpArchive(this, path, kFormat); }
+bool DATAFILE::Open(const char* path) { return !OpenFile(path).failed(); }
 bool DATAFILE::SeekLump(int index) { return SeekLumpOf(this, index); }
 bool DATAFILE::LoadData(int index, void** out) { return LoadLumpOf(this, index, out); }
 void DATAFILE::Close() { CloseLumpArchive(this); }

@@ -3,6 +3,9 @@
 // magic, the whole-file size check and flags bit 0, and reads the lump table.
 #pragma once
 
+#include "platform/Failure.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 
@@ -36,6 +39,12 @@ struct CARFILE_LUMP {
 void DecodeCarFileHeader(const unsigned char* bytes, CARFILE_HEADER* header);
 void DecodeCarFileLump(const unsigned char* bytes, CARFILE_LUMP* lump);
 
+// The container of a whole file in memory as Open judges one on disk, with
+// the first rule it breaks ("size check ... does not match ..."); the header
+// is decoded into *header once it is there.
+Failure JudgeCarFile(const unsigned char* bytes, size_t size, CARFILE_HEADER* header);
+extern const char* const kCarFileTooLarge;
+
 struct DATAFILE {
     uint32_t fileSize = 0;
     std::ifstream stream;
@@ -48,6 +57,8 @@ struct DATAFILE {
     DATAFILE& operator=(const DATAFILE&) = delete;
 
     bool Open(const char* path);
+    // The same with the reader's reason when it refuses the file.
+    Failure OpenFile(const char* path);
     bool SeekLump(int index);
     // out: a new unsigned char[size] that the caller delete[]s; untouched on failure
     bool LoadData(int index, void** out);

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -88,13 +89,22 @@ uint64_t BytesLeft(std::istream* stream)
     return end > start ? static_cast<uint64_t>(end - start) : 0;
 }
 
-bool Fail(MS3D* model, const char* message)
+// The spec's message goes to ERRORCLOSE; the reason handed back says the same
+// for the user, or more where the message is the spec's one for all three.
+Failure Fail(MS3D* model, const char* message, const std::string& reason)
 {
     model->Cleanup();
-    model->failure = message;
     ERRORCLOSE(message);
-    return false;
+    return Failure::Because(reason);
 }
+
+Failure Fail(MS3D* model, const char* message)
+{
+    return Fail(model, message, std::string("the model is damaged: \"") + message + "\"");
+}
+
+constexpr const char* kNotValid = "Not a valid MS3D file!";
+const char* const kNoIdentifier = "not a MilkShape 3D model (no \"MS3D000000\" identifier)";
 
 bool ReadKeys(ModelReader* in, MS3D_KEYFRAME* keys, int count)
 {
@@ -113,19 +123,23 @@ MS3D::~MS3D()
     Cleanup();
 }
 
-bool MS3D::LoadFromFStream(std::istream* stream)
+bool MS3D::LoadFromFStream(std::istream* stream) { return !Read(stream).failed(); }
+
+Failure MS3D::Read(std::istream* stream)
 {
     Cleanup();
-    failure = nullptr;
-    if (stream == nullptr) return Fail(this, "Not a valid MS3D file!");
+    if (stream == nullptr) return Fail(this, kNotValid, kNoIdentifier);
     ModelReader in;
     in.stream = stream;
     in.left = BytesLeft(stream);
 
-    if (!in.Fetch(14) || std::memcmp(in.buf, "MS3D000000", 10) != 0) return Fail(this, "Not a valid MS3D file!");
+    if (!in.Fetch(14) || std::memcmp(in.buf, "MS3D000000", 10) != 0) return Fail(this, kNotValid, kNoIdentifier);
     in.at = 10;
     const uint32_t version = in.U32();
-    if (version != 3 && version != 4) return Fail(this, "Not a valid MS3D file!");
+    if (version != 3 && version != 4) {
+        return Fail(this, kNotValid,
+                    "MilkShape 3D version " + std::to_string(version) + " (Tarvo reads versions 3 and 4)");
+    }
 
     // Arrays are attached to the model as soon as they are made, so that a
     // failure anywhere releases exactly what exists.
@@ -237,7 +251,7 @@ bool MS3D::LoadFromFStream(std::istream* stream)
     animationFPS = fps;
     totalFrames = frames;
     totalTime = static_cast<float>(static_cast<double>(totalFrames) * 1000.0 / static_cast<double>(animationFPS));
-    return true;
+    return Failure();
 }
 
 void MS3D::Scale(float factor)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "maths/NiftyMaths.h"
+#include "platform/Failure.h"
 
 #include <cstdint>
 #include <istream>
@@ -116,7 +117,6 @@ struct MS3D {
     double endTime = 0.0;
     bool blend = false;
     double blendFactor = 0.0;
-    const char* failure = nullptr;  // why the last LoadFromFStream failed, when the reader knows
 
     MS3D() = default;
     ~MS3D();
@@ -126,6 +126,9 @@ struct MS3D {
     // Reads a version 3 or 4 model from the stream's position up to the end
     // of its joints. On false the model is left empty.
     bool LoadFromFStream(std::istream* stream);
+    // The same, with the reader's reason when it fails ("MilkShape 3D version
+    // 5 (Tarvo reads versions 3 and 4)", "the model is damaged: ...").
+    Failure Read(std::istream* stream);
     // Positions, joint rest positions and translation keys times factor.
     void Scale(float factor);
 

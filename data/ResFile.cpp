@@ -25,9 +25,12 @@ void DecodeLump(const unsigned char* b, RESFILE_LUMP* l)
     std::memcpy(l->reserved, b + 16, sizeof l->reserved);
 }
 
-bool Accept(const RESFILE_HEADER& h, uint32_t fileSize)
+Failure Accept(const RESFILE_HEADER& h, uint64_t fileSize)
 {
-    return std::memcmp(h.magic, "PAKF", 4) == 0 && h.sizeCheck == ~fileSize;
+    if (std::memcmp(h.magic, "PAKF", 4) != 0)
+        return Failure::Because("wrong magic (not \"PAKF\" at offset 0): not a resource archive");
+    if (h.sizeCheck != ~static_cast<uint32_t>(fileSize)) return SizeCheckFailure(h.sizeCheck, fileSize);
+    return Failure();
 }
 
 static_assert(kResFileHeaderSize <= kMaxArchiveHeaderBytes && kResFileLumpSize <= kMaxArchiveLumpBytes, "record sizes");
@@ -37,7 +40,8 @@ const LumpFormat<RESFILE, RESFILE_HEADER, RESFILE_LUMP> kFormat = {kResFileHeade
 
 RESFILE::~RESFILE() { Close(); }
 
-bool RESFILE::Open(const char* path) { return OpenLumpArchive(this, path, kFormat); }
+Failure RESFILE::OpenFile(const char* path) { return OpenLumpArchive(this, path, kFormat); }
+bool RESFILE::Open(const char* path) { return !OpenFile(path).failed(); }
 bool RESFILE::SeekLump(int index) { return SeekLumpOf(this, index); }
 bool RESFILE::LoadData(int index, void** out) { return LoadLumpOf(this, index, out); }
 void RESFILE::Close() { CloseLumpArchive(this); }

@@ -3,6 +3,8 @@
 // files; no flags check.
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <cstdint>
 #include <fstream>
 
@@ -36,6 +38,8 @@ struct RESFILE {
     RESFILE& operator=(const RESFILE&) = delete;
 
     bool Open(const char* path);
+    // The same with the reader's reason when it refuses the file.
+    Failure OpenFile(const char* path);
     bool SeekLump(int index);
     // out: a new unsigned char[size] that the caller delete[]s; untouched on failure
     bool LoadData(int index, void** out);

@@ -88,15 +88,6 @@ bool EndsInCaseless(const char* name, const char* extension)
     return n >= e && strcasecmp(name + n - e, extension) == 0;
 }
 
-// Why a ".car" file is not a valid car data file.
-std::string Diagnose(const char* folder, const char* name)
-{
-    char path[kPathSize] = {};
-    if (!JoinPath(path, sizeof path, folder, name)) return "path longer than 16383 bytes";
-    const CarCheck check = CheckCarFile(path);
-    return check.usable ? "lump table cannot be read" : check.reason;
-}
-
 // A folder as the world keeps it: ending in '/', which is appended when missing.
 void FolderText(char (&out)[kPathSize], const char* folder)
 {
@@ -139,13 +130,16 @@ void ReportLeftOut(const CATALOGUE& catalogue, const char* folder, FILE* out)
             reason = "its name holds '#', which separates the names in the stored car selection; rename the file "
                      "to use it";
         } else {
+            // why the catalogue's reader left it out, in the reader's words
             DATAFILE file;
             char path[kPathSize] = {};
-            if (JoinPath(path, sizeof path, folder, name) && file.Open(path)) {
+            if (!JoinPath(path, sizeof path, folder, name)) {
+                reason = "path longer than 16383 bytes";
+            } else if (const Failure refused = file.OpenFile(path); refused.failed()) {
+                reason = refused.why();
+            } else {
                 reason = std::strcmp(name, ".car") == 0 ? "a name of only \".car\" is not counted"
                                                         : "the catalogue was full";
-            } else {
-                reason = Diagnose(folder, name);
             }
         }
         std::fprintf(out, "left out: %s%s: %s\n", Printable(folder).c_str(), Printable(name).c_str(),

@@ -1,9 +1,11 @@
 // Both lump-archive readers against files built byte by byte: validation on
-// Open, the lump table, SeekLump and LoadData, and damaged counts and sizes.
+// Open with the reader's own reasons, the lump table, SeekLump and LoadData,
+// and damaged counts and sizes.
 #include "AllocationProbe.h"
 #include "ArchiveBytes.h"
 #include "support/TestSupport.h"
 
+#include "data/CarCheck.h"
 #include "data/CarFile.h"
 #include "data/ResFile.h"
 
@@ -83,27 +85,41 @@ TYPED_TEST(ArchiveReader, RefusesDamagedHeaders)
     struct Case {
         const char* what;
         void (*damage)(std::vector<unsigned char>&, const HeaderFields&, bool);
+        std::string reason;  // the start of the reader's own reason
     };
+    const std::string magic = this->kCar ? "wrong magic (not \"CARS\" at offset 40): not a car data file"
+                                         : "wrong magic (not \"PAKF\" at offset 0): not a resource archive";
     const Case cases[] = {
-        {"one byte appended", [](auto& b, auto&, bool) { b.push_back(0); }},
-        {"cut short by one byte", [](auto& b, auto&, bool) { b.pop_back(); }},
-        {"size check off by one", [](auto& b, auto& f, bool) { b[f.sizeCheck] ^= 1; }},
-        {"magic misspelt", [](auto& b, auto&, bool car) { b[car ? 43 : 3] = 'X'; }},
-        {"table runs past the end", [](auto& b, auto& f, bool) { PutLe32(b, f.lumpCount, 4); }},
+        {"one byte appended", [](auto& b, auto&, bool) { b.push_back(0); }, "size check 0x"},
+        {"cut short by one byte", [](auto& b, auto&, bool) { b.pop_back(); }, "size check 0x"},
+        {"size check off by one", [](auto& b, auto& f, bool) { b[f.sizeCheck] ^= 1; }, "size check 0x"},
+        {"magic misspelt", [](auto& b, auto&, bool car) { b[car ? 43 : 3] = 'X'; }, magic},
+        {"table runs past the end", [](auto& b, auto& f, bool) { PutLe32(b, f.lumpCount, 4); },
+         "the lump table (4 entries at offset "},
         {"table offset past the end",
          [](auto& b, auto& f, bool) {
              PutLe32(b, f.lumpTableOffset, static_cast<uint32_t>(b.size() + 100));
-         }},
-        {"four billion lumps", [](auto& b, auto& f, bool) { PutLe32(b, f.lumpCount, 4000000000u); }},
+         },
+         "the lump table (3 entries at offset "},
+        {"four billion lumps", [](auto& b, auto& f, bool) { PutLe32(b, f.lumpCount, 4000000000u); },
+         "the lump table (4000000000 entries at offset "},
         {"shorter than the header",
-         [](auto& b, auto&, bool car) { b.resize(car ? 60 : 20); }},
+         [](auto& b, auto&, bool car) { b.resize(car ? 60 : 20); },
+         this->kCar ? "shorter than the 100-byte header" : "shorter than the 24-byte header"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes = this->Archive().Build();
         c.damage(bytes, f, this->kCar);
         TypeParam r;
         AllocationProbe probe;
-        EXPECT_FALSE(r.Open(this->Write(bytes).c_str())) << c.what;
+        const std::string path = this->Write(bytes);
+        const Failure refused = r.OpenFile(path.c_str());
+        EXPECT_EQ(refused.why().substr(0, c.reason.size()), c.reason) << c.what;
+        // the car check says the reader's reason, not one of its own
+        if (this->kCar) {
+            EXPECT_EQ(CheckCarFile(path).reason, refused.why()) << c.what;
+        }
+        EXPECT_FALSE(r.Open(path.c_str())) << c.what;
         EXPECT_EQ(r.lumps, nullptr) << c.what;
         EXPECT_LE(probe.Largest(), kSmallAllocation) << c.what;
         EXPECT_FALSE(r.SeekLump(0)) << c.what;

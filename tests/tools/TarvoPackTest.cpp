@@ -219,6 +219,39 @@ TEST(TarvoPack, ResourceArchivesAndSkyArchives)
     EXPECT_NE(skyBad.output.find("not a MilkShape 3D model"), std::string::npos) << skyBad.output;
 }
 
+// What verify says of a resource archive is what Tarvo's readers say: the
+// archive reader's, the model reader's and the TGA decoder's own reasons.
+TEST(TarvoPack, VerifySaysTheResourceReadersOwnReasons)
+{
+    const std::vector<uint8_t> model = CarModel(0);
+    std::vector<uint8_t> badPaint = Paint();
+    badPaint[16] = 16;  // 16-bit pixels
+    std::vector<uint8_t> appended = WriteResourceArchive({Lump(Paint(), 1)});
+    appended.push_back(0);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a sky model cut short", "b1.qui",
+         WriteResourceArchive({Lump(std::vector<uint8_t>(model.begin(), model.begin() + 60), 0), Lump(Paint(), 1)}),
+         "refused: lump 0: the model is damaged: \"MS3D model ends early\""},
+        {"a texture the TGA decoder refuses", "t.works", WriteResourceArchive({Lump(badPaint, 1)}),
+         "refused: lump 0: TGA texture cannot be decoded: \"Invalid texture information\""},
+        {"one byte appended", "t.works", appended,
+         "refused: size check 0x"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write(c.name, Unsigned(c.bytes));
+        const RunResult r = RunPack("verify " + path);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
 TEST(TarvoPack, BadUsageExitsWithTwoAndOneLine)
 {
     TempDir dir;

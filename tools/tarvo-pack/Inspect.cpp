@@ -36,23 +36,6 @@ const char* KindName(ArchiveKind kind)
     return "unknown file";
 }
 
-// The resource reader's container checks, in its order, with the reason for
-// the first that fails; empty when the container is sound. Car files have
-// theirs in the car-type check.
-std::string ContainerProblem(const ArchiveInfo& info)
-{
-    if (!info.headerComplete) return "shorter than the 24-byte header";
-    if (info.sizeCheck != ~static_cast<uint32_t>(info.fileSize)) {
-        return "size check " + Hex(info.sizeCheck) + " does not match the file's length of " + std::to_string(info.fileSize) +
-               " bytes (expected " + Hex(~static_cast<uint32_t>(info.fileSize)) + "): the file was cut short or appended to";
-    }
-    if (info.lumpTableOffset + static_cast<uint64_t>(kResFileLumpSize) * info.lumpCount > info.fileSize) {
-        return "the lump table (" + std::to_string(info.lumpCount) + " entries at offset " + std::to_string(info.lumpTableOffset) +
-               ") runs past the end of the file";
-    }
-    return "";
-}
-
 // A lump's bytes must lie inside the file for its reader to get them.
 std::string LumpRangeProblem(const ArchiveInfo& info, int index)
 {
@@ -70,21 +53,13 @@ bool CheckModel(std::istream* stream, int lump, MS3D* model, std::ostream& out, 
     const std::streampos start = stream->tellg();
     char head[14] = {};
     stream->read(head, sizeof head);
-    const bool headRead = static_cast<bool>(*stream);
+    const uint32_t version = U32(reinterpret_cast<const uint8_t*>(head) + 10);
     stream->clear();
     stream->seekg(start);
     const std::string prefix = "lump " + std::to_string(lump) + ": ";
-    if (!headRead || std::memcmp(head, "MS3D000000", 10) != 0) {
-        *reason = prefix + "not a MilkShape 3D model (no \"MS3D000000\" identifier)";
-        return false;
-    }
-    const uint32_t version = U32(reinterpret_cast<const uint8_t*>(head) + 10);
-    if (version != 3 && version != 4) {
-        *reason = prefix + "MilkShape 3D version " + std::to_string(version) + " (Tarvo reads versions 3 and 4)";
-        return false;
-    }
-    if (!model->LoadFromFStream(stream)) {
-        *reason = prefix + "the model is damaged: it ends early or refers to vertices or triangles it does not have";
+    // the model reader's own reason
+    if (const Failure refused = model->Read(stream); refused.failed()) {
+        *reason = prefix + refused.why();
         return false;
     }
     out << "  " << prefix << "model, version " << version << ", " << model->numVertices << " vertices, " << model->numTriangles
@@ -151,8 +126,9 @@ bool VerifyCar(const std::string& path, std::ostream& out, std::string* reason)
 bool VerifyResource(const std::string& path, const ArchiveInfo& info, std::ostream& out, std::string* reason)
 {
     RESFILE reader;
-    if (!reader.Open(path.c_str())) {
-        *reason = "Tarvo's reader refuses the container";
+    // the reader's own reason, as the car-type check gives it for car files
+    if (const Failure refused = reader.OpenFile(path.c_str()); refused.failed()) {
+        *reason = refused.why();
         return false;
     }
     // A sky archive holds its model in lump 0: known by the model's own
@@ -303,7 +279,5 @@ bool VerifyArchive(const std::string& path, std::ostream& out, std::string* reas
     }
     out << path << ": " << KindName(info.kind) << ", " << info.fileSize << " bytes, " << info.lumpCount << " lumps\n";
     if (info.kind == ArchiveKind::Car) return VerifyCar(path, out, reason);
-    *reason = ContainerProblem(info);
-    if (!reason->empty()) return false;
     return VerifyResource(path, info, out, reason);
 }
