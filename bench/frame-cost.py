@@ -149,25 +149,28 @@ def measure(lines, warmup):
     return 1000.0 * (end[2] - start[2]) / frames, frames / (end[0] - start[0])
 
 
+def state_command(bin_folder, cores, seed, options, extra):
+    """The command of a state (options None: the floor program), and whether it runs with Mesa's own threads."""
+    pin = ["taskset", "-c", cores]
+    if options is None:
+        return pin + [os.path.join(bin_folder, "bench_FrameFloor")], False
+    mesa = "MESA" in options
+    options = [o for o in options if o != "MESA"]
+    return pin + [os.path.join(bin_folder, "tarvo"), "--root", "--frame-report", "--seed", str(seed), "--ground",
+                  "desktop"] + options + extra, mesa
+
+
 def frame_costs(args, size, states, home):
     width, height = size
     xvfb, display = start_xvfb(width, height)
     env = environment(display, home, args.threads)
     mesa_env = environment(display, home, args.threads if args.threads is not None else mesa_threads(args.cores))
-    pin = ["taskset", "-c", args.cores]
     results = {name: [] for name, _, _ in states}
     try:
         for _ in range(args.rounds):
             for name, options, seed in states:
-                run_env = env
-                if options is None:
-                    command = pin + [os.path.join(args.bin, "bench_FrameFloor")]
-                else:
-                    if "MESA" in options:
-                        options = [o for o in options if o != "MESA"]
-                        run_env = mesa_env
-                    command = pin + [os.path.join(args.bin, "tarvo"), "--root", "--frame-report", "--seed",
-                                     str(seed), "--ground", "desktop"] + options + args.extra
+                command, mesa = state_command(args.bin, args.cores, seed, options, args.extra)
+                run_env = mesa_env if mesa else env
                 lines, peak = run_once(command, run_env, args.warmup, args.seconds, os.path.join(home, "run.log"),
                                        args.ready_timeout)
                 figure = measure(lines, args.warmup)

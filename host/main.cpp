@@ -11,6 +11,7 @@
 #include "host/WorldReport.h"
 #include "platform/Alert.h"
 #include "platform/BackgroundJobs.h"
+#include "platform/HeapTuning.h"
 #include "platform/Paths.h"
 #include "platform/Report.h"
 #include "platform/SettingsStore.h"
@@ -103,6 +104,7 @@ int RunChosenMode(Options& options)
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksWhenFreed();
     // an alert's box, shown by a window run in a process of its own
     if (argc == 4 && std::strcmp(argv[1], "--alert-box") == 0) return RunAlertBox(argv[2], argv[3]);
     SetAlertBoxProgram("/proc/self/exe");
