@@ -199,8 +199,8 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     if (options.seed) services.seed = &*options.seed;
     services.fastForward = options.fastForward;
     services.heldShot = options.shot;
-    services.heldMessageAlpha = static_cast<float>(options.messageAlpha);
-    services.referenceDraw = options.referenceDraw;
+    services.sceneKnobs.heldMessageAlpha = static_cast<float>(options.messageAlpha);
+    services.sceneKnobs.referenceDraw = options.referenceDraw;
     return services;
 }
 

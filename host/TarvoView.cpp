@@ -282,8 +282,7 @@ bool TarvoView::mainSetup()
         delete ssMain;
     }
     ssMain = new SSMAIN;
-    ssMain->referenceDraw = services_.referenceDraw;
-    ssMain->heldMessageAlpha = services_.heldMessageAlpha;
+    ssMain->knobs = services_.sceneKnobs;
     ssMain->shelf = services_.shelf;
     ssMain->shareGroup = glView->shareGroup;
 

@@ -42,8 +42,7 @@ struct ViewServices {
     // Measuring and checking the drawing.
     double fastForward = 0.0;        // seconds the scene steps, undrawn, before its first frame
     int heldShot = -1;               // camera shot held from the first frame with cars, -1 = none
-    float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity
-    bool referenceDraw = false;      // every layer drawn in full, the plain way
+    SceneKnobs sceneKnobs;           // handed to each scene the view builds
     // What the views of the process load once: car types, the scene's
     // textures and the sky, shared where their contexts share objects. Null:
     // the view loads its own. Borrowed; outlives the views.

@@ -18,11 +18,11 @@
 
 void SSMAIN::BeginDarkening(float alpha)
 {
-    sceneDarkened = alpha > 0.0f && alpha < 1.0f;
-    if (!sceneDarkened) return;
+    darkening.folded = alpha > 0.0f && alpha < 1.0f;
+    if (!darkening.folded) return;
     // the factor the blend would use: the quad's alpha as stored in eight bits
     const float kept = 1.0f - std::round(alpha * 255.0f) / 255.0f;
-    darkeningKept = kept;
+    darkening.kept = kept;
     const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, 0.0f);
@@ -36,8 +36,8 @@ void SSMAIN::BeginDarkening(float alpha)
 
 void SSMAIN::EndDarkening()
 {
-    darkeningKept = 1.0f;
-    if (!sceneDarkened) return;
+    darkening.kept = 1.0f;
+    if (!darkening.folded) return;
     glDisable(GL_FOG);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
 }

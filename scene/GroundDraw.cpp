@@ -242,10 +242,10 @@ void SSMAIN::DrawGround(const FrameView& view) const
     const float bz = world->bounds.z;
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
-        SingleQuad(view, bx, bz, darkeningKept);
+        SingleQuad(view, bx, bz, darkening.kept);
     } else {
         glEnable(GL_BLEND);
-        TileQuads(view, bx, bz, Tiles::All, darkeningKept);
+        TileQuads(view, bx, bz, Tiles::All, darkening.kept);
         glDisable(GL_BLEND);
     }
     glEnable(GL_DEPTH_TEST);
@@ -258,17 +258,17 @@ void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky) const
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
-        OpaqueUnderSky(view, sky && !RectangleFillsView(view, bx, bz), *world, groundTexture, 1.0f, darkeningKept,
+        OpaqueUnderSky(view, sky && !RectangleFillsView(view, bx, bz), *world, groundTexture, 1.0f, darkening.kept,
                        SingleQuad);
     } else {
         // The inner 5 x 5 tiles are opaque; only the outer ring fades. When
         // the inner tiles fill the view, neither the sky nor the ring shows.
         const bool filled = RectangleFillsView(view, 5.0f * bx, 5.0f * bz);
-        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkeningKept,
+        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkening.kept,
                        [](const FrameView& v, float x, float z, float shade) { TileQuads(v, x, z, Tiles::Inner, shade); });
         if (!filled) {
             glEnable(GL_BLEND);
-            TileQuads(view, bx, bz, Tiles::Ring, darkeningKept);
+            TileQuads(view, bx, bz, Tiles::Ring, darkening.kept);
             glDisable(GL_BLEND);
         }
     }

@@ -82,7 +82,7 @@ void SSMAIN::DrawOverlay()
     auto bind = [&](uint32_t index) {
         glBindTexture(GL_TEXTURE_2D, static_cast<int32_t>(index) < textureCount ? textures[index].texID : 0);
     };
-    if (!sceneCovered) {  // else the opaque darkening below hides the strips
+    if (!darkening.covered) {  // else the opaque darkening below hides the strips
         bind(kBannerTexture);
         Strip(bannerPos.x, bannerPos.y, 256.0f, 32.0f);
         bind(messageIndex);
@@ -99,7 +99,7 @@ void SSMAIN::DrawOverlay()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         // An opaque darkening over the frame the scene cleared to opaque black
         // would change no pixel, and a partial one was applied by the scene's draws.
-        if (!sceneCovered && !sceneDarkened) {
+        if (!darkening.covered && !darkening.folded) {
             glColor4f(0.0f, 0.0f, 0.0f, messageAlpha);
             glDisable(GL_TEXTURE_2D);
             glBegin(GL_QUADS);
@@ -137,7 +137,7 @@ SSMAIN::MessageStep SSMAIN::NextMessage(double dt) const
         next.alpha = 0.0f;
         next.drawn = false;
     }
-    if (heldMessageAlpha >= 0.0f) next.alpha = heldMessageAlpha;
+    if (knobs.heldMessageAlpha >= 0.0f) next.alpha = knobs.heldMessageAlpha;
     next.drawn = next.drawn && next.alpha > 0.0f;
     return next;
 }

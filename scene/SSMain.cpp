@@ -109,7 +109,7 @@ void SSMAIN::MakeView()
     frameView.viewport[2] = width;
     frameView.viewport[3] = height;
     frameView.lit = true;  // since Setup; every draw that switches it off puts it back
-    frameView.fogged = sceneDarkened;
+    frameView.fogged = darkening.folded;
     frameView.Look(world != nullptr ? world->camera.ViewMatrix() : MATRIX());
 }
 
@@ -128,11 +128,11 @@ bool SSMAIN::Prepare(bool drawn)
     // The message darkening at full opacity hides the whole scene: the world
     // still steps, but its frame is the opaque black the darkening would leave.
     plan.overlay = !preview && (settings == nullptr || settings->SHOWMESSAGES);
-    const MessageStep message = plan.overlay && !referenceDraw ? NextMessage(frameTime) : MessageStep{};
-    sceneCovered = !drawn || (message.drawn && message.alpha >= 1.0f);
+    const MessageStep message = plan.overlay && !knobs.referenceDraw ? NextMessage(frameTime) : MessageStep{};
+    darkening.covered = !drawn || (message.drawn && message.alpha >= 1.0f);
     if (drawn) {
-        if (!sceneCovered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
-        if (sceneCovered) {
+        if (!darkening.covered && message.drawn) BeginDarkening(message.alpha);  // the clear colour is black
+        if (darkening.covered) {
             const float* clear = frameView.clearColour;
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -187,22 +187,22 @@ void SSMAIN::Render()
     if (world != nullptr) {
         world->GetBounds(frameView.projection);
         const bool sky = worldReady && settings->WANTSKY;
-        if (worldReady && !sceneCovered && !referenceDraw) markLayer.Update(*world);
-        const int32_t firstSkid = sceneCovered ? 0 : DrawUnderMovingParts(frameView, sky);
-        if (worldReady && !sceneCovered) {
+        if (worldReady && !darkening.covered && !knobs.referenceDraw) markLayer.Update(*world);
+        const int32_t firstSkid = darkening.covered ? 0 : DrawUnderMovingParts(frameView, sky);
+        if (worldReady && !darkening.covered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
-            world->plainDraw = referenceDraw;
-            world->Draw(frameView, frameTime, firstSkid, referenceDraw ? nullptr : markLayer.Holds());
+            world->plainDraw = knobs.referenceDraw;
+            world->Draw(frameView, frameTime, firstSkid, knobs.referenceDraw ? nullptr : markLayer.Holds());
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }
     }
     if (plan.overlay) DrawOverlay();
     EndDarkening();  // a frame without the overlay ends it here
-    sceneCovered = false;
-    sceneDarkened = false;
+    darkening.covered = false;
+    darkening.folded = false;
     glDisable(GL_TEXTURE_2D);
 }
 
@@ -217,14 +217,14 @@ void SSMAIN::Advance()
 {
     if (!Prepare(false)) return;
     Step();
-    sceneCovered = false;
+    darkening.covered = false;
 }
 
 void SSMAIN::Cleanup()
 {
     stillFrame.Release();
     markLayer.Release();
-    lastFrameKeyValid = false;
+    stillWatch.lastKeyValid = false;
     settings = nullptr;
     if (world != nullptr) {
         world->CleanupDataList();

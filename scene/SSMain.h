@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scene/MarkLayer.h"
+#include "scene/SceneKnobs.h"
 #include "scene/StillFrame.h"
 
 #include "maths/NiftyMaths.h"
@@ -42,14 +43,14 @@ struct SSMAIN {
     uint32_t groundTexture = 0;    // the host's ground picture; given by SetGround
     bool groundOpaque = false;     // no texel of the ground picture is translucent
     bool ready = false;            // Setup succeeded: the scene has its size, lights and textures
-    // Every layer drawn in full and in the plain way (sky under the whole
-    // ground, the whole ground blended, the scene under an opaque message):
-    // the picture the economical draws are checked against.
-    bool referenceDraw = false;
-    float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity (benchmarks)
-    bool sceneCovered = false;       // this frame's message darkening is opaque: nothing under it is drawn
-    bool sceneDarkened = false;      // this frame's partial darkening is applied by the scene's draws
-    float darkeningKept = 1.0f;      // the share of each colour the partial darkening keeps
+    SceneKnobs knobs;  // the host's, for measuring and checking the drawing
+    // This frame's message darkening (Darkening.cpp).
+    struct Darkening {
+        bool covered = false;  // opaque: nothing under it is drawn
+        bool folded = false;   // partial, and applied by the scene's own draws
+        float kept = 1.0f;     // the share of each colour the partial darkening keeps
+    };
+    Darkening darkening;
     // What Prepare decided for the rest of its frame.
     struct FramePlan {
         bool overlay = false;        // the banner and the message are stepped and drawn
@@ -63,11 +64,16 @@ struct SSMAIN {
     AssetShelf* shelf = nullptr;
     uint64_t shareGroup = 0;
     // What lies under the moving parts while the camera holds still
-    // (StillFrame.cpp); the key of the last frame drawn, to tell that it did.
+    // (StillFrame.cpp).
     StillFrame stillFrame;
-    StillFrameKey lastFrameKey;
-    bool lastFrameKeyValid = false;
-    int64_t framesFromStill = 0;  // frames that started from the copy
+    // Whether it held still: the key of the last frame drawn; and how many
+    // frames started from the copy.
+    struct StillFrameWatch {
+        StillFrameKey lastKey;
+        bool lastKeyValid = false;
+        int64_t framesFromCopy = 0;
+    };
+    StillFrameWatch stillWatch;
     // The settled skid marks, drawn once over the ground (MarkLayer.cpp).
     MarkLayer markLayer;
     // What this frame is seen through: the projection from Prepare, the

@@ -133,30 +133,30 @@ constexpr int32_t kMarksWorthACopy = 32;
 int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
 {
     const auto drawFresh = [&] {
-        if (referenceDraw || !groundOpaque) {
+        if (knobs.referenceDraw || !groundOpaque) {
             if (sky) glCallList(world->skyList);
             DrawGround(view);
         } else {
             DrawSkyAndGround(view, sky);
         }
-        if (!referenceDraw && worldReady) markLayer.Draw(*world);
+        if (!knobs.referenceDraw && worldReady) markLayer.Draw(*world);
     };
-    if (referenceDraw) {
+    if (knobs.referenceDraw) {
         drawFresh();  // a frame drawn the plain way changes nothing the copy shows
         return 0;
     }
     if (!worldReady || world->skids == nullptr) {
         stillFrame.Drop();
-        lastFrameKeyValid = false;
+        stillWatch.lastKeyValid = false;
         drawFresh();
         return 0;
     }
     StillFrameKey key =
-        StillFrameKeyFor(view, darkeningKept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
+        StillFrameKeyFor(view, darkening.kept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
     key.markLayer = markLayer.version();
-    const bool cameraStill = lastFrameKeyValid && key == lastFrameKey;
-    lastFrameKey = key;
-    lastFrameKeyValid = true;
+    const bool cameraStill = stillWatch.lastKeyValid && key == stillWatch.lastKey;
+    stillWatch.lastKey = key;
+    stillWatch.lastKeyValid = true;
 
     // the marks from drawn up to settled, and a copy of the frame with them
     const auto copyUpTo = [&](int32_t drawn, int32_t settled) {
@@ -166,7 +166,7 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
     };
     if (stillFrame.Holds(key, world->lowestChangedSkid)) {
         stillFrame.Restore();
-        ++framesFromStill;
+        ++stillWatch.framesFromCopy;
         const int32_t copied = stillFrame.prefix();
         const int32_t settled = world->SettledSkids();
         return settled - copied < kMarksWorthACopy ? copied : copyUpTo(copied, settled);

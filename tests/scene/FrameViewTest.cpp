@@ -141,7 +141,7 @@ TEST_F(FrameViewInOpenGl, WhatTheFrameLoadedIsTheRecord)
 
     settings.SHOWMESSAGES = true;
     scene.messageTimer = -1.0f;  // the message is in
-    scene.heldMessageAlpha = 0.5f;
+    scene.knobs.heldMessageAlpha = 0.5f;
     scene.Update(kFrame);
     ASSERT_TRUE(scene.Prepare(true));
     scene.Step();

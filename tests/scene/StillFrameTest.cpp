@@ -30,25 +30,25 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
 {
     // the overview's camera eases in and then holds still
     for (int i = 0; i < 150; ++i) Frame();
-    const int64_t fromCopy = scene.framesFromStill;
+    const int64_t fromCopy = scene.stillWatch.framesFromCopy;
     ASSERT_GT(fromCopy, 0) << "the camera never held still";
     const auto still = Frame();
     EXPECT_EQ(scene.stillFrame.prefix(), scene.world->numSkids) << "with no mark changing, all are in the copy";
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 1);
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 1);
     EXPECT_EQ(still.first, still.second) << "a frame from the copy differs from the full draw";
 
     // a mark under the copy grows: the copy no longer shows it
     for (SSMAIN* s : {&scene, &reference})
         s->world->UpdateSkid(10, {0.0f, 0.01f, 0.0f}, {0.5f, 0.01f, 0.5f}, 0.9f, true);
     const auto changed = Frame();
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 1) << "a changed mark was drawn from the copy";
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 1) << "a changed mark was drawn from the copy";
     EXPECT_NE(changed.first, still.first);
     EXPECT_EQ(changed.first, changed.second);
 
     // the camera still holds: that frame took a new copy, and the next one
     // starts from it
     const auto after = Frame();
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 2);
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 2);
     EXPECT_EQ(after.first, after.second);
 
     // a mark fades: the copy holds the marks below it, and the frames go on
@@ -65,12 +65,12 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
         const auto fading = Frame();
         EXPECT_EQ(fading.first, fading.second) << "frame " << i << " of the fade";
     }
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 5);
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 5);
 
     // a new ground under the old one's name: drawn in full
     scene.SetGround(scene.groundTexture, scene.groundOpaque);
     Frame();
-    EXPECT_EQ(scene.framesFromStill, fromCopy + 5) << "a new ground was drawn from the copy";
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 5) << "a new ground was drawn from the copy";
 }
 
 // The copy is a whole frame's colours: a moving camera gives its memory
@@ -94,11 +94,11 @@ TEST_F(StillFrameTest, AMovingCameraHoldsNoCopy)
     EXPECT_FALSE(scene.stillFrame.Held()) << "a moving camera kept the copy";
 
     holdShot(0);
-    const int64_t fromCopy = scene.framesFromStill;
+    const int64_t fromCopy = scene.stillWatch.framesFromCopy;
     for (int i = 0; i < 400 && !scene.stillFrame.Held(); ++i) Frame();
     EXPECT_TRUE(scene.stillFrame.Held()) << "the overview took no new copy";
     const auto still = Frame();
-    EXPECT_GT(scene.framesFromStill, fromCopy);
+    EXPECT_GT(scene.stillWatch.framesFromCopy, fromCopy);
     EXPECT_EQ(still.first, still.second) << "a frame from the new copy differs from the full draw";
 }
 
@@ -121,7 +121,7 @@ TEST_F(StillFrameTest, AFrameDrawnIntoAFramebufferObjectComesBackThere)
 
     for (int i = 0; i < 150; ++i) Frame();
     const auto still = Frame();
-    EXPECT_GT(scene.framesFromStill, 0);
+    EXPECT_GT(scene.stillWatch.framesFromCopy, 0);
     EXPECT_EQ(still.first, still.second);
     GLint drawn = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);

@@ -81,7 +81,7 @@ protected:
         settings.TILEBG = true;
         settings.WANTSKY = false;
         settings.SHOWMESSAGES = false;
-        reference.referenceDraw = true;
+        reference.knobs.referenceDraw = true;
         for (SSMAIN* s : {&scene, &reference}) {
             ASSERT_TRUE(s->Setup(false, kSide, kSide, &settings, folder.c_str()));
             s->Update(kFrame);

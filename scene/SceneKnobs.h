@@ -1,0 +1,12 @@
+// What a host may ask of a scene for measuring and checking its drawing,
+// beside the user's settings: set once, before the scene's first frame, from
+// --reference-draw and --message-alpha (the benchmarks run with them too).
+#pragma once
+
+struct SceneKnobs {
+    // Every layer drawn in full and in the plain way (sky under the whole
+    // ground, the whole ground blended, the scene under an opaque message):
+    // the picture the economical draws are checked against.
+    bool referenceDraw = false;
+    float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity
+};
