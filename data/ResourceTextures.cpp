@@ -21,15 +21,21 @@ constexpr uint32_t kPictureLump = 3;
 bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
-    if (entry.type == kTgaLump)
-        return archive->SeekLump(lump) && DecodeTgaTexture(&archive->stream, static_cast<int>(entry.alphaMode), t);
+    const std::string what = std::string(path) + ", lump " + std::to_string(lump);
+    if (entry.type == kTgaLump) {
+        const bool decoded =
+            archive->SeekLump(lump) && DecodeTgaTexture(&archive->stream, static_cast<int>(entry.alphaMode), t);
+        // the decoder's alert says why; counted for the run's end as a picture lump is
+        if (!decoded) NoteDecodeFailure(what, "", false);
+        return decoded;
+    }
     if (entry.type == kPictureLump) {
         void* bytes = nullptr;
         if (!archive->LoadData(lump, &bytes)) return false;
         std::string why;
         const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why);
         delete[] static_cast<unsigned char*>(bytes);
-        if (!decoded) NoteDecodeFailure(std::string(path) + ", lump " + std::to_string(lump), why);
+        if (!decoded) NoteDecodeFailure(what, why);
         return decoded;
     }
     return true;  // not an image: the slot stays empty

@@ -103,7 +103,9 @@ TEST_F(ResourceTextures, ADamagedLumpFailsTheLoadAndKeepsWhatWasBuilt)
     AlertRecorder alerts;
     Texture* textures = nullptr;
     int count = 0;
+    const unsigned tgaFailedBefore = DecodeFailureCount();
     EXPECT_FALSE(LoadTexturesFromDataFile(path.c_str(), &textures, &count));
+    EXPECT_EQ(DecodeFailureCount(), tgaFailedBefore + 1) << "a TGA lump counts as a picture lump does";
     ASSERT_NE(textures, nullptr);
     ASSERT_EQ(count, 4);
     EXPECT_NE(textures[0].texID, 0u);
