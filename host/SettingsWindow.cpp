@@ -21,6 +21,7 @@
 #include "host/FrameRate.h"
 #include "host/SettingsPreview.h"
 #include "host/SettingsSheet.h"
+#include "host/StatusLine.h"
 #include "host/TarvoView.h"
 #include "host/WorldReport.h"
 #include "platform/BackgroundJobs.h"
@@ -699,6 +700,8 @@ std::string IconFile()
 
 int RunSettingsWindow(const Options& options)
 {
+    // what the run says from here on shows at the bottom of the window too
+    StatusLine statusLine;
     auto state = std::make_unique<WindowState>();
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     state->buttonOrder = DesktopButtonOrder(desktop != nullptr ? desktop : "");
@@ -771,6 +774,7 @@ int RunSettingsWindow(const Options& options)
     while (outcome == Outcome::Open &&
            BeginGuiFrame(window, busy ? kPreviewFrameMs : kIdleWaitMs, busy ? kPreviewFrameMs : 0)) {
         state->walk.BeginFrame(GuiTabPressed(window), state->chooser.open);
+        if (std::optional<std::string> said = statusLine.Take()) state->message = std::move(*said);
         int drawableWidth = 0, drawableHeight = 0;
         area.window.GetSize(&drawableWidth, &drawableHeight);
         const float pixels = ImGui::GetIO().DisplayFramebufferScale.x;

@@ -10,6 +10,7 @@ std::mutex gLock;
 const char* gProgram = "tarvo";
 ReportCaptureFn gCapture = nullptr;
 void* gCaptureUser = nullptr;
+bool gStandardErrorToo = false;
 bool gProgressOpen = false;
 
 // With the lock held: a progress line still open is ended before anything else.
@@ -25,7 +26,7 @@ void Deliver(ReportKind kind, const Report& report)
     const std::lock_guard<std::mutex> held(gLock);
     if (gCapture != nullptr) {
         gCapture(gCaptureUser, kind, report);
-        return;
+        if (!gStandardErrorToo) return;
     }
     if (kind == ReportKind::Progress) {
         std::fprintf(stderr, "\r%s: %.*s", gProgram, static_cast<int>(report.what.size()), report.what.data());
@@ -80,11 +81,12 @@ void SetReportProgram(const char* name)
     gProgram = name;
 }
 
-void SetReportCapture(ReportCaptureFn capture, void* user)
+void SetReportCapture(ReportCaptureFn capture, void* user, bool standardErrorToo)
 {
     const std::lock_guard<std::mutex> held(gLock);
     gCapture = capture;
     gCaptureUser = user;
+    gStandardErrorToo = capture != nullptr && standardErrorToo;
 }
 
 bool ReportCaptured()

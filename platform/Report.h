@@ -42,10 +42,11 @@ void EndProgress();
 // The name that opens each line: "tarvo" unless a tool sets its own.
 void SetReportProgram(const char* name);
 
-// While a capture is installed every message goes to it and nowhere else
-// (from any thread, one at a time; it must say nothing itself); nullptr puts
-// standard error back. For an Alert, report.what is the title and report.why
-// the text.
+// While a capture is installed every message goes to it (from any thread,
+// one at a time; it must say nothing itself), and to standard error only
+// when standardErrorToo (a window's status line keeps the run's log whole);
+// nullptr puts standard error alone back. For an Alert, report.what is the
+// title and report.why the text.
 using ReportCaptureFn = void (*)(void* user, ReportKind kind, const Report& report);
-void SetReportCapture(ReportCaptureFn capture, void* user);
+void SetReportCapture(ReportCaptureFn capture, void* user, bool standardErrorToo = false);
 bool ReportCaptured();

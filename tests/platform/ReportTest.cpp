@@ -1,5 +1,6 @@
-// The report sink: each kind of message as standard error shows it, and the
-// same messages taken whole by a capture with nothing on standard error.
+// The report sink: each kind of message as standard error shows it, the same
+// messages taken whole by a capture with nothing on standard error, and by a
+// capture that leaves standard error as it was.
 #include "platform/Alert.h"
 #include "platform/Report.h"
 #include "support/TestSupport.h"
@@ -98,6 +99,16 @@ TEST(Report, EachKindReachesStandardErrorOrTheCaptureAsItIsMeant)
         EXPECT_EQ(said, "") << c.what << ": a capture takes everything";
         ASSERT_EQ(caught.size(), c.kinds.size()) << c.what;
         for (size_t i = 0; i < caught.size(); ++i) EXPECT_EQ(caught[i].kind, c.kinds[i]) << c.what << " " << i;
+
+        // a capture that keeps standard error's log whole (a window's status line)
+        std::vector<Caught> shown;
+        const std::string logged = StandardErrorOf(dir, [&] {
+            SetReportCapture(Catch, &shown, true);
+            c.say();
+            SetReportCapture(nullptr, nullptr);
+        });
+        EXPECT_EQ(logged, c.standardError) << c.what;
+        EXPECT_EQ(shown.size(), c.kinds.size()) << c.what;
     }
 }
 
