@@ -2,6 +2,7 @@
 // are listed and in what order, the selection string, the installed-name
 // check, the messages, and the listing printed for --list-cars.
 #include "data/CarData.h"
+#include "data/CarFile.h"
 #include "data/Catalogue.h"
 #include "host/WorldReport.h"
 #include "support/CarFixture.h"
@@ -301,6 +302,24 @@ TEST(ListCars, PrintsTheCatalogueAndWhyFilesWereLeftOut)
 }
 
 }  // namespace
+
+// A file the catalogue's reader refuses is said in that reader's own words,
+// whole: the listing does not guess a reason of its own.
+TEST(ListCars, AFileLeftOutIsSaidInItsReadersOwnWords)
+{
+    TempDir resources, user;
+    resources.Write("a.car", Car("Alpha"));
+    std::vector<uint8_t> cut = Car("Cut");
+    cut.resize(cut.size() - 7);
+    const std::string path = user.Write("cut.car", cut);
+    DATAFILE reader;
+    const Failure refused = reader.OpenFile(path.c_str());
+    ASSERT_TRUE(refused.failed());
+    int status = -1;
+    const std::string listing = ListOf(resources.path() + "/", user.path() + "/", "", &status);
+    EXPECT_NE(listing.find("left out: " + path + ": " + refused.why() + "\n"), std::string::npos) << listing;
+    EXPECT_EQ(refused.why().rfind("size check 0x", 0), 0u) << refused.why();
+}
 
 // What a user's car folder can hold besides car files: a FIFO and a folder
 // under car names, names with tabs and newlines, and a name holding the
