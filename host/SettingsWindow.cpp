@@ -62,6 +62,8 @@ const char* const kPictureChooserTitle = "Select Folder To Load Random Backgroun
 const char* const kCarChooserTitle = "Select Car Data Folder";
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const ImVec4 kWarning(1.0f, 0.78f, 0.3f, 1.0f);
+// The status line wraps over at most this many lines; the rest is in its tooltip.
+constexpr float kStatusLines = 3.0f;
 
 enum class Outcome { Open, Saved, Cancelled };
 
@@ -568,6 +570,15 @@ void DrawMoreCarTypes(WindowState* s)
 
 // Defaults and the web page at the left; Save and Cancel at the right, in
 // the order of the user's desktop.
+// The height the status line takes under the buttons: its wrapped text, at
+// most kStatusLines lines of it.
+float StatusHeight(const WindowState& s)
+{
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float text = ImGui::CalcTextSize(s.message.c_str(), nullptr, false, width).y;
+    return std::min(text, ImGui::GetTextLineHeight() * kStatusLines);
+}
+
 Outcome DrawButtons(WindowState* s)
 {
     Outcome outcome = Outcome::Open;
@@ -612,7 +623,15 @@ Outcome DrawButtons(WindowState* s)
         ImGui::SameLine();
         save();
     }
-    if (!s->message.empty()) ImGui::TextColored(kWarning, "%s", s->message.c_str());
+    if (!s->message.empty()) {
+        // a long message (a path and its reason) wraps rather than run off the window
+        ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+        ImGui::BeginChild("status", ImVec2(0.0f, StatusHeight(*s)), false, ImGuiWindowFlags_NoScrollbar);
+        ImGui::TextWrapped("%s", s->message.c_str());
+        ImGui::EndChild();
+        ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", s->message.c_str());
+    }
     return outcome;
 }
 
@@ -673,7 +692,8 @@ Outcome DrawPanel(WindowState* s, bool previewAvailable)
     }
     ImGui::Separator();
 
-    const float footer = ImGui::GetFrameHeightWithSpacing() * (s->message.empty() ? 1.0f : 2.0f) +
+    const float footer = ImGui::GetFrameHeightWithSpacing() +
+                         (s->message.empty() ? 0.0f : StatusHeight(*s) + ImGui::GetStyle().ItemSpacing.y) +
                          ImGui::GetStyle().ItemSpacing.y * 2.0f;
     if (ImGui::BeginChild("controls", ImVec2(0, -footer), false)) {
         DrawCarsSection(s);
