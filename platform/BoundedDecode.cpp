@@ -8,6 +8,7 @@
 #include "platform/BoundedDecode.h"
 
 #include "platform/DecoderServer.h"
+#include "platform/PictureCodec.h"
 #include "platform/PictureFormats.h"
 #include "platform/Signals.h"
 
@@ -128,6 +129,15 @@ DecodeEnd NextMessage(int channel, DecoderMessage* message, std::chrono::steady_
     }
 }
 
+// An SVG's libraries are opened before the bounds are set: their mappings
+// and their loading are not the document's to pay for.
+void PrepareForInput(int input, size_t length)
+{
+    unsigned char start[4096];
+    const ssize_t got = pread(input, start, std::min(length, sizeof start), 0);
+    if (got > 0 && LooksLikeSvgDocument(start, static_cast<size_t>(got))) PrepareSvgDecoder(nullptr);
+}
+
 bool HeaderSane(const ResultHeader& h)
 {
     std::string unused;
@@ -153,6 +163,7 @@ bool HeaderSane(const ResultHeader& h)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    PrepareForInput(input, static_cast<size_t>(order.length));
     ArmProcessorBound(order.bounds.seconds);
 
     const size_t mapped = MappedBytes();

@@ -32,3 +32,6 @@ bool DecodeGif(const unsigned char* bytes, size_t length, DecodedPicture* out, s
 bool DecodeWebp(const unsigned char* bytes, size_t length, DecodedPicture* out, std::string* error);
 bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
                std::string* error);
+// Opens librsvg and cairo ahead of an SVG decode (DecodeSvg opens them
+// itself otherwise); false with the reason when they cannot be opened.
+bool PrepareSvgDecoder(std::string* error);

@@ -1,21 +1,75 @@
 // SVG through librsvg and cairo, rasterised straight at the size the caller
-// wants (the picture's own size when it wants none), as RGBA rows.
+// wants (the picture's own size when it wants none), as RGBA rows. Both are
+// opened when an SVG is first decoded, in the decoder's process: the
+// program itself does not carry them.
 #include "platform/PictureFormats.h"
+
+#include "platform/LateLibrary.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
-// The document's own size in pixels: its width and height, or else its viewBox.
-bool OwnSize(RsvgHandle* svg, double* width, double* height)
+constexpr const char* kRsvgLibrary = "librsvg-2.so.2";
+constexpr const char* kCairoLibrary = "libcairo.so.2";
+
+// The functions of librsvg and cairo that the decode uses.
+struct SvgApi {
+    decltype(&rsvg_handle_new_from_data) newFromData = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+    decltype(&cairo_image_surface_create) surfaceCreate = nullptr;
+    decltype(&cairo_image_surface_get_data) surfaceData = nullptr;
+    decltype(&cairo_image_surface_get_stride) surfaceStride = nullptr;
+    decltype(&cairo_surface_flush) surfaceFlush = nullptr;
+    decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
+    decltype(&cairo_create) create = nullptr;
+    decltype(&cairo_scale) scale = nullptr;
+    decltype(&cairo_status) status = nullptr;
+    decltype(&cairo_destroy) destroy = nullptr;
+};
+
+// librsvg and cairo opened once, or null with *error saying why.
+const SvgApi* Svg(std::string* error)
 {
-    if (rsvg_handle_get_intrinsic_size_in_pixels(svg, width, height) && *width > 0 && *height > 0) return true;
+    static SvgApi api;
+    static std::string failure;
+    static bool ready = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* rsvg = OpenLateLibrary(kRsvgLibrary, &failure);
+        void* cairo = rsvg != nullptr ? OpenLateLibrary(kCairoLibrary, &failure) : nullptr;
+        const auto fromRsvg = [&](const char* name, auto** out) { return Bind(rsvg, kRsvgLibrary, name, out, &failure); };
+        const auto fromCairo = [&](const char* name, auto** out) {
+            return Bind(cairo, kCairoLibrary, name, out, &failure);
+        };
+        ready = cairo != nullptr && fromRsvg("rsvg_handle_new_from_data", &api.newFromData) &&
+                fromRsvg("rsvg_handle_get_intrinsic_size_in_pixels", &api.sizeInPixels) &&
+                fromRsvg("rsvg_handle_get_intrinsic_dimensions", &api.dimensions) &&
+                fromRsvg("rsvg_handle_render_document", &api.renderDocument) &&
+                fromCairo("cairo_image_surface_create", &api.surfaceCreate) &&
+                fromCairo("cairo_image_surface_get_data", &api.surfaceData) &&
+                fromCairo("cairo_image_surface_get_stride", &api.surfaceStride) &&
+                fromCairo("cairo_surface_flush", &api.surfaceFlush) &&
+                fromCairo("cairo_surface_destroy", &api.surfaceDestroy) && fromCairo("cairo_create", &api.create) &&
+                fromCairo("cairo_scale", &api.scale) && fromCairo("cairo_status", &api.status) &&
+                fromCairo("cairo_destroy", &api.destroy);
+    });
+    if (!ready && error != nullptr) *error = "SVG: " + failure;
+    return ready ? &api : nullptr;
+}
+// The document's own size in pixels: its width and height, or else its viewBox.
+bool OwnSize(const SvgApi& api, RsvgHandle* svg, double* width, double* height)
+{
+    if (api.sizeInPixels(svg, width, height) && *width > 0 && *height > 0) return true;
     gboolean hasViewBox = FALSE;
     RsvgRectangle viewBox = {0, 0, 0, 0};
-    rsvg_handle_get_intrinsic_dimensions(svg, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
+    api.dimensions(svg, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
     if (!hasViewBox || viewBox.width <= 0 || viewBox.height <= 0) return false;
     *width = viewBox.width;
     *height = viewBox.height;
@@ -45,8 +99,10 @@ void Unpremultiply(const unsigned char* surface, int surfaceStride, DecodedPictu
 bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
                std::string* error)
 {
+    const SvgApi* api = Svg(error);
+    if (api == nullptr) return false;
     GError* gerror = nullptr;
-    RsvgHandle* svg = rsvg_handle_new_from_data(bytes, length, &gerror);
+    RsvgHandle* svg = api->newFromData(bytes, length, &gerror);
     if (svg == nullptr) {
         *error = std::string("SVG: ") + (gerror != nullptr ? gerror->message : "damaged document");
         if (gerror != nullptr) g_error_free(gerror);
@@ -54,7 +110,7 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
     }
     double ownWidth = 0.0;
     double ownHeight = 0.0;
-    if (!OwnSize(svg, &ownWidth, &ownHeight)) {
+    if (!OwnSize(*api, svg, &ownWidth, &ownHeight)) {
         *error = "SVG: the document has no size";
         g_object_unref(svg);
         return false;
@@ -75,21 +131,24 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
         return false;
     }
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, target.width, target.height);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = api->surfaceCreate(CAIRO_FORMAT_ARGB32, target.width, target.height);
+    cairo_t* cr = api->create(surface);
     // stretch the document's own box onto the target, whatever its aspect
-    cairo_scale(cr, target.width / ownWidth, target.height / ownHeight);
+    api->scale(cr, target.width / ownWidth, target.height / ownHeight);
     const RsvgRectangle viewport = {0.0, 0.0, ownWidth, ownHeight};
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS && rsvg_handle_render_document(svg, cr, &viewport, &gerror);
-    cairo_destroy(cr);
+    const bool drawn =
+        api->status(cr) == CAIRO_STATUS_SUCCESS && api->renderDocument(svg, cr, &viewport, &gerror);
+    api->destroy(cr);
     if (drawn) {
-        cairo_surface_flush(surface);
-        Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), out);
+        api->surfaceFlush(surface);
+        Unpremultiply(api->surfaceData(surface), api->surfaceStride(surface), out);
     } else {
         *error = std::string("SVG: ") + (gerror != nullptr ? gerror->message : "cannot be drawn");
     }
     if (gerror != nullptr) g_error_free(gerror);
-    cairo_surface_destroy(surface);
+    api->surfaceDestroy(surface);
     g_object_unref(svg);
     return drawn;
 }
+
+bool PrepareSvgDecoder(std::string* error) { return Svg(error) != nullptr; }

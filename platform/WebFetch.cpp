@@ -1,10 +1,15 @@
 // Web and file fetches through libcurl, one easy handle per fetch, with every
 // bound set on the handle: connect and total time, a low-speed abort, a body
 // size cap, a redirect count and the protocols a redirect may lead to.
+// libcurl is opened at the first fetch: a saver that fetches nothing does
+// not carry it and its TLS libraries.
 #include "platform/WebFetch.h"
 
+#include "platform/LateLibrary.h"
 #include "platform/Signals.h"
 
+// plain declarations, without the macros that check the options' types
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 #include <sys/stat.h>
 
@@ -14,11 +19,45 @@
 
 namespace {
 
-// curl_global_init is not safe to race with itself; every fetch comes here first.
-void InitialiseCurlOnce()
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The functions of libcurl that the fetches use.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+};
+
+// libcurl opened and initialised once (curl_global_init is not safe to race
+// with itself), or null with *error saying why.
+const CurlApi* Curl(std::string* error = nullptr)
 {
+    static CurlApi api;
+    static std::string failure;
+    static bool ready = false;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        void* library = OpenLateLibrary(kCurlLibrary, &failure);
+        const auto bind = [&](const char* name, auto** out) { return Bind(library, kCurlLibrary, name, out, &failure); };
+        ready = library != nullptr && bind("curl_global_init", &api.globalInit) && bind("curl_easy_init", &api.init) &&
+                bind("curl_easy_setopt", &api.setopt) && bind("curl_easy_perform", &api.perform) &&
+                bind("curl_easy_getinfo", &api.getinfo) && bind("curl_easy_cleanup", &api.cleanup) &&
+                bind("curl_easy_strerror", &api.strerror) && bind("curl_free", &api.free) &&
+                bind("curl_url", &api.url) && bind("curl_url_cleanup", &api.urlCleanup) &&
+                bind("curl_url_get", &api.urlGet) && bind("curl_url_set", &api.urlSet);
+        if (ready) api.globalInit(CURL_GLOBAL_DEFAULT);
+    });
+    if (!ready && error != nullptr) *error = failure;
+    return ready ? &api : nullptr;
 }
 
 struct Transfer {
@@ -83,7 +122,7 @@ std::string FailureText(CURLcode code, const Transfer& t, const FetchLimits& lim
         return std::string("the server's answer has a header larger than Tarvo reads (") + detail + ")";
     default: break;
     }
-    return detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+    return detail[0] != '\0' ? std::string(detail) : std::string(Curl()->strerror(code));
 }
 
 std::string Lower(std::string text)
@@ -92,9 +131,16 @@ std::string Lower(std::string text)
     return text;
 }
 
+// An address parsed by libcurl; h is null when it is not there.
 struct UrlHandle {
-    CURLU* h = curl_url();
-    ~UrlHandle() { curl_url_cleanup(h); }
+    const CurlApi* api = Curl();
+    CURLU* h = api != nullptr ? api->url() : nullptr;
+    ~UrlHandle()
+    {
+        if (h != nullptr) api->urlCleanup(h);
+    }
+    bool Set(const char* text) const { return api->urlSet(h, CURLUPART_URL, text, 0) == CURLUE_OK; }
+    bool Path(char** out) const { return api->urlGet(h, CURLUPART_PATH, out, CURLU_URLDECODE) == CURLUE_OK; }
 };
 
 }  // namespace
@@ -102,8 +148,9 @@ struct UrlHandle {
 FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* cancelled,
                      FetchProgress* progress)
 {
-    InitialiseCurlOnce();
     FetchResult result;
+    const CurlApi* api = Curl(&result.error);
+    if (api == nullptr) return result;
     const std::string scheme = UrlScheme(url);
     if (scheme != "http" && scheme != "https" && scheme != "file") {
         result.error = "not an http, https or file address: " + url;
@@ -114,14 +161,13 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
         UrlHandle u;
         char* path = nullptr;
         struct stat info = {};
-        const bool parsed = u.h != nullptr && curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                            curl_url_get(u.h, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+        const bool parsed = u.h != nullptr && u.Set(url.c_str()) && u.Path(&path);
         const bool regular = parsed && stat(path, &info) == 0 && S_ISREG(info.st_mode);
         if (parsed && !regular) result.error = std::string(path) + " is not a readable file";
-        curl_free(path);
+        api->free(path);
         if (parsed && !regular) return result;
     }
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(api->init(), api->cleanup);
     if (!curl) {
         result.error = "the transfer could not be set up";
         return result;
@@ -134,33 +180,33 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
     char detail[CURL_ERROR_SIZE] = {};
     const std::string agent = limits.userAgent.empty() ? std::string("Tarvo") : limits.userAgent;
     CURL* const c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");  // never from the network to a local file
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!limits.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM: this runs on a worker thread
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    api->setopt(c, CURLOPT_URL, url.c_str());
+    api->setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    api->setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");  // never from the network to a local file
+    api->setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api->setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    api->setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    api->setopt(c, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    api->setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    api->setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    api->setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    api->setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.caFile.empty()) api->setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
+    api->setopt(c, CURLOPT_USERAGENT, agent.c_str());
+    api->setopt(c, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM: this runs on a worker thread
+    api->setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    api->setopt(c, CURLOPT_WRITEFUNCTION, Receive);
+    api->setopt(c, CURLOPT_WRITEDATA, &t);
+    api->setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api->setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    api->setopt(c, CURLOPT_XFERINFODATA, &t);
+    api->setopt(c, CURLOPT_ERRORBUFFER, detail);
 
-    const CURLcode code = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    const CURLcode code = api->perform(c);
+    api->getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     const char* effective = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+    if (api->getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
         result.finalUrl = effective;
     if (code == CURLE_ABORTED_BY_CALLBACK && cancelled != nullptr && cancelled->load()) {
         result.cancelled = true;
@@ -186,13 +232,13 @@ FetchResult FetchUrl(const std::string& url, const FetchLimits& limits, const st
 bool ResolveUrl(const std::string& base, const std::string& ref, std::string* out)
 {
     UrlHandle u;
-    if (u.h == nullptr || curl_url_set(u.h, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return false;
+    if (u.h == nullptr || !u.Set(base.c_str())) return false;
     // setting a relative address on a handle that holds one resolves it
-    if (curl_url_set(u.h, CURLUPART_URL, ref.c_str(), 0) != CURLUE_OK) return false;
+    if (!u.Set(ref.c_str())) return false;
     char* text = nullptr;
-    if (curl_url_get(u.h, CURLUPART_URL, &text, 0) != CURLUE_OK) return false;
+    if (u.api->urlGet(u.h, CURLUPART_URL, &text, 0) != CURLUE_OK) return false;
     *out = text;
-    curl_free(text);
+    u.api->free(text);
     return true;
 }
 
@@ -213,10 +259,9 @@ std::string UrlLastSegment(const std::string& url)
     UrlHandle u;
     std::string path;
     char* text = nullptr;
-    if (u.h != nullptr && curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u.h, CURLUPART_PATH, &text, CURLU_URLDECODE) == CURLUE_OK) {
+    if (u.h != nullptr && u.Set(url.c_str()) && u.Path(&text)) {
         path = text;
-        curl_free(text);
+        u.api->free(text);
     } else {
         // not a full address: its path is the text up to a query or fragment
         path = url.substr(0, url.find_first_of("?#"));
