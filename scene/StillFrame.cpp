@@ -174,9 +174,7 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
     drawFresh();
     const int32_t settled = cameraStill ? world->SettledSkids() : 0;
     if (settled < kMarksWorthACopy) {
-        // no copy is kept for a camera that moves: the memory of a whole
-        // frame goes back until a shot holds still again
-        stillFrame.Release();
+        stillFrame.Drop();
         return 0;
     }
     return copyUpTo(0, settled);

@@ -44,8 +44,6 @@ public:
     bool Capture(const StillFrameKey& key, int32_t prefix);
     void Restore() const;
     void Drop() { valid_ = false; }
-    // Whether a copy's memory is held, valid or not.
-    bool Held() const { return framebuffer_ != 0; }
     // Its OpenGL objects, with the context current.
     void Release();
 

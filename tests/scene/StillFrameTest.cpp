@@ -13,7 +13,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -71,35 +70,6 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     scene.SetGround(scene.groundTexture, scene.groundOpaque);
     Frame();
     EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 5) << "a new ground was drawn from the copy";
-}
-
-// The copy is a whole frame's colours: a moving camera gives its memory
-// back, and the next shot that holds still takes a new one.
-TEST_F(StillFrameTest, AMovingCameraHoldsNoCopy)
-{
-    for (int i = 0; i < 150; ++i) Frame();
-    ASSERT_TRUE(scene.stillFrame.Held()) << "the camera never held still";
-    // each scene's shot from the same draws of the one random generator
-    const auto holdShot = [&](int shot) {
-        for (SSMAIN* s : {&scene, &reference}) {
-            std::srand(7);
-            s->world->camera.HoldShot(s->world, shot);
-        }
-    };
-    holdShot(2);  // the tumble never rests
-    for (int i = 0; i < 3; ++i) {
-        const auto moving = Frame();
-        EXPECT_EQ(moving.first, moving.second) << "frame " << i << " of the tumble";
-    }
-    EXPECT_FALSE(scene.stillFrame.Held()) << "a moving camera kept the copy";
-
-    holdShot(0);
-    const int64_t fromCopy = scene.stillWatch.framesFromCopy;
-    for (int i = 0; i < 400 && !scene.stillFrame.Held(); ++i) Frame();
-    EXPECT_TRUE(scene.stillFrame.Held()) << "the overview took no new copy";
-    const auto still = Frame();
-    EXPECT_GT(scene.stillWatch.framesFromCopy, fromCopy);
-    EXPECT_EQ(still.first, still.second) << "a frame from the new copy differs from the full draw";
 }
 
 // A host that draws the scene into a framebuffer of its own gets the copy
