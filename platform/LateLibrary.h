@@ -2,6 +2,7 @@
 // library is mapped, relocated and partly resident in every run, used or not.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 // Opens the library by its run-time name (e.g. "libcurl.so.4"); null with a
@@ -17,4 +18,22 @@ bool Bind(void* library, const char* soname, const char* name, Function** out, s
 {
     *out = reinterpret_cast<Function*>(LateFunction(library, soname, name, error));
     return *out != nullptr;
+}
+
+// The functions a caller takes from its late libraries, filled once for the
+// whole process by fill(Api*, std::string* failure), which returns whether
+// all were found; null afterwards, with *error the reason, when they were not.
+template <class Api, class Fill>
+const Api* LoadOnce(Fill fill, std::string* error)
+{
+    struct Loaded {
+        Api api;
+        std::string failure;
+        bool ready = false;
+        std::once_flag once;
+    };
+    static Loaded loaded;
+    std::call_once(loaded.once, [&] { loaded.ready = fill(&loaded.api, &loaded.failure); });
+    if (!loaded.ready && error != nullptr) *error = loaded.failure;
+    return loaded.ready ? &loaded.api : nullptr;
 }

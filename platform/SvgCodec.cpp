@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
 constexpr const char* kRsvgLibrary = "librsvg-2.so.2";
@@ -37,31 +36,31 @@ struct SvgApi {
 // librsvg and cairo opened once, or null with *error saying why.
 const SvgApi* Svg(std::string* error)
 {
-    static SvgApi api;
-    static std::string failure;
-    static bool ready = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* rsvg = OpenLateLibrary(kRsvgLibrary, &failure);
-        void* cairo = rsvg != nullptr ? OpenLateLibrary(kCairoLibrary, &failure) : nullptr;
-        const auto fromRsvg = [&](const char* name, auto** out) { return Bind(rsvg, kRsvgLibrary, name, out, &failure); };
-        const auto fromCairo = [&](const char* name, auto** out) {
-            return Bind(cairo, kCairoLibrary, name, out, &failure);
-        };
-        ready = cairo != nullptr && fromRsvg("rsvg_handle_new_from_data", &api.newFromData) &&
-                fromRsvg("rsvg_handle_get_intrinsic_size_in_pixels", &api.sizeInPixels) &&
-                fromRsvg("rsvg_handle_get_intrinsic_dimensions", &api.dimensions) &&
-                fromRsvg("rsvg_handle_render_document", &api.renderDocument) &&
-                fromCairo("cairo_image_surface_create", &api.surfaceCreate) &&
-                fromCairo("cairo_image_surface_get_data", &api.surfaceData) &&
-                fromCairo("cairo_image_surface_get_stride", &api.surfaceStride) &&
-                fromCairo("cairo_surface_flush", &api.surfaceFlush) &&
-                fromCairo("cairo_surface_destroy", &api.surfaceDestroy) && fromCairo("cairo_create", &api.create) &&
-                fromCairo("cairo_scale", &api.scale) && fromCairo("cairo_status", &api.status) &&
-                fromCairo("cairo_destroy", &api.destroy);
-    });
-    if (!ready && error != nullptr) *error = "SVG: " + failure;
-    return ready ? &api : nullptr;
+    const SvgApi* api = LoadOnce<SvgApi>(
+        [](SvgApi* api, std::string* failure) {
+            void* rsvg = OpenLateLibrary(kRsvgLibrary, failure);
+            void* cairo = rsvg != nullptr ? OpenLateLibrary(kCairoLibrary, failure) : nullptr;
+            const auto fromRsvg = [&](const char* name, auto** out) {
+                return Bind(rsvg, kRsvgLibrary, name, out, failure);
+            };
+            const auto fromCairo = [&](const char* name, auto** out) {
+                return Bind(cairo, kCairoLibrary, name, out, failure);
+            };
+            return cairo != nullptr && fromRsvg("rsvg_handle_new_from_data", &api->newFromData) &&
+                   fromRsvg("rsvg_handle_get_intrinsic_size_in_pixels", &api->sizeInPixels) &&
+                   fromRsvg("rsvg_handle_get_intrinsic_dimensions", &api->dimensions) &&
+                   fromRsvg("rsvg_handle_render_document", &api->renderDocument) &&
+                   fromCairo("cairo_image_surface_create", &api->surfaceCreate) &&
+                   fromCairo("cairo_image_surface_get_data", &api->surfaceData) &&
+                   fromCairo("cairo_image_surface_get_stride", &api->surfaceStride) &&
+                   fromCairo("cairo_surface_flush", &api->surfaceFlush) &&
+                   fromCairo("cairo_surface_destroy", &api->surfaceDestroy) &&
+                   fromCairo("cairo_create", &api->create) && fromCairo("cairo_scale", &api->scale) &&
+                   fromCairo("cairo_status", &api->status) && fromCairo("cairo_destroy", &api->destroy);
+        },
+        error);
+    if (api == nullptr && error != nullptr) *error = "SVG: " + *error;
+    return api;
 }
 // The document's own size in pixels: its width and height, or else its viewBox.
 bool OwnSize(const SvgApi& api, RsvgHandle* svg, double* width, double* height)

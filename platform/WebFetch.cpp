@@ -15,7 +15,6 @@
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -41,23 +40,23 @@ struct CurlApi {
 // with itself), or null with *error saying why.
 const CurlApi* Curl(std::string* error = nullptr)
 {
-    static CurlApi api;
-    static std::string failure;
-    static bool ready = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = OpenLateLibrary(kCurlLibrary, &failure);
-        const auto bind = [&](const char* name, auto** out) { return Bind(library, kCurlLibrary, name, out, &failure); };
-        ready = library != nullptr && bind("curl_global_init", &api.globalInit) && bind("curl_easy_init", &api.init) &&
-                bind("curl_easy_setopt", &api.setopt) && bind("curl_easy_perform", &api.perform) &&
-                bind("curl_easy_getinfo", &api.getinfo) && bind("curl_easy_cleanup", &api.cleanup) &&
-                bind("curl_easy_strerror", &api.strerror) && bind("curl_free", &api.free) &&
-                bind("curl_url", &api.url) && bind("curl_url_cleanup", &api.urlCleanup) &&
-                bind("curl_url_get", &api.urlGet) && bind("curl_url_set", &api.urlSet);
-        if (ready) api.globalInit(CURL_GLOBAL_DEFAULT);
-    });
-    if (!ready && error != nullptr) *error = failure;
-    return ready ? &api : nullptr;
+    return LoadOnce<CurlApi>(
+        [](CurlApi* api, std::string* failure) {
+            void* library = OpenLateLibrary(kCurlLibrary, failure);
+            const auto bind = [&](const char* name, auto** out) {
+                return Bind(library, kCurlLibrary, name, out, failure);
+            };
+            const bool found =
+                library != nullptr && bind("curl_global_init", &api->globalInit) && bind("curl_easy_init", &api->init) &&
+                bind("curl_easy_setopt", &api->setopt) && bind("curl_easy_perform", &api->perform) &&
+                bind("curl_easy_getinfo", &api->getinfo) && bind("curl_easy_cleanup", &api->cleanup) &&
+                bind("curl_easy_strerror", &api->strerror) && bind("curl_free", &api->free) &&
+                bind("curl_url", &api->url) && bind("curl_url_cleanup", &api->urlCleanup) &&
+                bind("curl_url_get", &api->urlGet) && bind("curl_url_set", &api->urlSet);
+            if (found) api->globalInit(CURL_GLOBAL_DEFAULT);
+            return found;
+        },
+        error);
 }
 
 struct Transfer {
