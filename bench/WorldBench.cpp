@@ -51,15 +51,13 @@ struct BusyWorld {
             car.frontSlipAngle = 0.6f;  // every wheel lays a mark from the first frame
             car.rearSlipAngle = 0.6f;
         }
-        world->numSkids = 1125;
+        world->AllocateSkids(1125);
         world->fadeSkid = 100;
-        world->skids = new SKIDMARK[world->numSkids];
         for (int i = 0; i < world->numSkids; ++i) {
-            SKIDMARK& mark = world->skids[i];
-            mark.active = true;
-            mark.count = kSkidPairs - 1;
-            for (float& a : mark.alpha) a = 1000.0f;  // fading never finishes during the run
-            mark.fadeIndex = 1;
+            // fading never finishes during the run
+            for (int j = 0; j < kSkidPairs; ++j) world->UpdateSkid(i, {0, 0, 0}, {1, 0, 0}, 1000.0f, true);
+            world->SkidAlpha(world->skids[i], 0) = 1000.0f;
+            world->skids[i].fadeIndex = 1;
         }
     }
 };

@@ -15,8 +15,9 @@ const DialogChoice kCarSizeChoices[] = {
     {nullptr, nullptr},
 };
 const DialogChoice kSkidsChoices[] = {
-    {"--skids 0", "No skid marks"},       {"--skids 250", "250 skid marks"}, {"--skids 1000", "1000 skid marks"},
-    {"--skids 1800", "1800 skid marks"}, {nullptr, nullptr},
+    {"--skids 0", "No skid marks"},         {"--skids 250", "250 skid marks"},
+    {"--skids 1000", "1000 skid marks"},    {"--skids 10000", "10000 skid marks"},
+    {"--skids 100000", "100000 skid marks"}, {nullptr, nullptr},
 };
 const DialogChoice kGroundChoices[] = {
     {"--ground capture", "Ground: the screen as it was"},
@@ -56,8 +57,9 @@ const SettingDescriptor kSettings[] = {
      "car-size", "PERCENT", nullptr, "car size in percent", nullptr, nullptr,
      "Car size", "How large the cars are, in percent of their own size: 50 is the usual size",
      "Car size", kCarSizeChoices},
-    // more marks than 1800 cost over twice a plain frame
-    {Setting::NumSkids, "NumSkids", SettingKind::Number, 0, 1800, 1000, nullptr, true,
+    // settled marks are drawn once into the ground's mark layer: a full ring
+    // of 100000 costs a frame little more than one of 1000
+    {Setting::NumSkids, "NumSkids", SettingKind::Number, 0, 100000, 1000, nullptr, true,
      "skids", "N", nullptr, "number of skid marks", nullptr, nullptr,
      "Skid marks",
      "Skid marks are the dark tyre tracks a car leaves when it slides. This is how many stay on the ground before "

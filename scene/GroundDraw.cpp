@@ -1,7 +1,8 @@
 // The sky and the ground picture: the plain draw (sky, then the whole ground
 // over it, blended when tiled) and the economical one that gives the same
 // pixels without filling what is covered: the opaque part of the ground first,
-// the sky only where that part leaves gaps, then the fading ring blended.
+// the sky only where that part leaves gaps, then the fading ring blended; the
+// mark layer darkens the opaque part in the same draw.
 #include "scene/SSMain.h"
 
 #include "scene/CoveredRows.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -88,10 +90,29 @@ private:
     float base_[3] = {};
 };
 
-// The picture once, over the ground itself.
-void SingleQuad(const FrameView& view, float bx, float bz, float shade)
+// A level of the mark layer on what is drawn while this lives; none without a layer.
+class LayerOn {
+public:
+    LayerOn(const MarkLayer* layer, MarkLayer::Level level) : layer_(layer)
+    {
+        if (layer_ != nullptr) layer_->Begin(level);
+    }
+    ~LayerOn()
+    {
+        if (layer_ != nullptr) layer_->End();
+    }
+    LayerOn(const LayerOn&) = delete;
+    LayerOn& operator=(const LayerOn&) = delete;
+
+private:
+    const MarkLayer* layer_;
+};
+
+// The picture once, over the ground itself, with the layer's fine level.
+void SingleQuad(const FrameView& view, float bx, float bz, float shade, const MarkLayer* layer)
 {
     const GroundShading shading(view, shade);
+    const LayerOn on(layer, MarkLayer::Level::Fine);
     auto vertex = [&shading](float s, float t, float x, float z) {
         shading.Colour(x, z, 1.0f);
         GroundVertex(s, t, x, z);
@@ -108,29 +129,50 @@ void SingleQuad(const FrameView& view, float bx, float bz, float shade)
 // transparent, so the outer ring of tiles fades out. The border is told by the
 // tile's place, not by comparing summed floats with 7 * bx, which rounding
 // makes differ for many sizes. A tile's vertices are the same whichever
-// subset is drawn, so tiles drawn apart meet without a seam.
-void TileQuads(const FrameView& view, float bx, float bz, Tiles which, float shade)
+// subset is drawn, so tiles drawn apart meet without a seam. With a mark
+// layer the central tile takes its fine level, the eight around it its
+// coarse one, and the rest none; tiles do not overlap, so the order they
+// are drawn in changes no pixel.
+void TileQuads(const FrameView& view, float bx, float bz, Tiles which, float shade, const MarkLayer* layer)
 {
     const GroundShading shading(view, shade);
     auto vertex = [&shading](float s, float t, float x, float z, bool border) {
         shading.Colour(x, z, border ? 0.0f : 1.0f);
         GroundVertex(s, t, x, z);
     };
-    glBegin(GL_QUADS);
-    for (int i = -3; i <= 3; ++i) {
-        for (int j = -3; j <= 3; ++j) {
-            const bool ring = i == -3 || i == 3 || j == -3 || j == 3;
-            if ((which == Tiles::Inner && ring) || (which == Tiles::Ring && !ring)) continue;
-            const float ox = 2.0f * bx * static_cast<float>(i);
-            const float oz = 2.0f * bz * static_cast<float>(j);
-            const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
-            vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
-            vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
-            vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
-            vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
+    // the tiles of a ring round the centre (0 the central tile), or all of them for -1
+    const auto tiles = [&](int ringOnly) {
+        glBegin(GL_QUADS);
+        for (int i = -3; i <= 3; ++i) {
+            for (int j = -3; j <= 3; ++j) {
+                const bool ring = i == -3 || i == 3 || j == -3 || j == 3;
+                if ((which == Tiles::Inner && ring) || (which == Tiles::Ring && !ring)) continue;
+                if (ringOnly >= 0 && std::max(std::abs(i), std::abs(j)) != ringOnly) continue;
+                const float ox = 2.0f * bx * static_cast<float>(i);
+                const float oz = 2.0f * bz * static_cast<float>(j);
+                const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
+                vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
+                vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
+                vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
+                vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
+            }
         }
+        glEnd();
+    };
+    if (layer == nullptr || which == Tiles::Ring) {
+        tiles(-1);
+        return;
     }
-    glEnd();
+    {
+        const LayerOn on(layer, MarkLayer::Level::Fine);
+        tiles(0);
+    }
+    {
+        const LayerOn on(layer, MarkLayer::Level::Coarse);
+        tiles(1);
+    }
+    tiles(2);
+    if (which == Tiles::All) tiles(3);
 }
 
 // True when every pixel of the view looks down onto the ground within
@@ -169,11 +211,11 @@ bool RectangleFillsView(const FrameView& view, float hx, float hz)
 // ground does below a level horizon, take no sky: there the ground writes no
 // depth, and the depth buffer is left as the frame's clear left it.
 void OpaqueUnderSky(const FrameView& view, bool sky, const MAINCLASS& world, GLuint ground, float cover, float shade,
-                    void (*draw)(const FrameView&, float, float, float))
+                    const MarkLayer* layer, void (*draw)(const FrameView&, float, float, float, const MarkLayer*))
 {
     const float bx = world.bounds.x, bz = world.bounds.z;
     if (!sky) {
-        draw(view, bx, bz, shade);
+        draw(view, bx, bz, shade, layer);
         return;
     }
     GLdouble model[16] = {}, projection[16] = {};
@@ -202,7 +244,7 @@ void OpaqueUnderSky(const FrameView& view, bool sky, const MAINCLASS& world, GLu
     };
     // the frame's draws start from white, and the sky is drawn in it
     const auto drawOpaque = [&] {
-        draw(view, bx, bz, shade);
+        draw(view, bx, bz, shade, layer);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     };
     if (!covered.Empty() && scissorRows(bands[0][1], bands[1][0])) {
@@ -242,10 +284,10 @@ void SSMAIN::DrawGround(const FrameView& view) const
     const float bz = world->bounds.z;
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
-        SingleQuad(view, bx, bz, darkening.kept);
+        SingleQuad(view, bx, bz, darkening.kept, nullptr);
     } else {
         glEnable(GL_BLEND);
-        TileQuads(view, bx, bz, Tiles::All, darkening.kept);
+        TileQuads(view, bx, bz, Tiles::All, darkening.kept, nullptr);
         glDisable(GL_BLEND);
     }
     glEnable(GL_DEPTH_TEST);
@@ -253,22 +295,25 @@ void SSMAIN::DrawGround(const FrameView& view) const
 
 void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky) const
 {
+    const MarkLayer* layer = GroundLayer();
     const float bx = world->bounds.x;
     const float bz = world->bounds.z;
     BeginGround(groundTexture);
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
         OpaqueUnderSky(view, sky && !RectangleFillsView(view, bx, bz), *world, groundTexture, 1.0f, darkening.kept,
-                       SingleQuad);
+                       layer, SingleQuad);
     } else {
         // The inner 5 x 5 tiles are opaque; only the outer ring fades. When
         // the inner tiles fill the view, neither the sky nor the ring shows.
         const bool filled = RectangleFillsView(view, 5.0f * bx, 5.0f * bz);
-        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkening.kept,
-                       [](const FrameView& v, float x, float z, float shade) { TileQuads(v, x, z, Tiles::Inner, shade); });
+        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkening.kept, layer,
+                       [](const FrameView& v, float x, float z, float shade, const MarkLayer* marks) {
+                           TileQuads(v, x, z, Tiles::Inner, shade, marks);
+                       });
         if (!filled) {
             glEnable(GL_BLEND);
-            TileQuads(view, bx, bz, Tiles::Ring, darkening.kept);
+            TileQuads(view, bx, bz, Tiles::Ring, darkening.kept, nullptr);
             glDisable(GL_BLEND);
         }
     }

@@ -1,15 +1,17 @@
-// The mark layer: a one-channel texture over the ground's central picture
-// that keeps how much the settled marks cover each texel, drawn into through
-// a framebuffer object. The marks are black, so the ground under n of them is
-// the ground times (1 - a1)...(1 - an), whatever their order: the layer adds
-// each mark as a + c (1 - a) and is laid over the ground as black of that
-// opacity. The picture differs from the marks drawn one by one only by the
-// layer's texels (an edge softened within a texel) and by rounding.
+// The mark layer: one-channel textures that keep how much the settled marks
+// cover each texel, drawn into through a framebuffer object, a fine level
+// over the central picture and a coarse one over the tiles around it. The
+// marks are black, so the ground under n of them is the ground times
+// (1 - a1)...(1 - an), whatever their order: the layer adds each mark as
+// a + c (1 - a), and the ground's draw multiplies its colour by 1 - c on a
+// second texture unit. The picture differs from the marks drawn one by one
+// only by the layer's texels (an edge softened within a texel) and by
+// rounding.
 //
 // Marks fade oldest first, round the ring, so the layer holds the marks from
 // a margin ahead of the next one to fade up to the newest laid one. Before
-// the fading reaches its oldest mark, a second layer is built a few hundred
-// marks a frame from further on, and takes its place when done.
+// the fading reaches its oldest mark, a second layer is built a few thousand
+// pairs a frame from further on, and takes its place when done.
 #include "scene/MarkLayer.h"
 
 #include "scene/FramebufferBindings.h"
@@ -28,23 +30,33 @@ constexpr int32_t kFadeMargin = 128;
 // frame's copy is taken again).
 constexpr int32_t kBatch = 64;
 // Pairs drawn into the layer being rebuilt per frame: a ring of a hundred
-// thousand marks of some forty pairs is rebuilt in a few seconds.
-constexpr int64_t kRebuildPairs = 16384;
+// thousand marks of some ten pairs is rebuilt in about five seconds, while
+// the fading takes minutes to come round the margin.
+constexpr int64_t kRebuildPairs = 8192;
 constexpr int32_t kListSize = 1024;
-// Two texels per pixel of a view the ground fills, within these: a mark's
-// edge is then softened by less than a pixel far off and a little close up.
+// The fine level: two texels per pixel of a view the central picture fills,
+// within these: a mark's edge is then softened by less than a pixel far off
+// and a little close up. The coarse level has half as many texels across
+// for three times the span: the marks beside the picture are a tenth of
+// them, and seen mostly from afar. Both sides together hold at most
+// 2 x (4096 x 2304 + 2048 x 1152) bytes, 24 MB, for a view 2048 or more
+// pixels wide and of 16:9, 21 MB at 1920 x 1080.
 constexpr int32_t kFewestTexels = 2048;
 constexpr int32_t kMostTexels = 4096;
 
-// The layer's OpenGL state for drawing marks into side: everything the
+int LevelIndex(MarkLayer::Level level) { return static_cast<int>(level); }
+
+float Reach(int level) { return level == 0 ? 1.0f : MarkLayer::kCoarseReach; }
+
+// The layer's OpenGL state for drawing marks into a level: everything the
 // frame had is put back when this goes out of scope.
 class IntoLayer {
 public:
-    IntoLayer(GLuint framebuffer, GLuint texture, int width, int height, float bx, float bz)
+    IntoLayer(GLuint framebuffer, GLuint texture, int width, int height, float hx, float hz)
     {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(-bx, bx, -bz, bz, -1.0, 1.0);
+        glOrtho(-hx, hx, -hz, hz, -1.0, 1.0);
         glMatrixMode(GL_MODELVIEW);
         // the ground plane seen from above: x to x, z to y, height dropped
         const GLfloat flat[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
@@ -58,6 +70,9 @@ public:
         glDisable(GL_LIGHTING);
         glDisable(GL_FOG);
         glDisable(GL_CULL_FACE);
+        glActiveTexture(GL_TEXTURE1);
+        glDisable(GL_TEXTURE_2D);
+        glActiveTexture(GL_TEXTURE0);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -72,12 +87,31 @@ private:
     SavedGlState saved_;
 };
 
-bool OnGround(const SKIDMARK& mark, float bx, float bz)
+// Where a mark lies: within the layer's reach or not, and on which levels.
+struct Placement {
+    bool held = false;
+    bool onLevel[2] = {false, false};
+};
+
+Placement Place(const MAINCLASS& world, const SKIDMARK& mark, float bx, float bz, bool tiled)
 {
-    for (int j = 0; j <= mark.count; ++j)
-        for (const VECTOR3D& p : {mark.points[j].left, mark.points[j].right})
-            if (!(std::fabs(p.x) <= bx && std::fabs(p.z) <= bz)) return false;
-    return true;
+    float lx = INFINITY, hx = -INFINITY, lz = INFINITY, hz = -INFINITY;
+    bool finite = true;
+    world.ForEachSkidPair(mark, [&](const SKIDPAIR& pair, float) {
+        for (const VECTOR3D& p : {pair.left, pair.right}) {
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.z);
+            lx = std::fmin(lx, p.x), hx = std::fmax(hx, p.x);
+            lz = std::fmin(lz, p.z), hz = std::fmax(hz, p.z);
+        }
+    });
+    Placement place;
+    const float reach = tiled ? MarkLayer::kCoarseReach : 1.0f;
+    // a mark not wholly inside, or not finite, stays a strip
+    if (!finite || !(lx >= -reach * bx && hx <= reach * bx && lz >= -reach * bz && hz <= reach * bz)) return place;
+    place.held = true;
+    place.onLevel[0] = lx <= bx && hx >= -bx && lz <= bz && hz >= -bz;  // reaches the central picture
+    place.onLevel[1] = tiled && !(lx >= -bx && hx <= bx && lz >= -bz && hz <= bz);  // reaches past it
+    return place;
 }
 }  // namespace
 
@@ -87,17 +121,21 @@ bool MarkLayer::Supported()
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         // one-channel textures to draw into, read back as alpha through a swizzle
         const bool modern = version != nullptr && (std::atof(version) >= 3.3);
-        supported_ = modern && HasFramebufferObjects() ? 1 : 0;
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        supported_ = modern && units >= 2 && HasFramebufferObjects() ? 1 : 0;
     }
     return supported_ == 1;
 }
 
-void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight)
+void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight, bool tiled)
 {
+    (void)viewHeight;
     shown_ = false;
     rebuilding_ = Walk::None;
     lastTry_ = -1;
     ++version_;
+    tiled_ = tiled;
     slots_ = world.skids != nullptr ? world.numSkids : 0;
     bx_ = world.bounds.x;
     bz_ = world.bounds.z;
@@ -109,53 +147,64 @@ void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight)
     }
     GLint most = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-    const int32_t across = std::clamp(2 * std::max(viewWidth, 1), kFewestTexels, kMostTexels);
-    const int32_t width = std::max(std::min(across, static_cast<int32_t>(most)), 16);
-    const int32_t height = std::clamp(static_cast<int32_t>(std::lround(width * (bz_ / bx_))), 16,
-                                      std::max(static_cast<int32_t>(most), 16));
-    if (width != width_ || height != height_) {
+    const int32_t limit = std::max(static_cast<int32_t>(most), 16);
+    const int32_t fine = std::clamp(2 * std::max(viewWidth, 1), kFewestTexels, kMostTexels);
+    for (int level = 0; level < 2; ++level) {
+        const int32_t across = level == 0 ? fine : (level == 1 && tiled ? fine / 2 : 0);
+        const int32_t width = across > 0 ? std::clamp(across, 16, limit) : 0;
+        const int32_t height = across > 0 ? std::clamp(static_cast<int32_t>(std::lround(width * (bz_ / bx_))), 16, limit) : 0;
+        if (width == width_[level] && height == height_[level]) continue;
         for (Side& side : sides_) {
-            if (side.texture != 0) glDeleteTextures(1, &side.texture);
-            side.texture = 0;
+            if (side.texture[level] != 0) glDeleteTextures(1, &side.texture[level]);
+            side.texture[level] = 0;
         }
-        width_ = width;
-        height_ = height;
+        width_[level] = width;
+        height_[level] = height;
     }
     for (Side& side : sides_) {
         side.holds.assign(static_cast<size_t>(slots_), 0);
         side.marks = 0;
+        side.marksIn[0] = side.marksIn[1] = 0;
+        side.start = side.end = 0;
     }
-    list_.resize(kListSize);
+    for (std::vector<int32_t>& list : list_) list.resize(kListSize);
 }
 
 bool MarkLayer::Prepare(Side* side)
 {
-    if (side->texture == 0) {
-        glPushAttrib(GL_TEXTURE_BIT);
-        glGenTextures(1, &side->texture);
-        glBindTexture(GL_TEXTURE_2D, side->texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        // sampled as black whose opacity is the coverage
-        const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        glPopAttrib();
-    }
     if (framebuffer_ == 0) glGenFramebuffers(1, &framebuffer_);
-    {
-        const IntoLayer into(framebuffer_, side->texture, width_, height_, bx_, bz_);
+    for (int level = 0; level < 2; ++level) {
+        if (width_[level] == 0) continue;
+        if (side->texture[level] == 0) {
+            glPushAttrib(GL_TEXTURE_BIT);
+            glGenTextures(1, &side->texture[level]);
+            glBindTexture(GL_TEXTURE_2D, side->texture[level]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_[level], height_[level], 0, GL_RED, GL_UNSIGNED_BYTE,
+                         nullptr);
+            // Smaller images for the ground seen from afar: unfiltered, the
+            // renderer's fetches there jump across the whole texture and
+            // miss every cache, which cost a tumbling shot 9 ms a frame.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // sampled as black whose opacity is the coverage
+            const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            glPopAttrib();
+        }
+        const IntoLayer into(framebuffer_, side->texture[level], width_[level], height_[level], bx_, bz_);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             supported_ = 0;
             return false;
         }
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        side->stale[level] = true;
     }
     std::fill(side->holds.begin(), side->holds.end(), 0);
     side->marks = 0;
+    side->marksIn[0] = side->marksIn[1] = 0;
     return true;
 }
 
@@ -163,8 +212,19 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
 {
     const int32_t n = slots_;
     const int32_t newest = n - world.FadingWindow();  // slots this far ahead of the fading are not laid yet
-    const IntoLayer into(framebuffer_, side->texture, width_, height_, bx_, bz_);
-    int32_t listed = 0;
+    int32_t listed[2] = {0, 0};
+    const auto flush = [&](int level) {
+        if (listed[level] == 0) return;
+        const float reach = Reach(level);
+        const IntoLayer into(framebuffer_, side->texture[level], width_[level], height_[level], reach * bx_,
+                             reach * bz_);
+        world.DrawSkidCoverage(list_[level].data(), listed[level]);
+        side->stale[level] = true;
+        // the software renderer keeps every triangle sent until a flush:
+        // a whole ring at once would hold hundreds of megabytes of them
+        glFlush();
+        listed[level] = 0;
+    };
     int64_t pairs = 0;
     bool stopped = false;
     while (pairs < budget) {
@@ -176,26 +236,46 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
             break;
         }
         const SKIDMARK& mark = world.skids[slot];
-        if (mark.active && mark.fadeIndex < 0 && mark.count >= 1 && OnGround(mark, bx_, bz_)) {
-            list_[static_cast<size_t>(listed++)] = slot;
-            side->holds[static_cast<size_t>(slot)] = 1;
-            side->marks += 1;
-            pairs += mark.count + 1;
+        if (mark.active && mark.fadeIndex < 0 && mark.count >= 1) {
+            const Placement place = Place(world, mark, bx_, bz_, tiled_);
+            if (place.held) {
+                side->holds[static_cast<size_t>(slot)] = 1;
+                side->marks += 1;
+                pairs += mark.count + 1;
+                for (int level = 0; level < 2; ++level) {
+                    if (!place.onLevel[level]) continue;
+                    list_[level][static_cast<size_t>(listed[level]++)] = slot;
+                    side->marksIn[level] += 1;
+                    if (listed[level] == kListSize) flush(level);
+                }
+            }
         }
         side->end = slot + 1 == n ? 0 : slot + 1;
-        if (listed == kListSize) {
-            world.DrawSkidCoverage(list_.data(), listed);
-            // the software renderer keeps every triangle sent until a flush:
-            // a whole ring at once would hold hundreds of megabytes of them
-            glFlush();
-            listed = 0;
-        }
     }
-    world.DrawSkidCoverage(list_.data(), listed);
+    flush(0);
+    flush(1);
     return stopped;
 }
-
 void MarkLayer::Update(const MAINCLASS& world)
+{
+    UpdateWalks(world);
+    if (shown_) RefreshMipmaps();
+}
+
+void MarkLayer::RefreshMipmaps()
+{
+    Side& side = front();
+    for (int level = 0; level < 2; ++level) {
+        if (!side.stale[level] || side.texture[level] == 0) continue;
+        glPushAttrib(GL_TEXTURE_BIT);
+        glBindTexture(GL_TEXTURE_2D, side.texture[level]);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glPopAttrib();
+        side.stale[level] = false;
+    }
+}
+
+void MarkLayer::UpdateWalks(const MAINCLASS& world)
 {
     if (slots_ == 0 || supported_ == 0 || world.skids == nullptr || world.numSkids != slots_) return;
     const int32_t n = slots_;
@@ -239,6 +319,7 @@ void MarkLayer::Update(const MAINCLASS& world)
         ++version_;
         // the other side starts its next walk from nothing
         back().marks = 0;
+        back().marksIn[0] = back().marksIn[1] = 0;
         back().start = back().end = 0;
         return;
     }
@@ -253,57 +334,72 @@ void MarkLayer::Update(const MAINCLASS& world)
     ++version_;
 }
 
-void MarkLayer::Draw(const MAINCLASS& world) const
+void MarkLayer::Begin(Level level) const
+{
+    const int l = LevelIndex(level);
+    if (!LevelShown(level)) return;
+    const float reach = Reach(l);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, front().texture[l]);
+    // the colour so far (the ground's texel, lit) times one minus the
+    // coverage; its opacity as it was
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    // the level's coordinates from the ground's own x and z
+    const GLfloat s[4] = {0.5f / (reach * bx_), 0.0f, 0.0f, 0.5f};
+    const GLfloat t[4] = {0.0f, 0.0f, 0.5f / (reach * bz_), 0.5f};
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGenfv(GL_S, GL_OBJECT_PLANE, s);
+    glTexGenfv(GL_T, GL_OBJECT_PLANE, t);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void MarkLayer::End() const
 {
     if (!shown_) return;
-    const float bx = world.bounds.x, bz = world.bounds.z;
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);  // black stays black under the darkening's fog
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, front().texture);
-    // the texel as it is, black with the coverage for opacity: a one-channel
-    // texture modulated would take its opacity from the vertex colour
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f), glVertex3f(-bx, 0.0f, bz);
-    glTexCoord2f(1.0f, 1.0f), glVertex3f(bx, 0.0f, bz);
-    glTexCoord2f(1.0f, 0.0f), glVertex3f(bx, 0.0f, -bz);
-    glTexCoord2f(0.0f, 0.0f), glVertex3f(-bx, 0.0f, -bz);
-    glEnd();
-    glPopAttrib();
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 int64_t MarkLayer::Bytes() const
 {
     int64_t bytes = 0;
     for (const Side& side : sides_)
-        if (side.texture != 0) bytes += int64_t{width_} * height_;
+        for (int level = 0; level < 2; ++level)
+            if (side.texture[level] != 0) bytes += int64_t{width_[level]} * height_[level] * 4 / 3;  // with its smaller images
     return bytes;
 }
 
 void MarkLayer::Release()
 {
     for (Side& side : sides_) {
-        if (side.texture != 0) glDeleteTextures(1, &side.texture);
-        side.texture = 0;
+        for (uint32_t& texture : side.texture) {
+            if (texture != 0) glDeleteTextures(1, &texture);
+            texture = 0;
+        }
+        side.stale[0] = side.stale[1] = false;
         side.marks = 0;
+        side.marksIn[0] = side.marksIn[1] = 0;
         side.start = side.end = 0;
     }
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     framebuffer_ = 0;
-    width_ = height_ = 0;
+    for (int level = 0; level < 2; ++level) width_[level] = height_[level] = 0;
     shown_ = false;
     rebuilding_ = Walk::None;
     ++version_;

@@ -162,7 +162,7 @@ bool SSMAIN::Prepare(bool drawn)
         world->shareGroup = shareGroup;
         worldReady = world->Setup(settings);
         stillFrame.Drop();  // a new ring, other marks
-        if (worldReady) markLayer.Reset(*world, width, height);
+        if (worldReady) markLayer.Reset(*world, width, height, settings->TILEBG);
         skyDue = worldReady && settings->WANTSKY ? (plan.setUpNow ? 3 : 2) : -1;
         if (skyDue >= 0) world->StartSkyDecode();
     }
@@ -187,14 +187,16 @@ void SSMAIN::Render()
     if (world != nullptr) {
         world->GetBounds(frameView.projection);
         const bool sky = worldReady && settings->WANTSKY;
-        if (worldReady && !darkening.covered && !knobs.referenceDraw) markLayer.Update(*world);
+        if (worldReady && markLayer.tiled() != settings->TILEBG)
+            markLayer.Reset(*world, width, height, settings->TILEBG);
+        if (worldReady && !darkening.covered && MarkLayerUsed()) markLayer.Update(*world);
         const int32_t firstSkid = darkening.covered ? 0 : DrawUnderMovingParts(frameView, sky);
         if (worldReady && !darkening.covered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
             world->plainDraw = knobs.referenceDraw;
-            world->Draw(frameView, frameTime, firstSkid, knobs.referenceDraw ? nullptr : markLayer.Holds());
+            world->Draw(frameView, frameTime, firstSkid, GroundLayerHolds());
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }

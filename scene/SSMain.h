@@ -74,8 +74,15 @@ struct SSMAIN {
         int64_t framesFromCopy = 0;
     };
     StillFrameWatch stillWatch;
-    // The settled skid marks, drawn once over the ground (MarkLayer.cpp).
+    // The settled skid marks, drawn once into a layer of the ground (MarkLayer.cpp).
     MarkLayer markLayer;
+    // The layer serves an opaque ground drawn the economical way; a ground
+    // with translucent texels is blended over the sky, which the marks
+    // darken too, so its marks stay strips.
+    bool MarkLayerUsed() const { return !knobs.referenceDraw && groundOpaque; }
+    // The layer the ground's draw takes, and the slots it holds; null when none.
+    const MarkLayer* GroundLayer() const { return MarkLayerUsed() && markLayer.shown() ? &markLayer : nullptr; }
+    const uint8_t* GroundLayerHolds() const { return GroundLayer() != nullptr ? markLayer.Holds() : nullptr; }
     // What this frame is seen through: the projection from Prepare, the
     // camera's part and the rest from Render's start. Every draw takes it.
     FrameView frameView;

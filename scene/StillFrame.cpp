@@ -139,7 +139,6 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
         } else {
             DrawSkyAndGround(view, sky);
         }
-        if (!knobs.referenceDraw && worldReady) markLayer.Draw(*world);
     };
     if (knobs.referenceDraw) {
         drawFresh();  // a frame drawn the plain way changes nothing the copy shows
@@ -153,14 +152,14 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
     }
     StillFrameKey key =
         StillFrameKeyFor(view, darkening.kept, groundTexture, sky ? world->skyList : 0, settings->TILEBG, groundOpaque);
-    key.markLayer = markLayer.version();
+    key.markLayer = GroundLayer() != nullptr ? markLayer.version() : 0;
     const bool cameraStill = stillWatch.lastKeyValid && key == stillWatch.lastKey;
     stillWatch.lastKey = key;
     stillWatch.lastKeyValid = true;
 
     // the marks from drawn up to settled, and a copy of the frame with them
     const auto copyUpTo = [&](int32_t drawn, int32_t settled) {
-        world->DrawSkids(view, static_cast<float>(frameTime), drawn, settled, markLayer.Holds());
+        world->DrawSkids(view, static_cast<float>(frameTime), drawn, settled, GroundLayerHolds());
         if (stillFrame.Capture(key, settled)) world->ForgetSkidChanges();
         return settled;
     };

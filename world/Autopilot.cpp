@@ -71,6 +71,7 @@ void ONECAR::Reset(MAINCLASS* world)
             mark.active = false;
             mark.count = -1;
             mark.fadeIndex = -1;
+            world->FreeSkidPairs(&mark);
         }
         slot = -1;
     }

@@ -104,10 +104,7 @@ bool MAINCLASS::Setup(SETTINGS* s)
     fadeSkid = TruncateCount(static_cast<float>(numCars) * 20.0f);
     const float slots = static_cast<float>(s->NUM_SKIDS) + static_cast<float>(numCars) * 5.0f +
                         static_cast<float>(fadeSkid);
-    numSkids = std::max(TruncateCount(slots), 0);
-    skids = numSkids > 0 ? new (std::nothrow) SKIDMARK[numSkids] : nullptr;
-    if (skids == nullptr) numSkids = 0;
-    skidBatch = numSkids > 0 ? new (std::nothrow) float[kSkidBatchVertices * 7] : nullptr;
+    AllocateSkids(std::max(TruncateCount(slots), 0));
     return true;
 }
 
@@ -269,10 +266,7 @@ void MAINCLASS::Cleanup()
 {
     delete[] cars;
     cars = nullptr;
-    delete[] skids;
-    skids = nullptr;
-    delete[] skidBatch;
-    skidBatch = nullptr;
+    ReleaseSkids();
     if (sharedSky != nullptr) {
         // the sky is the shelf's: its last holder deletes it
         skyTextures = nullptr;

@@ -26,6 +26,7 @@ struct CARINFO;
 struct Texture;
 
 constexpr int kSkidPairs = 100;  // vertex pairs one skid mark can hold
+constexpr int kSkidChunkPairs = 4;  // pairs of a mark kept together in the ring's store
 // Vertices drawn in one call: many whole marks joined into one strip.
 constexpr int kSkidBatchVertices = 16384;
 
@@ -44,13 +45,24 @@ struct SKIDPAIR {
     VECTOR3D right;
 };
 
-// One slot of the skid-mark ring: a triangle strip of up to 100 vertex pairs.
+// One slot of the skid-mark ring: a triangle strip of up to 100 vertex pairs,
+// kept in the ring's store four pairs to a chunk (most marks hold about ten
+// pairs: a slot of its own for a hundred would make a ring of 100,000 take
+// 281 MB).
 struct SKIDMARK {
-    SKIDPAIR points[kSkidPairs] = {};
-    float alpha[kSkidPairs] = {};  // opacity per pair; pair 0 is always 0
     int32_t count = -1;            // index of the last pair in use, -1 = none
     bool active = false;           // drawn, and may fade
     int32_t fadeIndex = -1;        // pair now fading, -1 = not fading
+    int32_t firstChunk = -1;       // its pairs in the store, -1 = none
+    int32_t lastChunk = -1;
+};
+
+// Four pairs of a mark and their opacities (pair 0 of a mark is always 0).
+// No initial values: the store is left untouched until a chunk is used.
+struct SKIDCHUNK {
+    SKIDPAIR points[kSkidChunkPairs];
+    float alpha[kSkidChunkPairs];
+    int32_t next;                  // the mark's next chunk, or the next free one; -1 = none
 };
 
 // The world gives its cars their types from the catalogue it is built on.
@@ -62,6 +74,10 @@ struct MAINCLASS : CATALOGUE {
     int32_t numCars = 0;
     SKIDMARK* skids = nullptr;     // numSkids slots, owned
     int32_t numSkids = 0;
+    SKIDCHUNK* skidChunks = nullptr;  // the marks' pairs, numSkidChunks, owned
+    int32_t numSkidChunks = 0;
+    int32_t freeSkidChunk = -1;    // the first of the chunks given back
+    int32_t unusedSkidChunks = 0;  // chunks from here on were never used
     int32_t nextSkid = 0;          // slot the next NewSkid hands out
     int32_t fadeSkid = 0;          // slot that starts fading at the next NewSkid
     float* skidBatch = nullptr;    // kSkidBatchVertices vertices of colour and position for drawing, owned
@@ -121,6 +137,12 @@ struct MAINCLASS : CATALOGUE {
     void TellRefusals();             // each refused car data file, and each warning, once
 
     // Skid-mark ring.
+    // The ring of slots with its store: up to 100 pairs a mark for rings of
+    // up to 5,242 slots, 20 a mark on average beyond (a mark that finds the
+    // store full stops growing, as a full mark does). False, with no ring,
+    // when the memory cannot be had.
+    bool AllocateSkids(int32_t slots);
+    void ReleaseSkids();
     int NewSkid();                   // a slot outside the ring when it has none to give
     void UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha, bool add);
     // The marks of slots first up to last (numSkids when -1), in slot order,
@@ -131,6 +153,20 @@ struct MAINCLASS : CATALOGUE {
     // (opacity, 0, 0, opacity): for a layer that keeps the marks' coverage.
     void DrawSkidCoverage(const int32_t* slots, int32_t count) const;
     void FadeSkids(float frameTime);
+    // Pair j of a mark (0 to count) and its opacity.
+    const SKIDPAIR& SkidPair(const SKIDMARK& mark, int j) const;
+    float& SkidAlpha(const SKIDMARK& mark, int j);
+    float SkidAlpha(const SKIDMARK& mark, int j) const;
+    // f(pair, opacity) for each pair of the mark, in order.
+    template <class F>
+    void ForEachSkidPair(const SKIDMARK& mark, F&& f) const
+    {
+        int j = 0;
+        for (int32_t c = mark.firstChunk; c >= 0 && j <= mark.count; c = skidChunks[c].next)
+            for (int k = 0; k < kSkidChunkPairs && j <= mark.count; ++k, ++j)
+                f(skidChunks[c].points[k], skidChunks[c].alpha[k]);
+    }
+    void FreeSkidPairs(SKIDMARK* mark);  // its chunks back to the store
     // The slots that may be fading: from nextSkid on, this many, round the ring.
     int32_t FadingWindow() const;
     bool SkidHeld(int32_t slot) const;  // a car's wheel is laying this slot's mark

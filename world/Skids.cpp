@@ -23,7 +23,90 @@ constexpr float kPairInterval = 0.075f;  // seconds between new pairs of a mark
 constexpr float kFadeRate = 10.0f;    // opacity lost per second by the fading pair
 
 void NoteChange(int32_t* lowest, int32_t slot) { *lowest = std::min(*lowest, slot); }
+
+// Chunks in the store for a ring: every mark may hold its hundred pairs up
+// to this many chunks (15 MB), and beyond, 20 pairs a mark on average, twice
+// what marks hold over seeds (8 to 14): a ring of 100,000 keeps 58 MB.
+constexpr int64_t kFullStoreChunks = 131072;
+constexpr int64_t kChunksPerMark = 5;
 }  // namespace
+
+bool MAINCLASS::AllocateSkids(int32_t slots)
+{
+    ReleaseSkids();
+    const int64_t full = int64_t{slots} * (kSkidPairs / kSkidChunkPairs);
+    const int64_t chunks = std::max(int64_t{slots} * kChunksPerMark, std::min(full, kFullStoreChunks));
+    if (slots > 0) {
+        skids = new (std::nothrow) SKIDMARK[static_cast<size_t>(slots)];
+        skidChunks = new (std::nothrow) SKIDCHUNK[static_cast<size_t>(chunks)];
+        skidBatch = new (std::nothrow) float[kSkidBatchVertices * 7];
+    }
+    if (skids == nullptr || skidChunks == nullptr || skidBatch == nullptr) {
+        ReleaseSkids();
+        return false;
+    }
+    numSkids = slots;
+    numSkidChunks = static_cast<int32_t>(chunks);
+    freeSkidChunk = -1;
+    unusedSkidChunks = 0;
+    return true;
+}
+
+void MAINCLASS::ReleaseSkids()
+{
+    delete[] skids;
+    skids = nullptr;
+    delete[] skidChunks;
+    skidChunks = nullptr;
+    delete[] skidBatch;
+    skidBatch = nullptr;
+    numSkids = 0;
+    numSkidChunks = 0;
+    freeSkidChunk = -1;
+    unusedSkidChunks = 0;
+}
+
+void MAINCLASS::FreeSkidPairs(SKIDMARK* mark)
+{
+    if (mark->firstChunk >= 0 && mark->lastChunk >= 0) {
+        skidChunks[mark->lastChunk].next = freeSkidChunk;
+        freeSkidChunk = mark->firstChunk;
+    }
+    mark->firstChunk = mark->lastChunk = -1;
+}
+
+namespace {
+// The chunk holding pair j of a mark; -1 when the mark has none so far.
+int32_t ChunkOf(const SKIDCHUNK* chunks, const SKIDMARK& mark, int j)
+{
+    int32_t c = mark.firstChunk;
+    for (int k = j / kSkidChunkPairs; k > 0 && c >= 0; --k) c = chunks[c].next;
+    return c;
+}
+
+const SKIDPAIR kNoPair = {};
+float noAlpha = 0.0f;
+}  // namespace
+
+const SKIDPAIR& MAINCLASS::SkidPair(const SKIDMARK& mark, int j) const
+{
+    const int32_t c = j >= 0 ? ChunkOf(skidChunks, mark, j) : -1;
+    return c >= 0 ? skidChunks[c].points[j % kSkidChunkPairs] : kNoPair;
+}
+
+float& MAINCLASS::SkidAlpha(const SKIDMARK& mark, int j)
+{
+    const int32_t c = j >= 0 ? ChunkOf(skidChunks, mark, j) : -1;
+    if (c >= 0) return skidChunks[c].alpha[j % kSkidChunkPairs];
+    noAlpha = 0.0f;
+    return noAlpha;
+}
+
+float MAINCLASS::SkidAlpha(const SKIDMARK& mark, int j) const
+{
+    const int32_t c = j >= 0 ? ChunkOf(skidChunks, mark, j) : -1;
+    return c >= 0 ? skidChunks[c].alpha[j % kSkidChunkPairs] : 0.0f;
+}
 
 int MAINCLASS::NewSkid()
 {
@@ -42,6 +125,7 @@ int MAINCLASS::NewSkid()
     skids[a].active = true;
     skids[a].count = -1;
     skids[a].fadeIndex = -1;
+    FreeSkidPairs(&skids[a]);  // any mark it still showed vanishes
     return a;
 }
 
@@ -50,14 +134,30 @@ void MAINCLASS::UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha,
     if (skids == nullptr || slot < 0 || slot >= numSkids) return;
     SKIDMARK& mark = skids[slot];
     if (mark.count > kSkidPairs - 2) return;  // a full mark stops growing
+    int n = mark.count;
+    if (n < 0) FreeSkidPairs(&mark);
+    const bool grows = n < 0 || add;
+    if (grows) ++n;
+    if (grows && n % kSkidChunkPairs == 0) {
+        // a chunk more; with the store full the mark stops growing
+        int32_t c = freeSkidChunk;
+        if (c >= 0) freeSkidChunk = skidChunks[c].next;
+        else if (unusedSkidChunks < numSkidChunks) c = unusedSkidChunks++;
+        if (c < 0) return;
+        skidChunks[c].next = -1;
+        if (mark.lastChunk >= 0) skidChunks[mark.lastChunk].next = c;
+        else mark.firstChunk = c;
+        mark.lastChunk = c;
+    }
+    if (mark.lastChunk < 0) return;
     NoteChange(&lowestChangedSkid, slot);
     mark.active = true;
-    int n = mark.count;
-    if (n < 0 || add) mark.count = ++n;
-    // Without add the head pair follows the wheel.
-    mark.points[n].left = left;
-    mark.points[n].right = right;
-    mark.alpha[n] = n == 0 ? 0.0f : alpha;  // every mark fades in from its start
+    mark.count = n;
+    // Without add the head pair follows the wheel. The head is always in the last chunk.
+    SKIDCHUNK& head = skidChunks[mark.lastChunk];
+    head.points[n % kSkidChunkPairs].left = left;
+    head.points[n % kSkidChunkPairs].right = right;
+    head.alpha[n % kSkidChunkPairs] = n == 0 ? 0.0f : alpha;  // every mark fades in from its start
 }
 
 int32_t MAINCLASS::FadingWindow() const
@@ -82,8 +182,9 @@ void MAINCLASS::FadeSkids(float frameTime)
         NoteChange(&lowestChangedSkid, i);
         // Oldest pair first, at most one pair finished per slot and frame; the
         // mark goes out when the fading reaches its head.
-        mark.alpha[mark.fadeIndex] += frameTime * -kFadeRate;
-        if (mark.alpha[mark.fadeIndex] < 0.0f) {
+        float& fading = SkidAlpha(mark, mark.fadeIndex);
+        fading += frameTime * -kFadeRate;
+        if (fading < 0.0f) {
             mark.fadeIndex += 1;
             if (mark.fadeIndex >= mark.count) {
                 mark.active = false;
@@ -140,33 +241,33 @@ struct SkidStrip {
         count = 0;
     }
     // A whole mark of at least two pairs, joined to the strip so far.
-    void PutMark(const SKIDMARK& mark, bool coverage = false)
+    void PutMark(const MAINCLASS& world, const SKIDMARK& mark, bool coverage = false)
     {
         const int vertices = 2 * (mark.count + 1);
         if (count + vertices + 2 > kSkidBatchVertices) Flush();
         if (count > 0) {
             Repeat();
-            Put(mark.alpha[0], mark.points[0].left, coverage);
+            Put(world.SkidAlpha(mark, 0), world.SkidPair(mark, 0).left, coverage);
         }
-        for (int j = 0; j <= mark.count; ++j) {
-            Put(mark.alpha[j], mark.points[j].left, coverage);
-            Put(mark.alpha[j], mark.points[j].right, coverage);
-        }
+        world.ForEachSkidPair(mark, [&](const SKIDPAIR& pair, float alpha) {
+            Put(alpha, pair.left, coverage);
+            Put(alpha, pair.right, coverage);
+        });
     }
 };
 
 // True when the mark's bounding box lies wholly outside one of the view's
 // planes, by more than rounding could carry a pixel: none of its triangles
 // reaches the screen.
-bool MarkOutOfView(const SKIDMARK& mark, const FRUSTUM& view)
+bool MarkOutOfView(const MAINCLASS& world, const SKIDMARK& mark, const FRUSTUM& view)
 {
-    VECTOR3D lo = mark.points[0].left, hi = lo;
-    for (int j = 0; j <= mark.count; ++j) {
-        for (const VECTOR3D& p : {mark.points[j].left, mark.points[j].right}) {
+    VECTOR3D lo = world.SkidPair(mark, 0).left, hi = lo;
+    world.ForEachSkidPair(mark, [&](const SKIDPAIR& pair, float) {
+        for (const VECTOR3D& p : {pair.left, pair.right}) {
             lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
             hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
         }
-    }
+    });
     constexpr float kMargin = 0.5f;
     for (const auto& plane : view.frustum) {
         // the corner of the box farthest inside this plane
@@ -178,14 +279,14 @@ bool MarkOutOfView(const SKIDMARK& mark, const FRUSTUM& view)
     return false;
 }
 
-void DrawMarkPlain(const SKIDMARK& mark)
+void DrawMarkPlain(const MAINCLASS& world, const SKIDMARK& mark)
 {
     glBegin(GL_TRIANGLE_STRIP);
-    for (int j = 0; j <= mark.count; ++j) {
-        glColor4f(0.0f, 0.0f, 0.0f, mark.alpha[j]);
-        glVertex3f(mark.points[j].left.x, mark.points[j].left.y, mark.points[j].left.z);
-        glVertex3f(mark.points[j].right.x, mark.points[j].right.y, mark.points[j].right.z);
-    }
+    world.ForEachSkidPair(mark, [](const SKIDPAIR& pair, float alpha) {
+        glColor4f(0.0f, 0.0f, 0.0f, alpha);
+        glVertex3f(pair.left.x, pair.left.y, pair.left.z);
+        glVertex3f(pair.right.x, pair.right.y, pair.right.z);
+    });
     glEnd();
 }
 }  // namespace
@@ -219,7 +320,7 @@ void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
         if (slots[k] < 0 || slots[k] >= numSkids) continue;
         const SKIDMARK& mark = skids[slots[k]];
         if (!mark.active || mark.count < 1) continue;
-        strip.PutMark(mark, true);
+        strip.PutMark(*this, mark, true);
     }
 }
 
@@ -237,7 +338,7 @@ void MAINCLASS::DrawSkids(const FrameView& view, float frameTime, int32_t first,
     glDepthMask(GL_FALSE);
     if (skids != nullptr && (plainDraw || skidBatch == nullptr)) {
         for (int i = first; i < last; ++i)
-            if (skids[i].active && (skip == nullptr || skip[i] == 0)) DrawMarkPlain(skids[i]);
+            if (skids[i].active && (skip == nullptr || skip[i] == 0)) DrawMarkPlain(*this, skids[i]);
     } else if (skids != nullptr) {
         // A thousand marks of a few dozen pairs each cost more per vertex
         // than in pixels. Lit, a black vertex stays black with its own alpha
@@ -254,8 +355,8 @@ void MAINCLASS::DrawSkids(const FrameView& view, float frameTime, int32_t first,
                 if (skip != nullptr && skip[i] != 0) continue;  // in the ground's mark layer
                 const SKIDMARK& mark = skids[i];
                 if (!mark.active || mark.count < 1) continue;  // fewer than two pairs make no triangle
-                if (MarkOutOfView(mark, view.frustum)) continue;
-                strip.PutMark(mark);
+                if (MarkOutOfView(*this, mark, view.frustum)) continue;
+                strip.PutMark(*this, mark);
             }
         }  // the strip is drawn and its arrays switched off here
         glEnable(GL_DEPTH_TEST);

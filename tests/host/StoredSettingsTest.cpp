@@ -26,7 +26,7 @@ TEST(StoredSettings, NumbersAreHeldInRangeAndWrongKindsReadAsTheDefault)
         int64_t expected;
         const char* said;  // in the one line for the user
     } cases[] = {
-        {"NumSkids = 3000000", Setting::NumSkids, 1800, "NumSkids = 3000000 is outside 0 to 1800; 1800"},
+        {"NumSkids = 3000000", Setting::NumSkids, 100000, "NumSkids = 3000000 is outside 0 to 100000; 100000"},
         {"CarSize = 0", Setting::CarSize, 10, "CarSize = 0 is outside 10 to 400; 10"},
         {"CarSize = -1", Setting::CarSize, 10, "CarSize = -1"},
         {"CarSize = 9223372036854775807", Setting::CarSize, 400, "400 is used"},

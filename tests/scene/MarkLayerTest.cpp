@@ -1,20 +1,22 @@
-// The mark layer: settled marks drawn once over the ground, the frame within
+// The mark layer: settled marks drawn once into the ground, the frame within
 // the layer's tolerance of every mark drawn as a strip, and a ring going
 // round: the fading never reaches a mark the layer shows, and the layer is
-// rebuilt ahead of it without a frame leaving the tolerance.
+// rebuilt ahead of it without a frame leaving the tolerance, while the
+// camera director cuts from the overview to closer shots.
 #include "TwoScenes.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-// A ring of 1000 slots with 600 marks, and a layer for rings of that size.
-class MarkLayerTest : public TwoScenesTest {
+// A ring of 1000 slots with 600 marks, and a layer for rings of that size;
+// the ground tiled, or one picture.
+class MarkLayerTest : public TwoScenesTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         scene.markLayer.marksWorthALayer = 256;
-        TwoScenesSetUp(1000, 600);
+        TwoScenesSetUp(1000, 600, GetParam());
     }
 
     void ExpectWithinTolerance(const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& frame,
@@ -25,35 +27,49 @@ protected:
         EXPECT_LE(d.farShare, kMarkLayerFarShare) << what << ", by up to " << d.largest;
     }
 };
+
+bool Within(const MAINCLASS& world, const SKIDMARK& mark, float hx, float hz)
+{
+    bool inside = true;
+    world.ForEachSkidPair(mark, [&](const SKIDPAIR& pair, float) {
+        for (const VECTOR3D& p : {pair.left, pair.right})
+            inside = inside && std::fabs(p.x) <= hx && std::fabs(p.z) <= hz;
+    });
+    return inside;
+}
 }  // namespace
 
-TEST_F(MarkLayerTest, SettledMarksOnTheGroundAreDrawnOnceIntoTheLayer)
+// Every settled mark with ground under it is held: on a tiled ground also
+// those reaching past the central picture (the coarse level), on a single
+// picture only those on it, the others drawn as strips.
+TEST_P(MarkLayerTest, SettledMarksWithGroundUnderThemAreDrawnOnceIntoTheLayer)
 {
+    const bool tiled = GetParam();
     const auto frame = Frame();
     ASSERT_TRUE(scene.markLayer.shown());
     const uint8_t* holds = scene.markLayer.Holds();
     const MAINCLASS& world = *scene.world;
-    int held = 0, onGround = 0, offGroundHeld = 0;
+    const float reach = tiled ? MarkLayer::kCoarseReach : 1.0f;
+    int held = 0, onPicture = 0, inReach = 0, wronglyHeld = 0;
     for (int i = 0; i < 600; ++i) {
-        bool inside = true;
-        for (const SKIDPAIR& pair : world.skids[i].points)
-            for (const VECTOR3D& p : {pair.left, pair.right})
-                inside = inside && std::fabs(p.x) <= world.bounds.x && std::fabs(p.z) <= world.bounds.z;
+        const bool inside = Within(world, world.skids[i], reach * world.bounds.x, reach * world.bounds.z);
         held += holds[i];
-        onGround += inside ? 1 : 0;
-        // a mark reaching past the ground's edge is drawn as a strip
-        offGroundHeld += !inside && holds[i] != 0 ? 1 : 0;
+        inReach += inside ? 1 : 0;
+        onPicture += Within(world, world.skids[i], world.bounds.x, world.bounds.z) ? 1 : 0;
+        wronglyHeld += !inside && holds[i] != 0 ? 1 : 0;
     }
     EXPECT_EQ(held, scene.markLayer.marks());
-    EXPECT_EQ(offGroundHeld, 0);
-    EXPECT_GT(onGround, 300);
-    EXPECT_EQ(held, onGround) << "every mark wholly on the ground, none near the fading";
+    EXPECT_EQ(wronglyHeld, 0);
+    EXPECT_GT(onPicture, 300);
+    EXPECT_LT(onPicture, 600) << "no mark reaches past the central picture";
+    EXPECT_EQ(held, inReach) << "every mark with ground under it, none near the fading";
+    EXPECT_EQ(scene.markLayer.LevelShown(MarkLayer::Level::Coarse), tiled);
     EXPECT_NE(frame.first, frame.second) << "drawn the same: the layer showed nothing";
     ExpectWithinTolerance(frame, "the frame with the layer");
     EXPECT_FALSE(reference.markLayer.shown()) << "the reference draw keeps every mark a strip";
 }
 
-TEST_F(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
+TEST_P(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
 {
     Frame();
     ASSERT_TRUE(scene.markLayer.shown());
@@ -77,3 +93,8 @@ TEST_F(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
     // the layer goes once fewer than it pays for are left
     EXPECT_GT(framesShown, 300) << "the layer was let go instead of being rebuilt ahead of the fading";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ground, MarkLayerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tiled" : "OnePicture";
+                         });

@@ -39,17 +39,12 @@ inline void LayMarks(MAINCLASS* world, int count)
     const float bx = world->bounds.x, bz = world->bounds.z;
     const int rows = std::max(10, (count + 11) / 12);
     for (int i = 0; i < count; ++i) {
-        SKIDMARK& mark = world->skids[i];
         const float x = -bx + 2.0f * bx * static_cast<float>(i % 12) / 12.0f;
         const float z = -bz + 2.0f * bz * static_cast<float>(i / 12) / static_cast<float>(rows);
-        mark.active = true;
-        mark.count = 3;
-        mark.fadeIndex = -1;
         for (int j = 0; j <= 3; ++j) {
             const float along = x + 0.7f * bx * static_cast<float>(j) / 3.0f;
-            mark.points[j].left = {along, 0.01f, z};
-            mark.points[j].right = {along + 0.05f * bx, 0.01f, z + 0.2f * bz};
-            mark.alpha[j] = j == 0 ? 0.0f : 0.3f + 0.2f * static_cast<float>(j);
+            world->UpdateSkid(i, {along, 0.01f, z}, {along + 0.05f * bx, 0.01f, z + 0.2f * bz},
+                              0.3f + 0.2f * static_cast<float>(j), true);  // pair 0 is transparent
         }
     }
     world->nextSkid = count % world->numSkids;
@@ -62,10 +57,31 @@ protected:
     SETTINGS settings;
     SSMAIN scene;
     SSMAIN reference;
+    GLuint ground = 0;
+
+    // An opaque ground picture with detail in every texel, as the host's is.
+    void MakeGround()
+    {
+        constexpr int kGroundSide = 64;
+        std::vector<unsigned char> rgb(kGroundSide * kGroundSide * 3);
+        for (int y = 0; y < kGroundSide; ++y)
+            for (int x = 0; x < kGroundSide; ++x) {
+                unsigned char* texel = &rgb[static_cast<size_t>((y * kGroundSide + x) * 3)];
+                texel[0] = static_cast<unsigned char>(120 + 4 * x);
+                texel[1] = static_cast<unsigned char>(((x / 8 + y / 8) % 2) * 90 + 120);
+                texel[2] = static_cast<unsigned char>(250 - 3 * y);
+            }
+        glGenTextures(1, &ground);
+        glBindTexture(GL_TEXTURE_2D, ground);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kGroundSide, kGroundSide, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
 
     // Both scenes set up with a ring of this budget and no cars, so that
     // nothing lays or fades marks but the test, and marks laid out.
-    void TwoScenesSetUp(int budget, int marks)
+    void TwoScenesSetUp(int budget, int marks, bool tiled = true)
     {
         GlTest::SetUp();
         // the state the host's view sets up before any scene draws
@@ -78,12 +94,14 @@ protected:
         settings.NUM_CARS = 0;
         settings.NUM_SKIDS = budget;
         settings.CARSIZE = 50;
-        settings.TILEBG = true;
+        settings.TILEBG = tiled;
         settings.WANTSKY = false;
         settings.SHOWMESSAGES = false;
         reference.knobs.referenceDraw = true;
+        MakeGround();
         for (SSMAIN* s : {&scene, &reference}) {
             ASSERT_TRUE(s->Setup(false, kSide, kSide, &settings, folder.c_str()));
+            s->SetGround(ground, true);
             s->Update(kFrame);
             s->Draw();
             ASSERT_TRUE(s->worldReady);
@@ -95,16 +113,24 @@ protected:
     {
         scene.Cleanup();
         reference.Cleanup();
+        if (ground != 0) glDeleteTextures(1, &ground);
         GlTest::TearDown();
     }
 
-    // A frame of each; the scene's picture, and the reference's.
+    unsigned frames = 0;
+
+    // A frame of each; the scene's picture, and the reference's. The camera
+    // director's cuts draw on rand(): each scene's frame starts from the
+    // same seed, so both cut to the same shot.
     std::pair<std::vector<unsigned char>, std::vector<unsigned char>> Frame()
     {
         std::pair<std::vector<unsigned char>, std::vector<unsigned char>> pictures;
+        const unsigned seed = ++frames;
+        std::srand(seed);
         scene.Update(kFrame);
         scene.Draw();
         pictures.first = Pixels();
+        std::srand(seed);
         reference.Update(kFrame);
         reference.Draw();
         pictures.second = Pixels();

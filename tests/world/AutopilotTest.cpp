@@ -81,8 +81,7 @@ TEST(RandomGroundPoint, ADegenerateGroundGivesTheCentreAfterTheSameTwoDraws)
 TEST(Reset, CarsEnterFiveToNineUnitsBeyondAnEdgeAndDropTheirMarks)
 {
     auto world = GroundWorld(22.0f, 16.5f, 0.5f);
-    world->numSkids = 4;
-    world->skids = new SKIDMARK[4];
+    world->AllocateSkids(4);
     int sides[4] = {0, 0, 0, 0};
     for (unsigned seed = 1; seed <= 4000; ++seed) {
         srand(seed);

@@ -18,8 +18,7 @@ namespace {
 std::unique_ptr<MAINCLASS> RingWorld(int slots = 25, int fadeAhead = 20)
 {
     auto world = std::make_unique<MAINCLASS>();
-    world->numSkids = slots;
-    world->skids = slots > 0 ? new SKIDMARK[slots] : nullptr;
+    world->AllocateSkids(slots);
     world->fadeSkid = fadeAhead;
     world->carScale = 0.5f;
     world->boundsValid = true;
@@ -88,20 +87,21 @@ TEST(SkidRing, UpdatesGrowOverwriteAndStopAtAHundredPairs)
     // The first update creates pair 0 even without add, and pair 0 is transparent.
     world->UpdateSkid(slot, P(0, 0), P(1, 0), 0.8f, false);
     EXPECT_EQ(mark.count, 0);
-    EXPECT_EQ(mark.alpha[0], 0.0f);
+    EXPECT_EQ(world->SkidAlpha(mark, 0), 0.0f);
 
     for (int i = 1; i <= 5; ++i) world->UpdateSkid(slot, P(0, i), P(1, i), 0.8f, true);
     EXPECT_EQ(mark.count, 5);
     world->UpdateSkid(slot, P(7, 7), P(8, 7), 0.3f, false);
     EXPECT_EQ(mark.count, 5);
-    EXPECT_EQ(mark.points[5].left.x, 7.0f);
-    EXPECT_EQ(mark.alpha[5], 0.3f);
+    EXPECT_EQ(world->SkidPair(mark, 5).left.x, 7.0f);
+    EXPECT_EQ(world->SkidAlpha(mark, 5), 0.3f);
+    EXPECT_EQ(world->SkidPair(mark, 4).left.z, 4.0f);
 
     for (int i = 6; i < 150; ++i) world->UpdateSkid(slot, P(0, i), P(1, i), 0.8f, true);
     EXPECT_EQ(mark.count, 99);
-    EXPECT_EQ(mark.points[99].left.z, 99.0f);
+    EXPECT_EQ(world->SkidPair(mark, 99).left.z, 99.0f);
     world->UpdateSkid(slot, P(5, 5), P(5, 5), 0.1f, false);
-    EXPECT_EQ(mark.points[99].left.x, 0.0f);
+    EXPECT_EQ(world->SkidPair(mark, 99).left.x, 0.0f);
 
     // Slots outside the ring are ignored.
     world->UpdateSkid(-1, P(0, 0), P(1, 0), 1.0f, true);
@@ -112,34 +112,31 @@ TEST(SkidRing, FadingTakesOnePairPerFrameFromTheOldestAndSwitchesTheMarkOff)
 {
     auto world = RingWorld();
     SKIDMARK& mark = world->skids[3];
-    mark.active = true;
-    mark.count = 3;
-    mark.alpha[0] = 0.0f;
-    mark.alpha[1] = 1.5f;
-    mark.alpha[2] = 0.5f;
-    mark.alpha[3] = 0.9f;
+    for (const float alpha : {0.0f, 1.5f, 0.5f, 0.9f}) world->UpdateSkid(3, P(0, 0), P(1, 0), alpha, true);
+    ASSERT_EQ(mark.count, 3);
     mark.fadeIndex = 0;
 
     world->FadeSkids(0.2f);  // pair 0 goes below 0 at once
     EXPECT_EQ(mark.fadeIndex, 1);
     world->FadeSkids(0.2f);  // 1.5 - 2.0: done in one frame, but only one pair per frame
     EXPECT_EQ(mark.fadeIndex, 2);
-    EXPECT_FLOAT_EQ(mark.alpha[2], 0.5f);
+    EXPECT_FLOAT_EQ(world->SkidAlpha(mark, 2), 0.5f);
     world->FadeSkids(0.02f);
     EXPECT_EQ(mark.fadeIndex, 2);
-    EXPECT_FLOAT_EQ(mark.alpha[2], 0.3f);
+    EXPECT_FLOAT_EQ(world->SkidAlpha(mark, 2), 0.3f);
     world->FadeSkids(0.1f);
     // The fading reached the head pair, which never fades itself.
     EXPECT_FALSE(mark.active);
     EXPECT_EQ(mark.fadeIndex, 2);
-    EXPECT_FLOAT_EQ(mark.alpha[3], 0.9f);
+    EXPECT_FLOAT_EQ(world->SkidAlpha(mark, 3), 0.9f);
 
     // An inactive slot chosen for fading is left alone.
     SKIDMARK& idle = world->skids[7];
-    idle.fadeIndex = 0;
-    idle.alpha[0] = 0.4f;
+    for (int j = 0; j < 2; ++j) world->UpdateSkid(7, P(0, 0), P(1, 0), 0.4f, true);
+    idle.active = false;
+    idle.fadeIndex = 1;
     world->FadeSkids(0.1f);
-    EXPECT_FLOAT_EQ(idle.alpha[0], 0.4f);
+    EXPECT_FLOAT_EQ(world->SkidAlpha(idle, 1), 0.4f);
 }
 
 // The fading pass visits only the slots from nextSkid to fadeSkid: through
@@ -286,17 +283,18 @@ TEST(SkidLaying, PairsLieAtTheWheelsSlantedAndAddedEvery75Milliseconds)
     const SKIDMARK& left = world->skids[car.skid[2]];
     ASSERT_EQ(left.count, 0);
     // Wheel 2 is joint 7 at (-1, 0.3, -1.3); the half-span is (0.15, 0, 0.1).
-    EXPECT_FLOAT_EQ(left.points[0].left.x, 5.0f - 1.0f - 0.15f);
-    EXPECT_FLOAT_EQ(left.points[0].left.z, 2.0f - 1.3f - 0.1f);
-    EXPECT_FLOAT_EQ(left.points[0].right.x, 5.0f - 1.0f + 0.15f);
-    EXPECT_FLOAT_EQ(left.points[0].right.z, 2.0f - 1.3f + 0.1f);
-    EXPECT_FLOAT_EQ(left.points[0].left.y, 0.01f);
+    const SKIDPAIR& first = world->SkidPair(left, 0);
+    EXPECT_FLOAT_EQ(first.left.x, 5.0f - 1.0f - 0.15f);
+    EXPECT_FLOAT_EQ(first.left.z, 2.0f - 1.3f - 0.1f);
+    EXPECT_FLOAT_EQ(first.right.x, 5.0f - 1.0f + 0.15f);
+    EXPECT_FLOAT_EQ(first.right.z, 2.0f - 1.3f + 0.1f);
+    EXPECT_FLOAT_EQ(first.left.y, 0.01f);
 
     for (int frame = 0; frame < 7; ++frame) car.LaySkids(0.01f, world.get());
     EXPECT_EQ(left.count, 0);  // the head follows the wheel between pairs
     car.LaySkids(0.01f, world.get());
     EXPECT_EQ(left.count, 1);
-    EXPECT_FLOAT_EQ(left.alpha[1], 0.5f);
+    EXPECT_FLOAT_EQ(world->SkidAlpha(left, 1), 0.5f);
 }
 
 }  // namespace

@@ -362,16 +362,15 @@ TEST_F(WorldTest, NothingMovesBeforeTheGroundIsMeasuredAndParkedCarsAreNotDrawn)
 {
     resources.Write("a.car", CarFileBytes("Alpha"));
     ASSERT_TRUE(world->Setup(settings.get()));
-    world->skids[0].active = true;
-    world->skids[0].count = 2;
-    world->skids[0].alpha[0] = 0.5f;
+    for (int j = 0; j < 3; ++j) world->UpdateSkid(0, {0.0f, 0.01f, 0.0f}, {1.0f, 0.01f, 0.0f}, 0.5f, true);
+    world->SkidAlpha(world->skids[0], 0) = 0.5f;
     world->skids[0].fadeIndex = 0;
     for (int frame = 0; frame < 100; ++frame) world->Move(0.05, frame * 0.05);
     for (int i = 0; i < world->numCars; ++i) {
         EXPECT_EQ(world->cars[i].state, -1);
         EXPECT_EQ(world->cars[i].position.z, 0.0f);
     }
-    EXPECT_EQ(world->skids[0].alpha[0], 0.5f);
+    EXPECT_EQ(world->SkidAlpha(world->skids[0], 0), 0.5f);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
