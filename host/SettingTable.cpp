@@ -57,8 +57,8 @@ const SettingDescriptor kSettings[] = {
      "car-size", "PERCENT", nullptr, "car size in percent", nullptr, nullptr,
      "Car size", "How large the cars are, in percent of their own size: 50 is the usual size",
      "Car size", kCarSizeChoices},
-    // settled marks are drawn once into the ground's mark layer: a full ring
-    // of 100000 costs a frame little more than one of 1000
+    // a large ring's settled marks are drawn once into the ground's mark
+    // layer, so a frame costs little more than the marks still changing
     {Setting::NumSkids, "NumSkids", SettingKind::Number, 0, 100000, 1000, nullptr, true,
      "skids", "N", nullptr, "number of skid marks", nullptr, nullptr,
      "Skid marks",

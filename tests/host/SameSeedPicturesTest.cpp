@@ -10,7 +10,10 @@
 // blended mark's or shadow's over it, and the reference's darkening quad.
 // Two steps are common (a sixth of the channels in a darkened mounted shot);
 // the bound is three, so that the test holds a margin over what is seen.
-// The full ring is seen over several seeds and shots.
+// The full ring is seen over several seeds and shots. A ring large enough for
+// the mark layer (settled marks drawn once into the ground) is held to the
+// layer's tolerance instead, at a size where a mark is more than a pixel
+// wide, over several seeds, shots and a darkening.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -27,9 +30,12 @@ struct PictureCase {
     const char* options;  // besides --render, --size and --seed
     int seed;
     int tolerance;  // largest difference allowed in any channel of any pixel
+    bool layer = false;  // judged by the mark layer's tolerance
 };
 
 constexpr int kDarkened = 3;  // the tolerance where a partial darkening is folded into the draws
+// A full ring of 4000 marks, which takes the mark layer.
+#define kLayerRing "--size 960x540 --skids 4000 --fast-forward 3000 --seconds 0.5"
 
 // Moments chosen so that each part is drawn: the early overview (ground
 // filling the view, no sky), every other shot with the sky showing between
@@ -64,6 +70,12 @@ const PictureCase kCases[] = {
     {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7, 0},
     {"HalfMessageStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile --message-alpha 50", 7, kDarkened},
     {"NoSky", "--seconds 0.5 --fast-forward 60 --shot 1 --no-sky", 11, 0},
+    {"LayerOverview", kLayerRing " --shot 0", 1, 0, true},
+    {"LayerTumble", kLayerRing " --shot 2", 5, 0, true},
+    {"LayerMountedSeed2", kLayerRing " --shot 4", 2, 0, true},
+    {"LayerDriveBySeed7", kLayerRing " --shot 5", 7, 0, true},
+    {"LayerDarkTumble", kLayerRing " --shot 2 --message-alpha 85", 11, 0, true},
+    {"LayerOnePicture", kLayerRing " --shot 0 --no-tile", 3, 0, true},
 };
 
 DecodedPicture Decode(const std::string& path)
@@ -82,7 +94,8 @@ TEST_P(SameSeedPictures, MatchTheReferenceDraw)
 {
     const PictureCase& c = GetParam();
     TempDir dir;
-    const std::string run = std::string(" --size 320x180 --seed ") + std::to_string(c.seed) + " " + c.options;
+    const std::string size = c.layer ? "" : " --size 320x180";
+    const std::string run = size + " --seed " + std::to_string(c.seed) + " " + c.options;
     ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("drawn.png") + run), 0);
     ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("reference.png") + run + " --reference-draw"), 0);
 
@@ -91,6 +104,13 @@ TEST_P(SameSeedPictures, MatchTheReferenceDraw)
     ASSERT_EQ(drawn.width, reference.width);
     ASSERT_EQ(drawn.height, reference.height);
     ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
+    if (c.layer) {
+        const PictureDifference d = ComparePictures(drawn.pixels, reference.pixels, 3, kMarkLayerFarLevels);
+        EXPECT_LE(d.mean, kMarkLayerMeanLevels);
+        EXPECT_LE(d.farShare, kMarkLayerFarShare) << "by up to " << d.largest;
+        EXPECT_NE(drawn.pixels, reference.pixels) << "drawn the same: no mark was in the layer";
+        return;
+    }
     size_t differing = 0;
     size_t beyond = 0;
     int largest = 0;
