@@ -140,7 +140,8 @@ std::optional<std::string> XscreensaverPictureFolder(const SettingsStore& store,
 }
 
 // The last frame as a PNG, and the stats when asked for; the exit status.
-int WriteRenderResults(const TarvoView& view, const Options& options)
+// failedBefore: the pictures that had failed before this run began.
+int WriteRenderResults(const TarvoView& view, const Options& options, unsigned failedBefore)
 {
     std::string error;
     // the frame as a screen shows it: colour only, since blending leaves the
@@ -173,7 +174,7 @@ int WriteRenderResults(const TarvoView& view, const Options& options)
         return 1;
     }
     // nor did one that lost a picture: a texture, a paint or the ground
-    if (const unsigned failed = DecodeFailureCount()) {
+    if (const unsigned failed = DecodeFailureCount() - failedBefore) {
         Say(options.outputPath + " lacks " + std::to_string(failed) + (failed == 1 ? " picture" : " pictures") +
             " that could not be decoded (said above)");
         return 1;
@@ -334,6 +335,8 @@ int RunInteractive(const Options& options)
 
 int RunHeadless(const Options& options)
 {
+    // a process may hold more than one run (the tests): each counts its own
+    const unsigned failedBefore = DecodeFailureCount();
     std::string error;
     HostSurface surface = CreateEglSurface(options.width, options.height, &error);
     if (!surface.valid()) {
@@ -387,7 +390,7 @@ int RunHeadless(const Options& options)
             status = 1;
         }
 
-        if (status == 0) status = WriteRenderResults(view, options);
+        if (status == 0) status = WriteRenderResults(view, options, failedBefore);
     }
     surface.Destroy();
     return status;
