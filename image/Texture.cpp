@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -20,6 +21,29 @@ void ReleasePixels(Texture* t)
 {
     std::free(t->imageData);
     t->imageData = nullptr;
+}
+
+// RGB pixels become RGBA in their own block, grown to four bytes a pixel
+// and filled from the last pixel back, so that no pixel is overwritten
+// before it is read: alpha from the colour key (mode 1, the first pixel's
+// colour) or the brightness (mode 2). False, the pixels as they were, when
+// the block cannot grow.
+bool ExpandWithAlpha(Texture* t, size_t count, int mode)
+{
+    if (count == 0) return true;
+    const unsigned char key[3] = {t->imageData[0], t->imageData[1], t->imageData[2]};
+    auto* grown = static_cast<unsigned char*>(std::realloc(t->imageData, count * 4));
+    if (grown == nullptr) return false;
+    t->imageData = grown;
+    for (size_t i = count; i-- > 0;) {
+        const unsigned char r = grown[i * 3], g = grown[i * 3 + 1], b = grown[i * 3 + 2];
+        unsigned char* d = grown + i * 4;
+        d[0] = r;
+        d[1] = g;
+        d[2] = b;
+        d[3] = mode == 1 ? ((r == key[0] && g == key[1] && b == key[2]) ? 0 : 255) : std::max({r, g, b});
+    }
+    return true;
 }
 
 // Rows of width * pixel size bytes need not be a multiple of four: unpack
@@ -43,44 +67,26 @@ Texture::~Texture()
 
 bool BuildTexture(Texture* t, int mode)
 {
-    const size_t pixelSize = t->type == GL_RGBA ? 4 : 3;
-    const unsigned char* src = t->imageData;
-    const unsigned char key[3] = {src[0], src[1], src[2]};
-
+    const size_t count = static_cast<size_t>(t->width) * t->height;
     glGenTextures(1, &t->texID);
     glBindTexture(GL_TEXTURE_2D, t->texID);
 
-    const size_t count = static_cast<size_t>(t->width) * t->height;
-    unsigned char* staging = new (std::nothrow) unsigned char[count * 4];
-    if (staging == nullptr) return false;
-
-    unsigned char leastAlpha = 255;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* s = src + i * pixelSize;
-        unsigned char* d = staging + i * 4;
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        if (pixelSize == 4) {
-            d[3] = s[3];
-        } else if (mode == 1) {
-            d[3] = (d[0] == key[0] && d[1] == key[1] && d[2] == key[2]) ? 0 : 255;
-        } else if (mode == 2) {
-            unsigned char brightest = d[0] > d[1] ? d[0] : d[1];
-            if (d[2] > brightest) brightest = d[2];
-            d[3] = brightest;
-        } else {
-            d[3] = 255;
-        }
-        if (d[3] < leastAlpha) leastAlpha = d[3];
+    // RGBA keeps its own alpha, and an opaque RGB picture takes alpha 255 in
+    // the upload itself: both go up as they are, with no copy beside them.
+    const bool ownAlpha = t->type == GL_RGBA;
+    if (!ownAlpha && mode != 1 && mode != 2) {
+        UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGB, t->imageData);
+        t->opaque = true;
+    } else {
+        if (!ownAlpha && !ExpandWithAlpha(t, count, mode)) return false;
+        unsigned char leastAlpha = 255;
+        for (size_t i = 0; i < count; ++i) leastAlpha = std::min(leastAlpha, t->imageData[i * 4 + 3]);
+        // an opaque picture may be drawn without blending: it covers what lies beneath
+        t->opaque = leastAlpha == 255;
+        UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGBA, t->imageData);
     }
-    // an opaque picture may be drawn without blending: it covers what lies beneath
-    t->opaque = leastAlpha == 255;
-    UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGBA, staging);
     SetTextureParameters();
-
     ReleasePixels(t);
-    delete[] staging;
     return true;
 }
 

@@ -65,9 +65,12 @@ TEST_F(TextureUpload, AlphaModesOfRgbAndRgbaImages)
         EXPECT_NE(t.texID, 0u);
         const std::vector<unsigned char> back = ReadBack(t, GL_RGBA);
         EXPECT_EQ(Alphas(back), c.alphas) << "type " << c.type << " mode " << c.mode;
-        EXPECT_EQ(back[4], 10);
-        EXPECT_EQ(back[5], 200);
-        EXPECT_EQ(back[6], 30);
+        // every pixel keeps its colour (RGB pixels gain their alpha in their own block)
+        const std::vector<unsigned char>& source = c.type == GL_RGB ? rgb : rgba;
+        const size_t size = c.type == GL_RGB ? 3 : 4;
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(back[i * 4 + k], source[i * size + k]) << "pixel " << i << " type " << c.type << " mode " << c.mode;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
