@@ -18,7 +18,7 @@ constexpr uint32_t kPictureLump = 3;
 
 // A picture lump that fails is said once, under the archive's path and the
 // lump's number: a texture lost without a word changes the scene unseen.
-bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, DecodedTexture* t)
+bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeWanted& wanted, DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
     const std::string what = std::string(path) + ", lump " + std::to_string(lump);
@@ -33,7 +33,7 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, DecodedText
         void* bytes = nullptr;
         if (!archive->LoadData(lump, &bytes)) return false;
         std::string why;
-        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why);
+        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why, wanted);
         delete[] static_cast<unsigned char*>(bytes);
         if (!decoded) NoteDecodeFailure(what, why);
         return decoded;
@@ -42,7 +42,8 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, DecodedText
 }
 
 // Lumps first .. lumpCount - 1 decoded, in lump order until one fails.
-bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, DecodedTextureSet* out)
+bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const SizeWanted& wanted,
+                        DecodedTextureSet* out)
 {
     const int count = static_cast<int>(archive->header.lumpCount) - first;
     out->count = count > 0 ? count : 0;
@@ -52,7 +53,7 @@ bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, DecodedTe
         return false;
     }
     for (int i = 0; i < out->count; ++i) {
-        if (!DecodeLumpTexture(archive, path, first + i, &out->textures[i])) return false;
+        if (!DecodeLumpTexture(archive, path, first + i, wanted, &out->textures[i])) return false;
     }
     return true;
 }
@@ -79,12 +80,12 @@ bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out)
 {
     RESFILE archive;
     if (!archive.Open(path)) return false;
-    const bool ok = DecodeLumpTextures(&archive, path, 0, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 0, SizeWanted{}, out);
     archive.Close();
     return ok;
 }
 
-bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out)
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted)
 {
     if (model == nullptr) return false;
     RESFILE archive;
@@ -93,7 +94,7 @@ bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out)
         archive.Close();
         return false;
     }
-    const bool ok = DecodeLumpTextures(&archive, path, 1, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 1, wanted, out);
     archive.Close();
     return ok;
 }

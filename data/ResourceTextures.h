@@ -2,6 +2,8 @@
 // every image lump becomes one texture, lump number for texture index.
 #pragma once
 
+#include "platform/PictureCodec.h"
+
 #include <memory>
 
 struct DecodedTextureSet;
@@ -29,6 +31,7 @@ bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* coun
 // Lump 0 into model, every further lump into texture lump - 1, as above.
 bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut);
 
-// The same two, decoded only, for several contexts to upload (DecodedTexture.h).
+// The same two, decoded only, for several contexts to upload (DecodedTexture.h);
+// the model's pictures at the size wanted rules (JPEG lumps only).
 bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out);
-bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out);
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted = SizeWanted{});

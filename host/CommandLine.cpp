@@ -272,6 +272,12 @@ bool ApplyReferenceDraw(ParseState* s, const char*, const char*)
     return true;
 }
 
+bool ApplyFullSizeSky(ParseState* s, const char*, const char*)
+{
+    s->options->fullSizeSky = true;
+    return true;
+}
+
 bool ApplyAssetSharing(ParseState* s, const char* n, const char* v)
 {
     static const char* const kNames[] = {"none", "decoded", "all"};
@@ -420,6 +426,8 @@ const OptionSpec kOptions[] = {
     {"message-alpha", "PERCENT", "", kGeneral, ApplyMessageAlpha, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
     {"reference-draw", nullptr, "", kGeneral, ApplyReferenceDraw, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"full-size-sky", nullptr, "", kGeneral, ApplyFullSizeSky, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
     {"frame-report", nullptr, "", kGeneral, ApplyFrameReport, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},

@@ -202,6 +202,7 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     services.heldShot = options.shot;
     services.sceneKnobs.heldMessageAlpha = static_cast<float>(options.messageAlpha);
     services.sceneKnobs.referenceDraw = options.referenceDraw;
+    services.sceneKnobs.fullSizeSky = options.fullSizeSky;
     return services;
 }
 

@@ -18,10 +18,11 @@ bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out)
     return LoadTGA2(&out->pixels, stream);
 }
 
-bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why)
+bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why,
+                          const SizeWanted& wanted)
 {
     out->kind = DecodedTexture::Kind::Picture;
-    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight, why);
+    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight, why, wanted);
 }
 
 bool UploadDecoded(DecodedTexture* decoded, bool keep, Texture* out)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/Texture.h"
+#include "platform/PictureCodec.h"
 
 #include <cstdint>
 #include <istream>
@@ -19,7 +20,10 @@ struct DecodedTexture {
 
 // A TGA at the stream's position, or an encoded picture of length bytes.
 bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out);
-bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why = nullptr);
+// wanted may make the texture smaller than the picture (a JPEG decoded at a
+// reduced scale).
+bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why = nullptr,
+                          const SizeWanted& wanted = SizeWanted{});
 
 // Uploads into out in the current context; kept, the decoded pixels stay for
 // another context, else they go with the upload. An empty one leaves out empty.

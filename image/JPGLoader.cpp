@@ -40,14 +40,14 @@ unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint
 }
 
 bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
-                      std::string* why)
+                      std::string* why, const SizeWanted& wanted)
 {
     DecodedPicture picture;
     if (bytes == nullptr || length <= 0) {
         if (why != nullptr) *why = "the picture is empty";
         return false;
     }
-    if (DecodePictureBounded(bytes, static_cast<size_t>(length), nullptr, &picture, why) != DecodeEnd::Decoded)
+    if (DecodePictureBounded(bytes, static_cast<size_t>(length), wanted, &picture, why) != DecodeEnd::Decoded)
         return false;
     return PictureToTexture(t, picture, ownWidth, ownHeight);
 }

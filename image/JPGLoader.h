@@ -3,10 +3,11 @@
 // loaders share.
 #pragma once
 
+#include "platform/PictureCodec.h"
+
 #include <cstdint>
 #include <string>
 
-struct DecodedPicture;
 struct Texture;
 
 // Decodes length bytes at their own size, turns the rows bottom-up and uploads
@@ -14,9 +15,9 @@ struct Texture;
 bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
 // Its decoding half, without OpenGL and so on any thread: the texture's
 // pixels, type and size as BuildTextureNoTran takes them, and the picture's
-// own size.
+// own size; wanted may ask for a smaller texture than the picture's own.
 bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
-                      std::string* why = nullptr);
+                      std::string* why = nullptr, const SizeWanted& wanted = SizeWanted{});
 // The same from rows decoded already.
 bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight);
 

@@ -86,6 +86,12 @@ PictureSize SizeWanted::For(PictureSize own) const
         const double shrink = std::sqrt(static_cast<double>(pixels) / area);
         return {std::max(1, static_cast<int>(own.width * shrink)), std::max(1, static_cast<int>(own.height * shrink))};
     }
+    case Rule::Halved: {
+        PictureSize half = own;
+        for (int i = 0; i < halvings && std::min(half.width, half.height) / 2 >= shortest; ++i)
+            half = {(half.width + 1) / 2, (half.height + 1) / 2};
+        return half.width == own.width && half.height == own.height ? PictureSize{} : half;
+    }
     }
     return {};
 }

@@ -34,12 +34,15 @@ struct SizeWanted {
         AtMost,   // the own size, each side cut to size's
         Texture,  // each side as a texture of the given detail takes it (PictureTextureSide)
         PixelsAtMost,  // the own size, or scaled down keeping its shape to at most pixels
+        Halved,        // the own size halved up to halvings times, the shorter side never below shortest
     };
     Rule rule = Rule::Own;
     PictureSize size;
     int detail = 0;
     unsigned largest = 0;  // Texture: the largest texture side the context takes
     long long pixels = 0;
+    int halvings = 0;  // Halved
+    int shortest = 0;
 
     SizeWanted() = default;
     SizeWanted(std::nullptr_t) {}  // no rule: the picture's own size
@@ -47,6 +50,13 @@ struct SizeWanted {
     static SizeWanted AtMost(PictureSize size) { return Made(Rule::AtMost, size, 0, 0); }
     static SizeWanted Texture(int detail, unsigned largest) { return Made(Rule::Texture, {}, detail, largest); }
     static SizeWanted PixelsAtMost(long long pixels) { return Made(Rule::PixelsAtMost, {}, 0, 0, pixels); }
+    static SizeWanted Halved(int halvings, int shortest)
+    {
+        SizeWanted wanted = Made(Rule::Halved, {}, 0, 0);
+        wanted.halvings = halvings;
+        wanted.shortest = shortest;
+        return wanted;
+    }
     PictureSize For(PictureSize own) const;
 
 private:

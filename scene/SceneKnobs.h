@@ -9,4 +9,7 @@ struct SceneKnobs {
     // the picture the economical draws are checked against.
     bool referenceDraw = false;
     float heldMessageAlpha = -1.0f;  // >= 0: the message stays at this opacity
+    // The sky's pictures at their own size whatever the view's: what the
+    // pictures sized to a small view are checked against.
+    bool fullSizeSky = false;
 };

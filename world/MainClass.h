@@ -33,9 +33,16 @@ constexpr int kSkidBatchVertices = 16384;
 // The sky's one load path. Its archive beside the resource textures, into
 // path; false when the path does not fit.
 bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize]);
-// The sky model, read and scaled to the world, and its textures decoded; no
-// OpenGL is needed, so a worker may do it.
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures);
+// The sky model, read and scaled to the world, and its textures decoded, each
+// picture halved halvings times (SkyHalvingsFor); no OpenGL is needed, so a
+// worker may do it.
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings = 0);
+// How often the sky's pictures may be halved for a view this many pixels
+// high and still give each of its pixels a texel of its own.
+int SkyHalvingsFor(int viewHeight);
+// The detail of a sky's shelf keys (AssetKey): views whose sky is halved
+// differently share none of it.
+std::string SkyDetail(int halvings);
 // The sky model, scaled, into a display list drawn unlit with its textures;
 // 0 when no list can be had.
 uint32_t CompileSky(MS3D* model, Texture* textures, int textureCount);
@@ -86,6 +93,7 @@ struct MAINCLASS : CATALOGUE {
     bool plainDraw = false;
     int32_t stencilBits = 0;       // of the context's stencil buffer, read at Setup
     bool deferSky = false;         // Setup leaves the sky to a later SetupSky, after the first frames
+    int skyHalvings = 0;           // the sky's pictures halved this often for the view (SkyHalvingsFor)
     // Car types and the sky already loaded by another view of the process
     // (null: this world loads its own), and the OpenGL share group of this
     // world's context; set by the scene before Setup.

@@ -37,6 +37,8 @@ struct SkyAsset {
     SkyAsset& operator=(const SkyAsset&) = delete;
 };
 
+std::string SkyDetail(int halvings) { return halvings == 0 ? std::string() : "halved " + std::to_string(halvings); }
+
 bool MAINCLASS::LoadType(CARINFO* entry)
 {
     if (entry->loaded) return true;
@@ -80,7 +82,7 @@ bool MAINCLASS::LoadType(CARINFO* entry)
 bool MAINCLASS::TakeSharedSky(const char* path)
 {
     if (shelf == nullptr || shareGroup == 0) return false;
-    sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, ""));
+    sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)));
     if (sharedSky == nullptr && shelf->keepDecoded) BuildSkyFromDecoded(path);
     if (sharedSky == nullptr) return false;
     skyTextures = sharedSky->textures;
@@ -90,16 +92,16 @@ bool MAINCLASS::TakeSharedSky(const char* path)
 
 bool MAINCLASS::SkyOnShelf(const char* path) const
 {
-    return shelf != nullptr && shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, "")) != nullptr;
+    return shelf != nullptr && shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings))) != nullptr;
 }
 
 void MAINCLASS::BuildSkyFromDecoded(const char* path)
 {
     // read once for the whole process, built once per share group
     const std::shared_ptr<DecodedSky> decoded =
-        shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, ""), [&] {
+        shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, SkyDetail(skyHalvings)), [&] {
             std::shared_ptr<DecodedSky> sky(new (std::nothrow) DecodedSky);
-            if (sky == nullptr || !DecodeSky(path, &sky->model, &sky->textures)) return std::shared_ptr<DecodedSky>();
+            if (sky == nullptr || !DecodeSky(path, &sky->model, &sky->textures, skyHalvings)) return std::shared_ptr<DecodedSky>();
             return sky;
         });
     if (decoded == nullptr) return;
@@ -110,7 +112,7 @@ void MAINCLASS::BuildSkyFromDecoded(const char* path)
     sky->list = CompileSky(&decoded->model, sky->textures, decoded->textures.count);
     if (sky->list == 0) return;
     sharedSky = sky;
-    shelf->Put(AssetKey("sky", shareGroup, path, ""), sharedSky);
+    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)), sharedSky);
 }
 
 void MAINCLASS::ShareSky(const char* path)
@@ -120,5 +122,5 @@ void MAINCLASS::ShareSky(const char* path)
     if (sharedSky == nullptr) return;  // the sky stays this world's own
     sharedSky->textures = skyTextures;
     sharedSky->list = skyList;
-    shelf->Put(AssetKey("sky", shareGroup, path, ""), sharedSky);
+    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)), sharedSky);
 }

@@ -18,16 +18,36 @@
 namespace {
 constexpr const char* kSkyArchive = "b1.qui";  // beside the resource textures
 constexpr float kSkyScale = 500.0f;            // the model's units to the world's
+// The sky's pictures hold at least 10.2 texels a degree (its horizon band:
+// 4096 across 360 degrees, 512 over 50; the dome has 17); a view h pixels
+// high over the scene's 45-degree field shows (h / 2) / tan(22.5 degrees)
+// pixels a radian at its centre, 0.0211 h a degree. A halving is taken
+// while a texel is left for every pixel, at most three (JPEG's own scales),
+// and no picture's shorter side goes below 256: the model's coordinates
+// keep 1/256 from each edge, a texel at that size.
+constexpr double kSkyTexelsPerDegree = 10.24;
+constexpr double kViewPixelsPerDegreePerRow = 0.02107;
+constexpr int kSkyHalvingsAtMost = 3;
+constexpr int kSkyShortestSide = 256;
 }  // namespace
+
+int SkyHalvingsFor(int viewHeight)
+{
+    if (viewHeight <= 0) return 0;
+    const double texelsPerPixel = kSkyTexelsPerDegree / (kViewPixelsPerDegreePerRow * viewHeight);
+    int halvings = 0;
+    while (halvings < kSkyHalvingsAtMost && texelsPerPixel >= static_cast<double>(2 << halvings)) ++halvings;
+    return halvings;
+}
 
 bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize])
 {
     return JoinPath(path, sizeof path, settings.dataPath, kSkyArchive);
 }
 
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures)
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings)
 {
-    if (!DecodeModel(path, model, textures)) return false;
+    if (!DecodeModel(path, model, textures, SizeWanted::Halved(halvings, kSkyShortestSide))) return false;
     model->Scale(kSkyScale);
     return true;
 }
@@ -50,9 +70,10 @@ void MAINCLASS::StartSkyDecode()
     if (skyJobs == nullptr) skyJobs = std::make_shared<JobQueue>();
     const auto decode = std::make_shared<SkyDecode>();
     const std::string file = path;
+    const int halvings = skyHalvings;
     skyDecode = decode;
-    skyJobs->Post([decode, file](const std::atomic<bool>&) -> JobQueue::Completion {
-        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures);
+    skyJobs->Post([decode, file, halvings](const std::atomic<bool>&) -> JobQueue::Completion {
+        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures, halvings);
         return [decode] { decode->delivered = true; };
     });
 }
