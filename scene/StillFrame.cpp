@@ -1,6 +1,7 @@
 // The still frame's copy: a colour renderbuffer of the view's size that the
 // frame is blitted into and back from, unscaled, so every pixel comes back
-// as it was; contexts without framebuffer objects keep no copy. Nothing drawn
+// as it was; contexts without framebuffer objects, and views larger than
+// kLargestCopiedPixels, keep no copy. Nothing drawn
 // under the marks leaves depth (the ground is drawn without the depth test,
 // and the sky's depth is cleared after it), so the colours are all there is
 // to keep.
@@ -80,7 +81,7 @@ bool StillFrame::Capture(const StillFrameKey& key, int32_t prefix)
     valid_ = false;
     if (unsupported_) return false;
     const int32_t w = key.viewport[2], h = key.viewport[3];
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > largestPixels) return false;
     if (framebuffer_ != 0 && (w != width_ || h != height_)) Release();
     if (framebuffer_ == 0) {
         if (!HasFramebufferObjects()) {

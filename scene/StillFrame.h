@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// The largest view whose frame is copied: 16 MiB of colours (2560 x 1600).
+// The copy saves a still shot drawing its ground and laid marks, about 5 ms
+// of CPU a frame whatever the view's size, while its memory grows with the
+// pixels: 8 MB at 1920 x 1080 for a fifth of the frame, 33 MB at
+// 3840 x 2160 for a fourteenth.
+constexpr int64_t kLargestCopiedPixels = 4 * 1024 * 1024;
+
 struct FrameView;
 
 // Everything the pixels under the marks depend on. Only 4-byte members, so
@@ -40,12 +47,15 @@ public:
     bool Holds(const StillFrameKey& key, int32_t lowestChangedSkid) const;
     int32_t prefix() const { return prefix_; }
     // Copies the frame's colours as they are now, the marks of the slots
-    // below prefix drawn. False when the context cannot keep a copy.
+    // below prefix drawn. False when the context cannot keep a copy, or the
+    // view has more than largestPixels.
     bool Capture(const StillFrameKey& key, int32_t prefix);
     void Restore() const;
     void Drop() { valid_ = false; }
     // Its OpenGL objects, with the context current.
     void Release();
+
+    int64_t largestPixels = kLargestCopiedPixels;
 
 private:
     uint32_t framebuffer_ = 0;

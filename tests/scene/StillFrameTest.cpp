@@ -72,6 +72,17 @@ TEST_F(StillFrameTest, StillFramesStartFromTheCopyAndAChangedMarkEndsIt)
     EXPECT_EQ(scene.stillWatch.framesFromCopy, fromCopy + 5) << "a new ground was drawn from the copy";
 }
 
+// A view larger than the copy's bound keeps none: its still frames are drawn
+// in full, as the reference is.
+TEST_F(StillFrameTest, AViewLargerThanTheBoundKeepsNoCopy)
+{
+    scene.stillFrame.largestPixels = static_cast<int64_t>(kSide) * kSide - 1;
+    for (int i = 0; i < 150; ++i) Frame();
+    const auto still = Frame();
+    EXPECT_EQ(scene.stillWatch.framesFromCopy, 0) << "a frame came from a copy over the bound";
+    EXPECT_EQ(still.first, still.second);
+}
+
 // A host that draws the scene into a framebuffer of its own gets the copy
 // put back there, and its bindings back as they were.
 TEST_F(StillFrameTest, AFrameDrawnIntoAFramebufferObjectComesBackThere)
