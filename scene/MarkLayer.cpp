@@ -29,10 +29,12 @@ constexpr int32_t kFadeMargin = 128;
 // Newly laid marks are taken in this many at a time (each time the still
 // frame's copy is taken again).
 constexpr int32_t kBatch = 64;
-// Pairs drawn into the layer being rebuilt per frame: a ring of a hundred
-// thousand marks of some ten pairs is rebuilt in about five seconds, while
-// the fading takes minutes to come round the margin.
-constexpr int64_t kRebuildPairs = 8192;
+// Pairs drawn into the layer being rebuilt per frame, some 8,000 small
+// triangles (about half what a full ring of 1000 marks costs a frame as
+// strips): a ring of a hundred thousand marks of some ten pairs is rebuilt
+// in about seven seconds, while the fading, a mark or two a second, takes
+// half a minute to come round the margin's first half.
+constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // The fine level: two texels per pixel of a view the central picture fills,
 // within these: a mark's edge is then softened by less than a pixel far off

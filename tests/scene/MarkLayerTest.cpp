@@ -94,6 +94,34 @@ TEST_P(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
     EXPECT_GT(framesShown, 300) << "the layer was let go instead of being rebuilt ahead of the fading";
 }
 
+// Marks on the tile beside the central picture are held by the coarse level
+// and shown there: as a tilted orbit goes round, every frame that shows them
+// (where the two draws differ at all) is within the tolerance.
+TEST_P(MarkLayerTest, MarksBesideThePictureAreShownByTheCoarseLevel)
+{
+    if (!GetParam()) GTEST_SKIP() << "a single picture has no ground beside it";
+    for (SSMAIN* s : {&scene, &reference}) {
+        s->world->nextSkid = 0;
+        s->world->fadeSkid = 20;
+        for (int i = 0; i < 600; ++i) s->world->NewSkid();  // the centre's marks gone
+        LayMarks(s->world, 480, 2.05f);  // those reaching past three half-extents stay strips
+        std::srand(7);  // the shot's spin drawn alike for both
+        s->world->camera.HoldShot(s->world, 1);
+    }
+    Frame();
+    ASSERT_TRUE(scene.markLayer.shown());
+    EXPECT_TRUE(scene.markLayer.LevelShown(MarkLayer::Level::Coarse));
+    EXPECT_FALSE(scene.markLayer.LevelShown(MarkLayer::Level::Fine));
+    int framesShowingThem = 0;
+    for (int frame = 0; frame < 700; ++frame) {
+        const auto pictures = Frame();
+        if (frame % 10 != 0 || pictures.first == pictures.second) continue;
+        ++framesShowingThem;
+        ExpectWithinTolerance(pictures, "frame " + std::to_string(frame));
+    }
+    EXPECT_GT(framesShowingThem, 5) << "no shot looked at the tile beside the picture";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ground, MarkLayerTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Tiled" : "OnePicture";

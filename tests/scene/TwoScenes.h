@@ -32,14 +32,15 @@ inline std::vector<unsigned char> Pixels()
 
 // Marks of three pairs each, laid out in rows of twelve across the ground
 // (at least ten rows), overlapping their neighbours, those of the last
-// column reaching past its edge: slots 0 to count - 1, none growing or
-// fading, the next to fade 20 slots on.
-inline void LayMarks(MAINCLASS* world, int count)
+// column reaching past its edge (or all of them shift half-extents to the
+// right): slots 0 to count - 1, none growing or fading, the next to fade 20
+// slots on.
+inline void LayMarks(MAINCLASS* world, int count, float shift = 0.0f)
 {
     const float bx = world->bounds.x, bz = world->bounds.z;
     const int rows = std::max(10, (count + 11) / 12);
     for (int i = 0; i < count; ++i) {
-        const float x = -bx + 2.0f * bx * static_cast<float>(i % 12) / 12.0f;
+        const float x = (shift - 1.0f) * bx + 2.0f * bx * static_cast<float>(i % 12) / 12.0f;
         const float z = -bz + 2.0f * bz * static_cast<float>(i / 12) / static_cast<float>(rows);
         for (int j = 0; j <= 3; ++j) {
             const float along = x + 0.7f * bx * static_cast<float>(j) / 3.0f;
