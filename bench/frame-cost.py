@@ -227,9 +227,9 @@ def main():
     parser.add_argument("--seed", type=int, default=5)
     parser.add_argument("--seeds", default="5", help="comma-separated seeds of the full-ring states")
     parser.add_argument("--ready-timeout", type=float, default=600.0)
-    # the largest budget allowed; a hundred thousand marks take some 50000 s
-    # to lay, as --skids 100000:50000
-    parser.add_argument("--skids", default="1800:800",
+    # the largest budget allowed: a hundred thousand marks take some 50000 s
+    # to lay
+    parser.add_argument("--skids", default="100000:50000",
                         help="also measure --skids N (the largest allowed) with its ring full after S seconds, "
                              "as N:S, for each of --seeds; '' leaves it out")
     parser.add_argument("--only", default="", help="state names to run, separated by '|' (the floor always runs)")
