@@ -38,13 +38,16 @@ constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // The fine level: two texels per pixel of a view the central picture fills,
 // within these: a mark's edge is then softened by less than a pixel far off
-// and a little close up. The coarse level has half as many texels across
-// for three times the span: the marks beside the picture are a tenth of
-// them, and seen mostly from afar. Both sides together hold at most
-// 2 x (4096 x 2304 + 2048 x 1152) bytes, 24 MB, for a view 2048 or more
-// pixels wide and of 16:9, 21 MB at 1920 x 1080.
+// and a little close up. The coarse level has as many texels for three
+// times the span: the marks beside the picture are a tenth of them, seen
+// mostly from afar (with half as many, a full ring of 100,000 seen by the
+// tumbling shot came out 1.20 levels off the strips on average, with as many
+// 0.85). A level holds at most 4096 x 2304 texels, its smaller images a
+// third more: both sides of both levels together at most 50 MB (44 MB for a
+// view of 1920 x 1080).
 constexpr int32_t kFewestTexels = 2048;
 constexpr int32_t kMostTexels = 4096;
+constexpr int64_t kMostLevelTexels = int64_t{4096} * 2304;
 
 int LevelIndex(MarkLayer::Level level) { return static_cast<int>(level); }
 
@@ -152,16 +155,21 @@ void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight, boo
     const int32_t limit = std::max(static_cast<int32_t>(most), 16);
     const int32_t fine = std::clamp(2 * std::max(viewWidth, 1), kFewestTexels, kMostTexels);
     for (int level = 0; level < 2; ++level) {
-        const int32_t across = level == 0 ? fine : (level == 1 && tiled ? fine / 2 : 0);
-        const int32_t width = across > 0 ? std::clamp(across, 16, limit) : 0;
-        const int32_t height = across > 0 ? std::clamp(static_cast<int32_t>(std::lround(width * (bz_ / bx_))), 16, limit) : 0;
+        const bool made = level == 0 || tiled;
+        int64_t width = made ? std::clamp(fine, 16, limit) : 0;
+        int64_t height = made ? std::clamp(static_cast<int32_t>(std::lround(width * (bz_ / bx_))), 16, limit) : 0;
+        if (width * height > kMostLevelTexels) {  // a tall view: fewer texels across
+            const double scale = std::sqrt(static_cast<double>(kMostLevelTexels) / static_cast<double>(width * height));
+            width = std::max<int64_t>(16, static_cast<int64_t>(width * scale));
+            height = std::max<int64_t>(16, static_cast<int64_t>(height * scale));
+        }
         if (width == width_[level] && height == height_[level]) continue;
         for (Side& side : sides_) {
             if (side.texture[level] != 0) glDeleteTextures(1, &side.texture[level]);
             side.texture[level] = 0;
         }
-        width_[level] = width;
-        height_[level] = height;
+        width_[level] = static_cast<int32_t>(width);
+        height_[level] = static_cast<int32_t>(height);
     }
     for (Side& side : sides_) {
         side.holds.assign(static_cast<size_t>(slots_), 0);
@@ -185,12 +193,13 @@ bool MarkLayer::Prepare(Side* side)
                          nullptr);
             // Smaller images for the ground seen from afar: unfiltered, the
             // renderer's fetches there jump across the whole texture and
-            // miss every cache, which cost a tumbling shot 9 ms a frame. A
-            // level sharper than the footprint asks for keeps the marks'
-            // edges as crisp as the strips they stand for: chosen plainly,
-            // a full ring of 100,000 seen from above came out 1.05 levels
-            // off the strips on average, with this bias 0.61.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            // miss every cache, which cost a tumbling shot 9 ms a frame;
+            // taken nearest there, 2 ms less again. A level sharper than
+            // the footprint asks for keeps the marks' edges as crisp as the
+            // strips they stand for: chosen plainly, a full ring of 100,000
+            // seen from above came out 1.05 levels off the strips on
+            // average, with this bias 0.61.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, -1.0f);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -9,6 +9,14 @@
 #include <string>
 
 namespace {
+void ExpectWithinTolerance(const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& frame,
+                           const std::string& what)
+{
+    const PictureDifference d = ComparePictures(frame.first, frame.second, 4, kMarkLayerFarLevels);
+    EXPECT_LE(d.mean, kMarkLayerMeanLevels) << what;
+    EXPECT_LE(d.farShare, kMarkLayerFarShare) << what << ", by up to " << d.largest;
+}
+
 // A ring of 1000 slots with 600 marks, and a layer for rings of that size;
 // the ground tiled, or one picture.
 class MarkLayerTest : public TwoScenesTest, public ::testing::WithParamInterface<bool> {
@@ -18,13 +26,15 @@ protected:
         scene.markLayer.marksWorthALayer = 256;
         TwoScenesSetUp(1000, 600, GetParam());
     }
+};
 
-    void ExpectWithinTolerance(const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& frame,
-                               const std::string& what)
+// The same on a tiled ground only.
+class CoarseLevelTest : public TwoScenesTest {
+protected:
+    void SetUp() override
     {
-        const PictureDifference d = ComparePictures(frame.first, frame.second, 4, kMarkLayerFarLevels);
-        EXPECT_LE(d.mean, kMarkLayerMeanLevels) << what;
-        EXPECT_LE(d.farShare, kMarkLayerFarShare) << what << ", by up to " << d.largest;
+        scene.markLayer.marksWorthALayer = 256;
+        TwoScenesSetUp(1000, 600, true);
     }
 };
 
@@ -97,9 +107,8 @@ TEST_P(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
 // Marks on the tile beside the central picture are held by the coarse level
 // and shown there: as a tilted orbit goes round, every frame that shows them
 // (where the two draws differ at all) is within the tolerance.
-TEST_P(MarkLayerTest, MarksBesideThePictureAreShownByTheCoarseLevel)
+TEST_F(CoarseLevelTest, MarksBesideThePictureAreShownByIt)
 {
-    if (!GetParam()) GTEST_SKIP() << "a single picture has no ground beside it";
     for (SSMAIN* s : {&scene, &reference}) {
         s->world->nextSkid = 0;
         s->world->fadeSkid = 20;

@@ -108,6 +108,31 @@ TEST(SkidRing, UpdatesGrowOverwriteAndStopAtAHundredPairs)
     world->UpdateSkid(25, P(0, 0), P(1, 0), 1.0f, true);
 }
 
+// A large ring keeps twenty pairs a mark on average: once its store is full
+// a mark stops growing, as a full mark does, and grows again when a slot
+// handed out anew gives its pairs back.
+TEST(SkidRing, AFullStoreStopsAMarkUntilAReusedSlotGivesItsPairsBack)
+{
+    auto world = RingWorld(30000, 100);
+    ASSERT_EQ(world->numSkidChunks, 30000 * 5);
+    int slot = 0;
+    for (; slot < 30000; ++slot) {
+        for (int j = 0; j < kSkidPairs; ++j) world->UpdateSkid(slot, P(0, j), P(1, j), 0.5f, true);
+        if (world->skids[slot].count < kSkidPairs - 1) break;
+    }
+    ASSERT_EQ(slot, 6000) << "each full mark takes 25 chunks of 150000";
+    const SKIDMARK& blocked = world->skids[slot];
+    EXPECT_EQ(blocked.count, -1) << "no chunk left for its first pair";
+    EXPECT_EQ(world->SkidPair(world->skids[5999], 99).left.z, 99.0f) << "the marks before it are whole";
+
+    world->nextSkid = 0;
+    ASSERT_EQ(world->NewSkid(), 0);  // slot 0 handed out anew: its 25 chunks come back
+    for (int j = 0; j < 10; ++j) world->UpdateSkid(slot, P(2, j), P(3, j), 0.5f, true);
+    EXPECT_EQ(blocked.count, 9);
+    EXPECT_EQ(world->SkidPair(blocked, 9).left.x, 2.0f);
+    EXPECT_EQ(world->SkidPair(blocked, 9).left.z, 9.0f);
+}
+
 TEST(SkidRing, FadingTakesOnePairPerFrameFromTheOldestAndSwitchesTheMarkOff)
 {
     auto world = RingWorld();
