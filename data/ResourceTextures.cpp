@@ -18,7 +18,9 @@ constexpr uint32_t kPictureLump = 3;
 
 // A picture lump that fails is said once, under the archive's path and the
 // lump's number: a texture lost without a word changes the scene unseen.
-bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeWanted& wanted, DecodedTexture* t)
+// A picture lump left encoded is read whole and decoded at its upload.
+bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeWanted& wanted, bool leaveEncoded,
+                       DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
     const std::string what = std::string(path) + ", lump " + std::to_string(lump);
@@ -32,6 +34,15 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeW
     if (entry.type == kPictureLump) {
         void* bytes = nullptr;
         if (!archive->LoadData(lump, &bytes)) return false;
+        if (leaveEncoded) {
+            const auto* b = static_cast<const unsigned char*>(bytes);
+            t->kind = DecodedTexture::Kind::Picture;
+            t->encoded.assign(b, b + entry.size);
+            t->wanted = wanted;
+            t->name = what;
+            delete[] static_cast<unsigned char*>(bytes);
+            return true;
+        }
         std::string why;
         const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why, wanted);
         delete[] static_cast<unsigned char*>(bytes);
@@ -41,8 +52,9 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeW
     return true;  // not an image: the slot stays empty
 }
 
-// Lumps first .. lumpCount - 1 decoded, in lump order until one fails.
-bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const SizeWanted& wanted,
+// Lumps first .. lumpCount - 1 decoded, in lump order until one fails; one
+// at a time: the largest picture lump decoded, the others left encoded.
+bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const SizeWanted& wanted, bool oneAtATime,
                         DecodedTextureSet* out)
 {
     const int count = static_cast<int>(archive->header.lumpCount) - first;
@@ -52,8 +64,15 @@ bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const Siz
         out->count = 0;
         return false;
     }
+    int largest = -1;
+    for (int i = 0; i < out->count && oneAtATime; ++i) {
+        const RESFILE_LUMP& entry = archive->lumps[first + i];
+        if (entry.type == kPictureLump && (largest < 0 || entry.size > archive->lumps[first + largest].size))
+            largest = i;
+    }
     for (int i = 0; i < out->count; ++i) {
-        if (!DecodeLumpTexture(archive, path, first + i, wanted, &out->textures[i])) return false;
+        const bool leaveEncoded = oneAtATime && i != largest;
+        if (!DecodeLumpTexture(archive, path, first + i, wanted, leaveEncoded, &out->textures[i])) return false;
     }
     return true;
 }
@@ -80,12 +99,12 @@ bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out)
 {
     RESFILE archive;
     if (!archive.Open(path)) return false;
-    const bool ok = DecodeLumpTextures(&archive, path, 0, SizeWanted{}, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 0, SizeWanted{}, false, out);
     archive.Close();
     return ok;
 }
 
-bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted)
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted, bool oneAtATime)
 {
     if (model == nullptr) return false;
     RESFILE archive;
@@ -94,7 +113,7 @@ bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const Si
         archive.Close();
         return false;
     }
-    const bool ok = DecodeLumpTextures(&archive, path, 1, wanted, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 1, wanted, oneAtATime, out);
     archive.Close();
     return ok;
 }

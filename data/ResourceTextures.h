@@ -32,6 +32,10 @@ bool LoadTexturesFromDataFile(const char* path, Texture** texturesOut, int* coun
 bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countOut);
 
 // The same two, decoded only, for several contexts to upload (DecodedTexture.h);
-// the model's pictures at the size wanted rules (JPEG lumps only).
+// the model's pictures at the size wanted rules (JPEG lumps only). One at a
+// time, only the largest picture lump is decoded here and the others at their
+// upload, after it: a picture's pixels are then never held beside a larger
+// one's and its texture.
 bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out);
-bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted = SizeWanted{});
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted = SizeWanted{},
+                 bool oneAtATime = false);

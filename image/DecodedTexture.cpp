@@ -4,6 +4,7 @@
 
 #include "image/JPGLoader.h"
 #include "image/TGALoader.h"
+#include "platform/DecodeFailures.h"
 
 #include <GL/gl.h>
 
@@ -50,12 +51,29 @@ bool UploadDecoded(DecodedTexture* decoded, bool keep, Texture* out)
     return uploaded;
 }
 
+namespace {
+// A picture left encoded, decoded now; its encoded bytes go.
+bool DecodeEncoded(DecodedTexture* t)
+{
+    std::string why;
+    const bool decoded = DecodePictureTexture(t->encoded.data(), static_cast<long>(t->encoded.size()), t, &why, t->wanted);
+    std::vector<unsigned char>().swap(t->encoded);
+    if (!decoded) NoteDecodeFailure(t->name, why);
+    return decoded;
+}
+}  // namespace
+
 bool UploadDecodedSet(DecodedTextureSet* set, bool keep, Texture** out)
 {
     *out = new (std::nothrow) Texture[set->count > 0 ? set->count : 1];
     if (*out == nullptr) return false;
-    for (int i = 0; i < set->count; ++i) {
-        if (!UploadDecoded(&set->textures[i], keep, &(*out)[i])) return false;
+    for (const bool encodedPass : {false, true}) {
+        for (int i = 0; i < set->count; ++i) {
+            DecodedTexture& t = set->textures[i];
+            if (t.encoded.empty() == encodedPass) continue;
+            if (encodedPass && !DecodeEncoded(&t)) return false;
+            if (!UploadDecoded(&t, keep, &(*out)[i])) return false;
+        }
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
+#include <vector>
 
 struct DecodedTexture {
     enum class Kind { Empty, Tga, Picture };
@@ -16,6 +18,12 @@ struct DecodedTexture {
     int alphaMode = 0;       // how a TGA's alpha is made (BuildTexture)
     uint32_t ownWidth = 0;   // a picture's own size, which its texture records
     uint32_t ownHeight = 0;
+    // A picture left encoded and decoded only at its upload (UploadDecodedSet),
+    // so that its pixels are not held beside a larger picture's; wanted as
+    // DecodePictureTexture takes it, and name for the line a failed decode says.
+    std::vector<unsigned char> encoded;
+    SizeWanted wanted;
+    std::string name;
 };
 
 // A TGA at the stream's position, or an encoded picture of length bytes.
@@ -36,5 +44,6 @@ struct DecodedTextureSet {
 };
 
 // *out gets a new[] array of set->count textures (the caller destroys it,
-// also after a failure), each uploaded as above.
+// also after a failure), each uploaded as above: first those decoded, then
+// each one left encoded, decoded and uploaded in turn.
 bool UploadDecodedSet(DecodedTextureSet* set, bool keep, Texture** out);

@@ -35,8 +35,10 @@ constexpr int kSkidBatchVertices = 16384;
 bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize]);
 // The sky model, read and scaled to the world, and its textures decoded, each
 // picture halved halvings times (SkyHalvingsFor); no OpenGL is needed, so a
-// worker may do it.
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings = 0);
+// worker may do it. One at a time, the smaller pictures are decoded at their
+// upload (DecodeModel).
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings = 0,
+               bool oneAtATime = false);
 // How often the sky's pictures may be halved for a view this many pixels
 // high and still give each of its pixels a texel of its own.
 int SkyHalvingsFor(int viewHeight);

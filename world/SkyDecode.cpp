@@ -45,9 +45,9 @@ bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize])
     return JoinPath(path, sizeof path, settings.dataPath, kSkyArchive);
 }
 
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings)
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings, bool oneAtATime)
 {
-    if (!DecodeModel(path, model, textures, SizeWanted::Halved(halvings, kSkyShortestSide))) return false;
+    if (!DecodeModel(path, model, textures, SizeWanted::Halved(halvings, kSkyShortestSide), oneAtATime)) return false;
     model->Scale(kSkyScale);
     return true;
 }
@@ -73,7 +73,8 @@ void MAINCLASS::StartSkyDecode()
     const int halvings = skyHalvings;
     skyDecode = decode;
     skyJobs->Post([decode, file, halvings](const std::atomic<bool>&) -> JobQueue::Completion {
-        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures, halvings);
+        // the dome now, the smaller pictures at the upload, after the dome's
+        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures, halvings, true);
         return [decode] { decode->delivered = true; };
     });
 }

@@ -5,6 +5,7 @@
 
 #include "data/MilkshapeModel.h"
 #include "data/ResourceTextures.h"
+#include "image/DecodedTexture.h"
 #include "image/Texture.h"
 #include "platform/PictureCodec.h"
 #include "platform/DecodeFailures.h"
@@ -158,4 +159,61 @@ TEST_F(ResourceTextures, SkyArchiveHoldsTheModelAndItsTextures)
     AlertRecorder alerts;
     EXPECT_FALSE(LoadModel(dir.Write("bad.qui", WriteResourceArchive(notAModel)).c_str(), &other, &textures, &count));
     EXPECT_FALSE(LoadModel(dir.Write("empty.qui", WriteResourceArchive({})).c_str(), &other, &textures, &count));
+}
+
+// One at a time, the largest picture lump is decoded with the model and the
+// others at their upload: the textures come out as a decode of all at once
+// gives them, and a damaged smaller picture fails the upload instead of the
+// decode, said and counted once.
+TEST_F(ResourceTextures, PicturesDecodedOneAtATimeMatchThoseDecodedAtOnce)
+{
+    const auto jpeg = [](int side, uint8_t red) {
+        Bytes rgb(static_cast<size_t>(side * side * 3), 40);
+        for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = red;
+        Bytes bytes;
+        std::string error;
+        EXPECT_TRUE(EncodeJpeg(rgb.data(), side, side, side * 3, 90, &bytes, &error)) << error;
+        return LumpOut{bytes, 3, 0};
+    };
+    const LumpOut model{SkyModel(), 0, 0};
+    TempDir dir;
+    const std::string path =
+        dir.Write("b1.qui", WriteResourceArchive({model, jpeg(16, 60), jpeg(64, 120), TgaLump(3, 0), jpeg(8, 250)}));
+
+    DecodedTextureSet atOnce, inTurn;
+    MS3D m1, m2;
+    ASSERT_TRUE(DecodeModel(path.c_str(), &m1, &atOnce));
+    ASSERT_TRUE(DecodeModel(path.c_str(), &m2, &inTurn, SizeWanted{}, true));
+    ASSERT_EQ(inTurn.count, 4);
+    EXPECT_NE(inTurn.textures[1].pixels.imageData, nullptr) << "the largest picture was not decoded with the model";
+    EXPECT_FALSE(inTurn.textures[0].encoded.empty());
+    EXPECT_FALSE(inTurn.textures[3].encoded.empty());
+    EXPECT_NE(inTurn.textures[2].pixels.imageData, nullptr) << "a TGA lump was left undecoded";
+    Texture* a = nullptr;
+    Texture* b = nullptr;
+    ASSERT_TRUE(UploadDecodedSet(&atOnce, false, &a));
+    ASSERT_TRUE(UploadDecodedSet(&inTurn, false, &b));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(b[i].width, a[i].width) << "texture " << i;
+        EXPECT_EQ(FirstPixel(b[i]), FirstPixel(a[i])) << "texture " << i;
+        EXPECT_TRUE(inTurn.textures[i].encoded.empty()) << "texture " << i << " kept its encoded bytes";
+    }
+    delete[] a;
+    delete[] b;
+
+    LumpOut damaged = jpeg(8, 250);
+    damaged.bytes.resize(damaged.bytes.size() / 3);
+    const std::string broken = dir.Write("broken.qui", WriteResourceArchive({model, jpeg(64, 120), damaged}));
+    DecodedTextureSet set;
+    MS3D m3;
+    ASSERT_TRUE(DecodeModel(broken.c_str(), &m3, &set, SizeWanted{}, true));
+    const unsigned failures = DecodeFailureCount();
+    Texture* c = nullptr;
+    {
+        AlertRecorder alerts;
+        EXPECT_FALSE(UploadDecodedSet(&set, false, &c));
+    }
+    EXPECT_EQ(DecodeFailureCount(), failures + 1);
+    EXPECT_NE(c[0].texID, 0u) << "the picture decoded before the damaged one was not uploaded";
+    delete[] c;
 }
