@@ -236,9 +236,11 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
                              reach * bz_);
         world.DrawSkidCoverage(list_[level].data(), listed[level]);
         side->stale[level] = true;
-        // the software renderer keeps every triangle sent until a flush:
-        // a whole ring at once would hold hundreds of megabytes of them
-        glFlush();
+        // The software renderer keeps every triangle sent until it has
+        // drawn them, and a flush only starts that: a whole ring of 100,000
+        // taken in at once held 490 MB of them at its peak. Waiting for the
+        // drawing keeps it to one batch.
+        glFinish();
         listed[level] = 0;
     };
     int64_t pairs = 0;
