@@ -99,11 +99,11 @@ TEST(RenderRun, WithNoLoadableCarTypeThePictureShowsTheGroundAndTheRunEndsWithOn
     ASSERT_TRUE(WritePngFile(dir.File("ground.png"), orange.data(), 16, 16, 16 * 3, 24, &error)) << error;
 
     const std::string png = dir.File("out.png");
-    EXPECT_EQ(RunTarvo(dir, "--data-dir " + resources + " --render " + png + " --size 64x48 --seconds 10 --no-tile" +
-                                " --background " + dir.File("ground.png")),
-              1);
+    const int status = RunTarvo(dir, "--data-dir " + resources + " --render " + png +
+                                         " --size 64x48 --seconds 10 --no-tile --background " + dir.File("ground.png"));
     const auto err = ReadFileBytes(dir.File("stderr.txt"));
     const std::string text(err.begin(), err.end());
+    EXPECT_EQ(status, 1) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the file, no car type, no cars in the picture
     EXPECT_NE(text.find("bad.car: lump 1: TGA paint cannot be decoded"), std::string::npos) << text;
     EXPECT_NE(text.find("shows no cars"), std::string::npos) << text;
