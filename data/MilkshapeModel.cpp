@@ -89,8 +89,8 @@ uint64_t BytesLeft(std::istream* stream)
     return end > start ? static_cast<uint64_t>(end - start) : 0;
 }
 
-// The spec's message goes to ERRORCLOSE; the reason handed back says the same
-// for the user, or more where the message is the spec's one for all three.
+// The reader's own message goes to ERRORCLOSE as it always has; the reason
+// handed back says the same, or more where one message stands for three causes.
 Failure Fail(MS3D* model, const char* message, const std::string& reason)
 {
     model->Cleanup();

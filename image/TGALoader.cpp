@@ -21,7 +21,7 @@ constexpr int64_t kUnknown = -1;
 constexpr uint32_t kLargestRun = 128;  // pixels one packet can yield
 
 // The decoder's last refusal on this thread: its text, and the title of the
-// alert that the spec's entry points show with it.
+// alert that the LoadTGA entry points show with it.
 struct Refusal {
     const char* message = nullptr;
     const char* title = nullptr;
@@ -34,7 +34,7 @@ bool Fail(const char* message, const char* title = "ERROR")
     return false;
 }
 
-// The spec's entry points alert about a refusal; DecodeTGA hands it back.
+// The LoadTGA entry points alert about a refusal; DecodeTGA hands it back.
 bool Alerted(bool decoded)
 {
     if (!decoded) MessageBox(nullptr, tRefusal.message, tRefusal.title, 0);
