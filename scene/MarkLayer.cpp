@@ -53,6 +53,9 @@ int LevelIndex(MarkLayer::Level level) { return static_cast<int>(level); }
 
 float Reach(int level) { return level == 0 ? 1.0f : MarkLayer::kCoarseReach; }
 
+// Slots from `from` forward round a ring of n to `slot`.
+int32_t SlotsFrom(int32_t from, int32_t slot, int32_t n) { return ((slot - from) % n + n) % n; }
+
 // The layer's OpenGL state for drawing marks into a level: everything the
 // frame had is put back when this goes out of scope.
 class IntoLayer {
@@ -133,9 +136,15 @@ bool MarkLayer::Supported()
     return supported_ == 1;
 }
 
-void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight, bool tiled)
+void MarkLayer::Side::Forget()
 {
-    (void)viewHeight;
+    marks = 0;
+    marksIn[0] = marksIn[1] = 0;
+    start = end = 0;
+}
+
+void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, bool tiled)
+{
     shown_ = false;
     rebuilding_ = Walk::None;
     lastTry_ = -1;
@@ -173,9 +182,7 @@ void MarkLayer::Reset(const MAINCLASS& world, int viewWidth, int viewHeight, boo
     }
     for (Side& side : sides_) {
         side.holds.assign(static_cast<size_t>(slots_), 0);
-        side.marks = 0;
-        side.marksIn[0] = side.marksIn[1] = 0;
-        side.start = side.end = 0;
+        side.Forget();
     }
     for (std::vector<int32_t>& list : list_) list.resize(kListSize);
 }
@@ -247,7 +254,7 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
     bool stopped = false;
     while (pairs < budget) {
         const int32_t slot = side->end;
-        const int32_t ahead = ((slot - world.fadeSkid) % n + n) % n;
+        const int32_t ahead = SlotsFrom(world.fadeSkid, slot, n);
         // the next slot to hand out ends the walk; a mark still growing holds back the ones after it
         if (slot == world.nextSkid || ahead >= newest || world.SkidHeld(slot)) {
             stopped = true;
@@ -298,7 +305,7 @@ void MarkLayer::UpdateWalks(const MAINCLASS& world)
     if (slots_ == 0 || supported_ == 0 || world.skids == nullptr || world.numSkids != slots_) return;
     const int32_t n = slots_;
     const int32_t window = world.FadingWindow();
-    const auto ahead = [&](int32_t slot) { return ((slot - world.fadeSkid) % n + n) % n; };
+    const auto ahead = [&](int32_t slot) { return SlotsFrom(world.fadeSkid, slot, n); };
 
     if (shown_) {
         const int32_t oldest = ahead(front().start);
@@ -314,7 +321,7 @@ void MarkLayer::UpdateWalks(const MAINCLASS& world)
     }
     if (!shown_ && rebuilding_ == Walk::None) {
         // a few more marks since a try that found too few: try again
-        const int32_t since = lastTry_ < 0 ? n : ((world.nextSkid - lastTry_) % n + n) % n;
+        const int32_t since = lastTry_ < 0 ? n : SlotsFrom(lastTry_, world.nextSkid, n);
         if (since < kBatch) return;
         rebuilding_ = Walk::AtOnce;
     }
@@ -335,10 +342,7 @@ void MarkLayer::UpdateWalks(const MAINCLASS& world)
             lastTry_ = world.nextSkid;
         }
         ++version_;
-        // the other side starts its next walk from nothing
-        back().marks = 0;
-        back().marksIn[0] = back().marksIn[1] = 0;
-        back().start = back().end = 0;
+        back().Forget();  // the other side starts its next walk from nothing
         return;
     }
     // newly laid marks, once a batch of them has gathered
@@ -411,9 +415,7 @@ void MarkLayer::Release()
             texture = 0;
         }
         side.stale[0] = side.stale[1] = false;
-        side.marks = 0;
-        side.marksIn[0] = side.marksIn[1] = 0;
-        side.start = side.end = 0;
+        side.Forget();
     }
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     framebuffer_ = 0;

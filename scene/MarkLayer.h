@@ -17,10 +17,10 @@ public:
     MarkLayer& operator=(const MarkLayer&) = delete;
 
     // For a newly set-up world: its ring's size, the ground it covers, the
-    // view's size, which sets its resolution, and whether the ground is
+    // view's width, which sets its resolution, and whether the ground is
     // tiled (the coarse level is made only then: beside a single picture
     // nothing lies under a mark). Holds nothing yet.
-    void Reset(const MAINCLASS& world, int viewWidth, int viewHeight, bool tiled);
+    void Reset(const MAINCLASS& world, int viewWidth, bool tiled);
     // Between the world's step and the frame's draw (the world's frustum is
     // not used): takes newly laid marks in, goes on with a rebuild, and lets
     // the layer go before a mark in it starts to fade.
@@ -64,6 +64,7 @@ private:
         int32_t marksIn[2] = {0, 0};   // marks drawn into each level
         int32_t start = 0;  // the oldest slot it may hold: every mark it holds lies from here to end
         int32_t end = 0;    // the slot after the last one its walk looked at
+        void Forget();      // holds no mark and has walked nowhere (its textures stay)
     };
     enum class Walk { None, Amortised, AtOnce };
 

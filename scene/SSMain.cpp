@@ -163,7 +163,7 @@ bool SSMAIN::Prepare(bool drawn)
         world->skyHalvings = knobs.fullSizeSky ? 0 : SkyHalvingsFor(height);
         worldReady = world->Setup(settings);
         stillFrame.Drop();  // a new ring, other marks
-        if (worldReady) markLayer.Reset(*world, width, height, settings->TILEBG);
+        if (worldReady) markLayer.Reset(*world, width, settings->TILEBG);
         skyDue = worldReady && settings->WANTSKY ? (plan.setUpNow ? 3 : 2) : -1;
         if (skyDue >= 0) world->StartSkyDecode();
     }
@@ -189,7 +189,7 @@ void SSMAIN::Render()
         world->GetBounds(frameView.projection);
         const bool sky = worldReady && settings->WANTSKY;
         if (worldReady && markLayer.tiled() != settings->TILEBG)
-            markLayer.Reset(*world, width, height, settings->TILEBG);
+            markLayer.Reset(*world, width, settings->TILEBG);
         if (worldReady && !darkening.covered && MarkLayerUsed()) markLayer.Update(*world);
         const int32_t firstSkid = darkening.covered ? 0 : DrawUnderMovingParts(frameView, sky);
         if (worldReady && !darkening.covered) {
