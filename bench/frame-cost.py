@@ -10,7 +10,8 @@ second; the table gives the median CPU milliseconds per shown frame, the ratio
 to the floor of the same size, the frames per second and the peak resident
 memory (VmHWM). The floor runs with Mesa's own number of raster threads and
 Tarvo with its own choice, unless --threads sets LP_NUM_THREADS for both; one
-state runs Tarvo with Mesa's default too. The full-ring states run for each
+state runs Tarvo with Mesa's default too, and --try-threads runs every state
+again with each count it lists. The full-ring states run for each
 of --seeds. A last part times the start: from exec to the first shown frame
 with cars under --root with a 3840 x 2160 JPEG as the ground.
 
@@ -150,14 +151,16 @@ def measure(lines, warmup):
 
 
 def state_command(bin_folder, cores, seed, options, extra):
-    """The command of a state (options None: the floor program), and whether it runs with Mesa's own threads."""
+    """The command of a state (options None: the floor program), and the raster threads it runs with: None for
+    Tarvo's own choice, "MESA" for Mesa's own count, or a number."""
     pin = ["taskset", "-c", cores]
     if options is None:
-        return pin + [os.path.join(bin_folder, "bench_FrameFloor")], False
-    mesa = "MESA" in options
-    options = [o for o in options if o != "MESA"]
+        return pin + [os.path.join(bin_folder, "bench_FrameFloor")], None
+    threads = next((o.split("=")[1] for o in options if o.startswith("THREADS=")), None)
+    threads = "MESA" if "MESA" in options else threads
+    options = [o for o in options if o != "MESA" and not o.startswith("THREADS=")]
     return pin + [os.path.join(bin_folder, "tarvo"), "--root", "--frame-report", "--seed", str(seed), "--ground",
-                  "desktop"] + options + extra, mesa
+                  "desktop"] + options + extra, threads
 
 
 def frame_costs(args, size, states, home):
@@ -169,8 +172,8 @@ def frame_costs(args, size, states, home):
     try:
         for _ in range(args.rounds):
             for name, options, seed in states:
-                command, mesa = state_command(args.bin, args.cores, seed, options, args.extra)
-                run_env = mesa_env if mesa else env
+                command, threads = state_command(args.bin, args.cores, seed, options, args.extra)
+                run_env = env if threads is None else mesa_env if threads == "MESA" else dict(env, LP_NUM_THREADS=threads)
                 lines, peak = run_once(command, run_env, args.warmup, args.seconds, os.path.join(home, "run.log"),
                                        args.ready_timeout)
                 figure = measure(lines, args.warmup)
@@ -232,6 +235,8 @@ def main():
     parser.add_argument("--skids", default="100000:50000",
                         help="also measure --skids N (the largest allowed) with its ring full after S seconds, "
                              "as N:S, for each of --seeds; '' leaves it out")
+    parser.add_argument("--try-threads", default="",
+                        help="comma-separated raster thread counts: every Tarvo state runs once more with each")
     parser.add_argument("--only", default="", help="state names to run, separated by '|' (the floor always runs)")
     parser.add_argument("--no-startup", action="store_true")
     parser.add_argument("--reference", action="store_true",
@@ -251,6 +256,10 @@ def main():
     if args.only:
         wanted = set(args.only.split("|"))
         states = [s for s in states if s[1] is None or s[0] in wanted]
+    for count in filter(None, args.try_threads.split(",")):
+        states += [(f"{name}, {count} threads", options + [f"THREADS={count}"], seed)
+                   for name, options, seed in list(states) if options is not None and "MESA" not in options
+                   and "threads" not in name]
 
     load = open("/proc/loadavg").read().split()[:3]
     threads = args.threads if args.threads is not None else "unset (Tarvo's choice; the floor Mesa's own)"

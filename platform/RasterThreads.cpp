@@ -1,6 +1,8 @@
 // The raster threads asked of Mesa's software renderer for the view's size.
 // The figures come from bench/frame-cost.py: at 1920 x 1080 two threads hold
-// 35 fps for less CPU than four; at 3840 x 2160 fewer than four do not.
+// 35 fps for less CPU than four, while one or none save no CPU and drop to
+// 31-34 fps in the heaviest full-ring shots (--try-threads 1,0); at
+// 3840 x 2160 fewer than four do not hold 35 fps.
 #include "platform/RasterThreads.h"
 
 #include <sched.h>
