@@ -211,9 +211,15 @@ bool RectangleFillsView(const FrameView& view, float hx, float hz)
 // ground does below a level horizon, take no sky: there the ground writes no
 // depth, and the depth buffer is left as the frame's clear left it.
 void OpaqueUnderSky(const FrameView& view, bool sky, const MAINCLASS& world, GLuint ground, float cover, float shade,
-                    const MarkLayer* layer, void (*draw)(const FrameView&, float, float, float, const MarkLayer*))
+                    const MarkLayer* layer, bool bodiesMarked,
+                    void (*draw)(const FrameView&, float, float, float, const MarkLayer*))
 {
     const float bx = world.bounds.x, bz = world.bounds.z;
+    if (bodiesMarked) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 0, MAINCLASS::kCarMarks);  // where no body is
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
     if (!sky) {
         draw(view, bx, bz, shade, layer);
         return;
@@ -251,18 +257,36 @@ void OpaqueUnderSky(const FrameView& view, bool sky, const MAINCLASS& world, GLu
         glDisable(GL_DEPTH_TEST);
         drawOpaque();
     }
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthRange(0.0, 0.0);
-    inBands(drawOpaque);
-    glDepthRange(0.0, 1.0);
-    glDepthFunc(kSceneDepthTest);
-    inBands([&] { glCallList(world.skyList); });
-    glDisable(GL_SCISSOR_TEST);
-    // The stencil is still clear: clearing it too spares keeping it apart.
-    // Cleared whole, without the bands' scissor, the buffers are filled
-    // directly; a scissored clear is drawn as a quad, pixel by pixel.
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (bodiesMarked) {
+        // The bodies' depth and marks must outlive the sky: the ground marks
+        // its pixels in the stencil instead of the depth, and the sky fills
+        // what neither a body nor the ground marked.
+        glDisable(GL_DEPTH_TEST);
+        glStencilFunc(GL_EQUAL, MAINCLASS::kGroundMark, MAINCLASS::kCarMarks);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glStencilMask(MAINCLASS::kGroundMark);
+        inBands(drawOpaque);
+        glStencilMask(0xff);
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glEnable(GL_DEPTH_TEST);
+        inBands([&] { glCallList(world.skyList); });
+        glStencilFunc(GL_EQUAL, 0, MAINCLASS::kCarMarks);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthRange(0.0, 0.0);
+        inBands(drawOpaque);
+        glDepthRange(0.0, 1.0);
+        glDepthFunc(kSceneDepthTest);
+        inBands([&] { glCallList(world.skyList); });
+        glDisable(GL_SCISSOR_TEST);
+        // The stencil is still clear: clearing it too spares keeping it apart.
+        // Cleared whole, without the bands' scissor, the buffers are filled
+        // directly; a scissored clear is drawn as a quad, pixel by pixel.
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     glDisable(GL_DEPTH_TEST);
     glNormal3f(0.0f, 1.0f, 0.0f);
     glBindTexture(GL_TEXTURE_2D, ground);
@@ -293,7 +317,7 @@ void SSMAIN::DrawGround(const FrameView& view) const
     glEnable(GL_DEPTH_TEST);
 }
 
-void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky) const
+void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky, bool bodiesMarked) const
 {
     const MarkLayer* layer = GroundLayer();
     const float bx = world->bounds.x;
@@ -302,12 +326,12 @@ void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky) const
     if (!settings->TILEBG) {
         // sky, when the one quad does not fill the view
         OpaqueUnderSky(view, sky && !RectangleFillsView(view, bx, bz), *world, groundTexture, 1.0f, darkening.kept,
-                       layer, SingleQuad);
+                       layer, bodiesMarked, SingleQuad);
     } else {
         // The inner 5 x 5 tiles are opaque; only the outer ring fades. When
         // the inner tiles fill the view, neither the sky nor the ring shows.
         const bool filled = RectangleFillsView(view, 5.0f * bx, 5.0f * bz);
-        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkening.kept, layer,
+        OpaqueUnderSky(view, sky && !filled, *world, groundTexture, 5.0f, darkening.kept, layer, bodiesMarked,
                        [](const FrameView& v, float x, float z, float shade, const MarkLayer* marks) {
                            TileQuads(v, x, z, Tiles::Inner, shade, marks);
                        });
@@ -317,5 +341,6 @@ void SSMAIN::DrawSkyAndGround(const FrameView& view, bool sky) const
             glDisable(GL_BLEND);
         }
     }
+    glDisable(GL_STENCIL_TEST);
     glEnable(GL_DEPTH_TEST);
 }

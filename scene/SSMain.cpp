@@ -191,13 +191,14 @@ void SSMAIN::Render()
         if (worldReady && markLayer.tiled() != settings->TILEBG)
             markLayer.Reset(*world, width, settings->TILEBG);
         if (worldReady && !darkening.covered && MarkLayerUsed()) markLayer.Update(*world);
+        world->plainDraw = knobs.referenceDraw;
+        plan.bodiesFirst = false;
         const int32_t firstSkid = darkening.covered ? 0 : DrawUnderMovingParts(frameView, sky);
         if (worldReady && !darkening.covered) {
             glEnable(GL_CULL_FACE);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             glPushMatrix();
-            world->plainDraw = knobs.referenceDraw;
-            world->Draw(frameView, frameTime, firstSkid, GroundLayerHolds());
+            world->Draw(frameView, frameTime, firstSkid, GroundLayerHolds(), plan.bodiesFirst);
             glPopMatrix();
             glDisable(GL_CULL_FACE);
         }

@@ -56,6 +56,7 @@ struct SSMAIN {
         bool overlay = false;        // the banner and the message are stepped and drawn
         bool setUpNow = false;       // the world was set up before its bounds were measured: it steps from the next frame
         bool messageDrawn = false;   // the overlay's step left a message to draw
+        bool bodiesFirst = false;    // the cars' bodies went before the ground, marked in the stencil
     };
     FramePlan plan;
     int32_t skyDue = -1;             // frames until the world's sky is loaded; -1 = loaded or not wanted
@@ -128,10 +129,16 @@ struct SSMAIN {
     void EndDarkening();
     void DrawGround(const FrameView& view) const;
     // The sky and the ground with no fill that the picture does not need.
-    void DrawSkyAndGround(const FrameView& view, bool sky) const;
+    // bodiesMarked: the cars' bodies are drawn and marked in the stencil, and
+    // the ground and sky fill only what they leave.
+    void DrawSkyAndGround(const FrameView& view, bool sky, bool bodiesMarked = false) const;
     // The sky and the ground, and the skid marks of the slots below the
     // slot returned, which the world's draw then starts from.
     int32_t DrawUnderMovingParts(const FrameView& view, bool sky);
+    // The cars' bodies, when they may go before the ground: in a moving
+    // shot, where nothing of the frame is kept for the next, over an opaque
+    // ground. True when drawn.
+    bool DrawBodiesFirst(const FrameView& view);
 
     // The message's timer and opacity after a frame of dt, and whether it is drawn.
     struct MessageStep {

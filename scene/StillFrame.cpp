@@ -133,22 +133,23 @@ constexpr int32_t kMarksWorthACopy = 32;
 
 int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
 {
-    const auto drawFresh = [&] {
+    const auto drawFresh = [&](bool bodiesMarked) {
         if (knobs.referenceDraw || !groundOpaque) {
             if (sky) glCallList(world->skyList);
             DrawGround(view);
         } else {
-            DrawSkyAndGround(view, sky);
+            DrawSkyAndGround(view, sky, bodiesMarked);
         }
     };
+    plan.bodiesFirst = false;
     if (knobs.referenceDraw) {
-        drawFresh();  // a frame drawn the plain way changes nothing the copy shows
+        drawFresh(false);  // a frame drawn the plain way changes nothing the copy shows
         return 0;
     }
     if (!worldReady || world->skids == nullptr) {
         stillFrame.Drop();
         stillWatch.lastKeyValid = false;
-        drawFresh();
+        drawFresh(DrawBodiesFirst(view));
         return 0;
     }
     StillFrameKey key =
@@ -171,11 +172,28 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
         const int32_t settled = world->SettledSkids();
         return settled - copied < kMarksWorthACopy ? copied : copyUpTo(copied, settled);
     }
-    drawFresh();
+    // a moving shot keeps nothing for the next frame: its cars may go first
+    drawFresh(!cameraStill && DrawBodiesFirst(view));
     const int32_t settled = cameraStill ? world->SettledSkids() : 0;
     if (settled < kMarksWorthACopy) {
         stillFrame.Drop();
         return 0;
     }
     return copyUpTo(0, settled);
+}
+
+bool SSMAIN::DrawBodiesFirst(const FrameView& view)
+{
+    if (!worldReady || !groundOpaque || darkening.covered || !world->CanDrawBodiesFirst()) return false;
+    // the state the cars meet after the ground and the marks
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    world->DrawCarBodies(view);
+    glDisable(GL_CULL_FACE);
+    plan.bodiesFirst = true;
+    return true;
 }

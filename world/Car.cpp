@@ -261,6 +261,45 @@ void ONECAR::DrawBody() const
     }
 }
 
+namespace {
+// Draws with the car's placement on the modelview matrix.
+template <typename Step>
+void InPlace(const ONECAR& car, float carScale, Step step)
+{
+    glPushMatrix();
+    glTranslatef(carScale * car.position.x, 0.0f, carScale * car.position.z);
+    glRotatef(car.rotation.y, 0.0f, 1.0f, 0.0f);
+    step();
+    glPopMatrix();
+}
+}  // namespace
+
+void ONECAR::DrawMarkedBody(float carScale, int stencilMark) const
+{
+    if (state == -1 || model == nullptr) return;
+    InPlace(*this, carScale, [&] {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, stencilMark, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        DrawBody();
+        glDisable(GL_STENCIL_TEST);
+    });
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ONECAR::DrawShadowBelowLaterCars(float carScale, unsigned int shadowTexture, int stencilMark,
+                                      unsigned int markMask) const
+{
+    if (state == -1 || model == nullptr) return;
+    InPlace(*this, carScale, [&] {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_GREATER, stencilMark, markMask);  // passes where mark < stencilMark
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        DrawShadow(shadowTexture);
+        glDisable(GL_STENCIL_TEST);
+    });
+}
+
 void ONECAR::Draw(float carScale, unsigned int shadowTexture, int stencilMark)
 {
     // A parked car is stepped but never drawn.

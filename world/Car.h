@@ -60,6 +60,14 @@ struct ONECAR {
     // shadow only where they are not marked (the same picture, less filled).
     // The stencil buffer must hold no such mark from an earlier draw.
     void Draw(float carScale, unsigned int shadowTexture, int stencilMark);
+    // The two halves of Draw for a frame that draws every body before the
+    // ground: the body, its pixels marked with stencilMark (not 0); and later
+    // the shadow, only over pixels whose mark (under markMask) is lower than
+    // stencilMark, which are those the shadow would show on had the cars
+    // been drawn one after the other over the finished ground.
+    void DrawMarkedBody(float carScale, int stencilMark) const;
+    void DrawShadowBelowLaterCars(float carScale, unsigned int shadowTexture, int stencilMark,
+                                  unsigned int markMask) const;
     void DrawShadow(unsigned int shadowTexture) const;
     // True when the car and its shadow lie wholly outside the view, with room
     // for the body's tilt and the wheels' turning.

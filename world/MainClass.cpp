@@ -241,11 +241,40 @@ void MAINCLASS::Move(double frameTime, double elapsed)
     FadeSkids(dt);
 }
 
-void MAINCLASS::Draw(const FrameView& view, double frameTime, int32_t firstSkid, const uint8_t* skipSkids)
+void MAINCLASS::Draw(const FrameView& view, double frameTime, int32_t firstSkid, const uint8_t* skipSkids,
+                     bool bodiesDrawn)
 {
-    DrawSkids(view, static_cast<float>(frameTime), firstSkid, -1, skipSkids);  // under the cars
+    if (!bodiesDrawn) {
+        DrawSkids(view, static_cast<float>(frameTime), firstSkid, -1, skipSkids);  // under the cars
+        glPushMatrix();
+        DrawCars(view);
+        glPopMatrix();
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, kCarMarks);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    DrawSkids(view, static_cast<float>(frameTime), firstSkid, -1, skipSkids);
+    glDisable(GL_STENCIL_TEST);
+    // Drawn one after the other, car i's shadow went over the bodies drawn
+    // before it and under those after: over marks lower than its own.
     glPushMatrix();
-    DrawCars(view);
+    for (int i = 0; cars != nullptr && i < numCars; ++i)
+        if (!cars[i].OutOfView(carScale, view.frustum))
+            cars[i].DrawShadowBelowLaterCars(carScale, shadowTexture, i + 1, kCarMarks);
+    glPopMatrix();
+}
+
+bool MAINCLASS::CanDrawBodiesFirst() const
+{
+    return !plainDraw && cars != nullptr && stencilBits >= 8 && numCars < static_cast<int>(kCarMarks);
+}
+
+void MAINCLASS::DrawCarBodies(const FrameView& view)
+{
+    glPushMatrix();
+    for (int i = 0; i < numCars; ++i)
+        if (!cars[i].OutOfView(carScale, view.frustum)) cars[i].DrawMarkedBody(carScale, i + 1);
     glPopMatrix();
 }
 

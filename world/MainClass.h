@@ -136,8 +136,21 @@ struct MAINCLASS : CATALOGUE {
     void Move(double frameTime, double elapsed);
     // The skid marks from slot firstSkid on (those below are on the screen
     // already), then the cars, seen through view.
-    void Draw(const FrameView& view, double frameTime, int32_t firstSkid = 0, const uint8_t* skipSkids = nullptr);
+    // With bodiesDrawn, DrawCarBodies has drawn the bodies before the ground:
+    // the marks go only where no body is, and the shadows follow.
+    void Draw(const FrameView& view, double frameTime, int32_t firstSkid = 0, const uint8_t* skipSkids = nullptr,
+              bool bodiesDrawn = false);
     void DrawCars(const FrameView& view);
+    // Car bodies drawn before the ground, sky and marks, which then fill only
+    // the pixels no body covers: the same picture as the cars drawn over the
+    // finished ground, for less work when cars fill much of the view. Each
+    // body marks its pixels in the stencil's kCarMarks bits; false when the
+    // stencil cannot hold a mark per car, and nothing is drawn.
+    bool CanDrawBodiesFirst() const;
+    void DrawCarBodies(const FrameView& view);
+    // The stencil bits that hold the cars' marks; the bit above is the ground's.
+    static constexpr unsigned int kCarMarks = 0x7f;
+    static constexpr unsigned int kGroundMark = 0x80;
     void Cleanup();                  // safe to call twice
 
     // Set-up without car types (SetupRetry.cpp).
