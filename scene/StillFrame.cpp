@@ -184,7 +184,13 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
 
 bool SSMAIN::DrawBodiesFirst(const FrameView& view)
 {
-    if (!worldReady || !groundOpaque || darkening.covered || !world->CanDrawBodiesFirst()) return false;
+    // Every pixel the bodies leave then pays for a stencil test: counted in
+    // instructions, that cost more than it saved in an orbit round a car
+    // (its sphere a fifth of the view), and saved 2 to 15 % in mounted shots.
+    constexpr float kShareWorthIt = 0.3f;
+    if (!worldReady || !groundOpaque || darkening.covered || !world->CanDrawBodiesFirst() ||
+        world->CarsShareOfView(view) < kShareWorthIt)
+        return false;
     // the state the cars meet after the ground and the marks
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);

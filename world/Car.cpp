@@ -230,7 +230,7 @@ void ONECAR::DrawShadow(unsigned int shadowTexture) const
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-bool ONECAR::OutOfView(float carScale, const FRUSTUM& view) const
+bool ONECAR::BoundingSphere(float carScale, VECTOR3D* centre, float* radius) const
 {
     if (state == -1 || model == nullptr) return false;
     // The farthest corner of the box from the car's origin bounds the car in
@@ -241,9 +241,16 @@ bool ONECAR::OutOfView(float carScale, const FRUSTUM& view) const
     for (int axis = 0; axis < 3; ++axis)
         corner[axis] = std::max(std::fabs(model->boxMin[axis]), std::fabs(model->boxMax[axis]));
     const float reach = std::sqrt(corner[0] * corner[0] + corner[1] * corner[1] + corner[2] * corner[2]);
-    const VECTOR3D centre = MakePoint(carScale * position.x, 0.0f, carScale * position.z);
-    const float radius = 1.5f * reach + 0.1f;
-    if (!std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return false;
+    *centre = MakePoint(carScale * position.x, 0.0f, carScale * position.z);
+    *radius = 1.5f * reach + 0.1f;
+    return std::isfinite(*radius) && std::isfinite(centre->x) && std::isfinite(centre->z);
+}
+
+bool ONECAR::OutOfView(float carScale, const FRUSTUM& view) const
+{
+    VECTOR3D centre;
+    float radius = 0.0f;
+    if (!BoundingSphere(carScale, &centre, &radius)) return false;
     return view.SphereInFrustum(centre, radius) == 0.0f;
 }
 

@@ -72,6 +72,9 @@ struct ONECAR {
     // True when the car and its shadow lie wholly outside the view, with room
     // for the body's tilt and the wheels' turning.
     bool OutOfView(float carScale, const FRUSTUM& view) const;
+    // A sphere round the car and its shadow in world units; false for a
+    // parked car or a state that is not finite.
+    bool BoundingSphere(float carScale, VECTOR3D* centre, float* radius) const;
     void DrawBody() const;
 
     // Autopilot.

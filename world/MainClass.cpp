@@ -270,6 +270,27 @@ bool MAINCLASS::CanDrawBodiesFirst() const
     return !plainDraw && cars != nullptr && stencilBits >= 8 && numCars < static_cast<int>(kCarMarks);
 }
 
+float MAINCLASS::CarsShareOfView(const FrameView& view) const
+{
+    // Each car's bounding sphere seen as a disc: its radius over its depth
+    // times the projection's vertical scale gives its share of the view's
+    // height; a camera inside a sphere sees that car everywhere.
+    const float* m = view.modelview.m;
+    const float scale = view.projection.m[5];
+    const float aspect = view.viewport[3] > 0 ? static_cast<float>(view.viewport[2]) / view.viewport[3] : 1.0f;
+    float share = 0.0f;
+    for (int i = 0; cars != nullptr && i < numCars; ++i) {
+        VECTOR3D c;
+        float radius = 0.0f;
+        if (!cars[i].BoundingSphere(carScale, &c, &radius) || cars[i].OutOfView(carScale, view.frustum)) continue;
+        const float depth = -(m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]);
+        if (depth <= radius) return 1.0f;
+        const float half = scale * radius / depth;  // of the view's half-height
+        share += 3.14159265f * half * half / (4.0f * aspect);
+    }
+    return std::min(share, 1.0f);
+}
+
 void MAINCLASS::DrawCarBodies(const FrameView& view)
 {
     glPushMatrix();

@@ -147,6 +147,9 @@ struct MAINCLASS : CATALOGUE {
     // body marks its pixels in the stencil's kCarMarks bits; false when the
     // stencil cannot hold a mark per car, and nothing is drawn.
     bool CanDrawBodiesFirst() const;
+    // About how much of the view the cars in it cover, 0 to 1, from their
+    // bounding spheres (overlaps counted twice).
+    float CarsShareOfView(const FrameView& view) const;
     void DrawCarBodies(const FrameView& view);
     // The stencil bits that hold the cars' marks; the bit above is the ground's.
     static constexpr unsigned int kCarMarks = 0x7f;
