@@ -19,8 +19,8 @@ constexpr uint32_t kPictureLump = 3;
 // A picture lump that fails is said once, under the archive's path and the
 // lump's number: a texture lost without a word changes the scene unseen.
 // A picture lump left encoded is read whole and decoded at its upload.
-bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeWanted& wanted, bool leaveEncoded,
-                       DecodedTexture* t)
+bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeWanted& wanted, RowForm form,
+                       bool leaveEncoded, DecodedTexture* t)
 {
     const RESFILE_LUMP& entry = archive->lumps[lump];
     const std::string what = std::string(path) + ", lump " + std::to_string(lump);
@@ -39,12 +39,13 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeW
             t->kind = DecodedTexture::Kind::Picture;
             t->encoded.assign(b, b + entry.size);
             t->wanted = wanted;
+            t->form = form;
             t->name = what;
             delete[] static_cast<unsigned char*>(bytes);
             return true;
         }
         std::string why;
-        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why, wanted);
+        const bool decoded = DecodePictureTexture(bytes, static_cast<long>(entry.size), t, &why, wanted, form);
         delete[] static_cast<unsigned char*>(bytes);
         if (!decoded) NoteDecodeFailure(what, why);
         return decoded;
@@ -54,8 +55,8 @@ bool DecodeLumpTexture(RESFILE* archive, const char* path, int lump, const SizeW
 
 // Lumps first .. lumpCount - 1 decoded, in lump order until one fails; one
 // at a time: the largest picture lump decoded, the others left encoded.
-bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const SizeWanted& wanted, bool oneAtATime,
-                        DecodedTextureSet* out)
+bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const SizeWanted& wanted, RowForm form,
+                        bool oneAtATime, DecodedTextureSet* out)
 {
     const int count = static_cast<int>(archive->header.lumpCount) - first;
     out->count = count > 0 ? count : 0;
@@ -72,7 +73,7 @@ bool DecodeLumpTextures(RESFILE* archive, const char* path, int first, const Siz
     }
     for (int i = 0; i < out->count; ++i) {
         const bool leaveEncoded = oneAtATime && i != largest;
-        if (!DecodeLumpTexture(archive, path, first + i, wanted, leaveEncoded, &out->textures[i])) return false;
+        if (!DecodeLumpTexture(archive, path, first + i, wanted, form, leaveEncoded, &out->textures[i])) return false;
     }
     return true;
 }
@@ -99,12 +100,13 @@ bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out)
 {
     RESFILE archive;
     if (!archive.Open(path)) return false;
-    const bool ok = DecodeLumpTextures(&archive, path, 0, SizeWanted{}, false, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 0, SizeWanted{}, RowForm::Channels8, false, out);
     archive.Close();
     return ok;
 }
 
-bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted, bool oneAtATime)
+bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted, bool oneAtATime,
+                 RowForm form)
 {
     if (model == nullptr) return false;
     RESFILE archive;
@@ -113,7 +115,7 @@ bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const Si
         archive.Close();
         return false;
     }
-    const bool ok = DecodeLumpTextures(&archive, path, 1, wanted, oneAtATime, out);
+    const bool ok = DecodeLumpTextures(&archive, path, 1, wanted, form, oneAtATime, out);
     archive.Close();
     return ok;
 }

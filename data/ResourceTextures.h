@@ -35,7 +35,8 @@ bool LoadModel(const char* path, MS3D* model, Texture** texturesOut, int* countO
 // the model's pictures at the size wanted rules (JPEG lumps only). One at a
 // time, only the largest picture lump is decoded here and the others at their
 // upload, after it: a picture's pixels are then never held beside a larger
-// one's and its texture.
+// one's and its texture. form asks the model's opaque pictures to be packed
+// at 2 bytes a texel (RowForm).
 bool DecodeTexturesFromDataFile(const char* path, DecodedTextureSet* out);
 bool DecodeModel(const char* path, MS3D* model, DecodedTextureSet* out, const SizeWanted& wanted = SizeWanted{},
-                 bool oneAtATime = false);
+                 bool oneAtATime = false, RowForm form = RowForm::Channels8);

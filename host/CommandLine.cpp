@@ -278,6 +278,12 @@ bool ApplyFullSizeSky(ParseState* s, const char*, const char*)
     return true;
 }
 
+bool ApplyFullColourSky(ParseState* s, const char*, const char*)
+{
+    s->options->fullColourSky = true;
+    return true;
+}
+
 bool ApplyAssetSharing(ParseState* s, const char* n, const char* v)
 {
     static const char* const kNames[] = {"none", "decoded", "all"};
@@ -428,6 +434,8 @@ const OptionSpec kOptions[] = {
     {"reference-draw", nullptr, "", kGeneral, ApplyReferenceDraw, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
     {"full-size-sky", nullptr, "", kGeneral, ApplyFullSizeSky, true, Widget::None, nullptr, 0, 0, 0, nullptr,
+     nullptr, nullptr},
+    {"full-colour-sky", nullptr, "", kGeneral, ApplyFullColourSky, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},
     {"frame-report", nullptr, "", kGeneral, ApplyFrameReport, true, Widget::None, nullptr, 0, 0, 0, nullptr,
      nullptr, nullptr},

@@ -52,6 +52,7 @@ struct Options {
     double messageAlpha = -1.0;       // --message-alpha A: the message held at opacity A
     bool referenceDraw = false;       // --reference-draw: every layer drawn in full, the plain way
     bool fullSizeSky = false;         // --full-size-sky: the sky's pictures at their own size in any view
+    bool fullColourSky = false;       // --full-colour-sky: the sky's pictures at 8 bits a channel, not packed
     bool frameReport = false;         // --frame-report: frames and CPU time on stderr every second
     // --asset-sharing none|decoded|all: what the views of one run share of
     // their car types, textures and sky (benchmarks show the difference)

@@ -203,6 +203,7 @@ ViewServices BaseServices(const Options& options, SettingsStore* store)
     services.sceneKnobs.heldMessageAlpha = static_cast<float>(options.messageAlpha);
     services.sceneKnobs.referenceDraw = options.referenceDraw;
     services.sceneKnobs.fullSizeSky = options.fullSizeSky;
+    services.sceneKnobs.fullColourSky = options.fullColourSky;
     return services;
 }
 

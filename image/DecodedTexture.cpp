@@ -20,15 +20,32 @@ bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out)
 }
 
 bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why,
-                          const SizeWanted& wanted)
+                          const SizeWanted& wanted, RowForm form)
 {
     out->kind = DecodedTexture::Kind::Picture;
-    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight, why, wanted);
+    return DecodeJPGTexture(&out->pixels, bytes, length, &out->ownWidth, &out->ownHeight, why, wanted, form,
+                            &out->packed);
 }
+
+namespace {
+bool UploadPacked(DecodedTexture* decoded, bool keep, Texture* out)
+{
+    DecodedPicture& rows = decoded->packed;
+    out->width = static_cast<uint32_t>(rows.width);
+    out->height = static_cast<uint32_t>(rows.height);
+    const bool uploaded = BuildPackedTexture(out, rows.pixels.data());
+    if (!keep) rows = DecodedPicture{};
+    out->width = decoded->ownWidth;
+    out->height = decoded->ownHeight;
+    return uploaded;
+}
+}  // namespace
 
 bool UploadDecoded(DecodedTexture* decoded, bool keep, Texture* out)
 {
     if (decoded->kind == DecodedTexture::Kind::Empty) return true;
+    if (decoded->kind == DecodedTexture::Kind::Picture && decoded->packed.bitsPerPixel == 16)
+        return UploadPacked(decoded, keep, out);
     Texture& from = decoded->pixels;
     if (from.imageData == nullptr) return false;
     out->bpp = from.bpp;
@@ -56,7 +73,8 @@ namespace {
 bool DecodeEncoded(DecodedTexture* t)
 {
     std::string why;
-    const bool decoded = DecodePictureTexture(t->encoded.data(), static_cast<long>(t->encoded.size()), t, &why, t->wanted);
+    const bool decoded =
+        DecodePictureTexture(t->encoded.data(), static_cast<long>(t->encoded.size()), t, &why, t->wanted, t->form);
     std::vector<unsigned char>().swap(t->encoded);
     if (!decoded) NoteDecodeFailure(t->name, why);
     return decoded;

@@ -15,6 +15,9 @@ struct DecodedTexture {
     enum class Kind { Empty, Tga, Picture };
     Kind kind = Kind::Empty;
     Texture pixels;          // the decoded pixels, never uploaded
+    // A picture the decoder packed (RowForm::Rgb565BottomUp): uploaded from
+    // these rows as they are, and pixels stays empty.
+    DecodedPicture packed;
     int alphaMode = 0;       // how a TGA's alpha is made (BuildTexture)
     uint32_t ownWidth = 0;   // a picture's own size, which its texture records
     uint32_t ownHeight = 0;
@@ -23,15 +26,16 @@ struct DecodedTexture {
     // DecodePictureTexture takes it, and name for the line a failed decode says.
     std::vector<unsigned char> encoded;
     SizeWanted wanted;
+    RowForm form = RowForm::Channels8;
     std::string name;
 };
 
 // A TGA at the stream's position, or an encoded picture of length bytes.
 bool DecodeTgaTexture(std::istream* stream, int alphaMode, DecodedTexture* out);
 // wanted may make the texture smaller than the picture (a JPEG decoded at a
-// reduced scale).
+// reduced scale); form Rgb565BottomUp keeps an opaque picture at 2 bytes a texel.
 bool DecodePictureTexture(const void* bytes, long length, DecodedTexture* out, std::string* why = nullptr,
-                          const SizeWanted& wanted = SizeWanted{});
+                          const SizeWanted& wanted = SizeWanted{}, RowForm form = RowForm::Channels8);
 
 // Uploads into out in the current context; kept, the decoded pixels stay for
 // another context, else they go with the upload. An empty one leaves out empty.

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint32_t th)
 {
@@ -40,15 +41,23 @@ unsigned char* ResampleBottomUp(const DecodedPicture& picture, uint32_t tw, uint
 }
 
 bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
-                      std::string* why, const SizeWanted& wanted)
+                      std::string* why, const SizeWanted& wanted, RowForm form, DecodedPicture* packed)
 {
     DecodedPicture picture;
     if (bytes == nullptr || length <= 0) {
         if (why != nullptr) *why = "the picture is empty";
         return false;
     }
-    if (DecodePictureBounded(bytes, static_cast<size_t>(length), wanted, &picture, why) != DecodeEnd::Decoded)
+    if (packed == nullptr) form = RowForm::Channels8;
+    if (DecodePictureBounded(bytes, static_cast<size_t>(length), wanted, &picture, why, DecodeBounds{}, form) !=
+        DecodeEnd::Decoded)
         return false;
+    if (picture.bitsPerPixel == 16) {
+        *ownWidth = static_cast<uint32_t>(picture.own.width);
+        *ownHeight = static_cast<uint32_t>(picture.own.height);
+        *packed = std::move(picture);
+        return true;
+    }
     return PictureToTexture(t, picture, ownWidth, ownHeight);
 }
 

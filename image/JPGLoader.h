@@ -16,8 +16,11 @@ bool BuildJPGTexture(Texture* t, void* bytes, long length, int mode);
 // Its decoding half, without OpenGL and so on any thread: the texture's
 // pixels, type and size as BuildTextureNoTran takes them, and the picture's
 // own size; wanted may ask for a smaller texture than the picture's own.
+// Asked for packed rows (form), a picture the decoder packed goes into
+// *packed instead, for BuildPackedTexture, and t stays empty.
 bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownWidth, uint32_t* ownHeight,
-                      std::string* why = nullptr, const SizeWanted& wanted = SizeWanted{});
+                      std::string* why = nullptr, const SizeWanted& wanted = SizeWanted{},
+                      RowForm form = RowForm::Channels8, DecodedPicture* packed = nullptr);
 // The same from rows decoded already.
 bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight);
 

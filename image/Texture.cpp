@@ -1,5 +1,6 @@
 // Texture upload: turns decoded pixels into an OpenGL 2D texture (deriving an
-// alpha channel when asked), frees the pixels, and deletes the name at the end.
+// alpha channel when asked), frees the pixels, and deletes the name at the end;
+// packed 5:6:5 rows go up as they are, kept at 2 bytes a texel.
 #include "image/Texture.h"
 
 #include <GL/gl.h>
@@ -48,12 +49,13 @@ bool ExpandWithAlpha(Texture* t, size_t count, int mode)
 
 // Rows of width * pixel size bytes need not be a multiple of four: unpack
 // them tightly, and put the caller's setting back afterwards.
-void UploadTightly(GLsizei width, GLsizei height, GLenum format, const unsigned char* pixels)
+void UploadTightly(GLsizei width, GLsizei height, GLenum format, const void* pixels, GLint internalFormat = 4,
+                   GLenum type = GL_UNSIGNED_BYTE)
 {
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 }  // namespace
@@ -98,6 +100,22 @@ bool BuildTextureNoTran(Texture* t)
     SetTextureParameters();
     t->opaque = t->type == GL_RGB;
     ReleasePixels(t);
+    return true;
+}
+
+bool BuildPackedTexture(Texture* t, const void* words)
+{
+    glGenTextures(1, &t->texID);
+    glBindTexture(GL_TEXTURE_2D, t->texID);
+    // An unsized GL_RGB lets the driver keep the rows' own form: Mesa then
+    // stores 5:6:5 and copies the rows in. A sized GL_RGB5 would make it
+    // 5:5:5 through a conversion buffer of 4 bytes a texel.
+    UploadTightly(static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGB, words, GL_RGB,
+                  GL_UNSIGNED_SHORT_5_6_5);
+    SetTextureParameters();
+    t->type = GL_RGB;
+    t->bpp = 16;
+    t->opaque = true;
     return true;
 }
 

@@ -23,3 +23,7 @@ struct Texture {
 bool BuildTexture(Texture* t, int mode);
 bool BuildTextureNoTran(Texture* t);
 bool BuildTGATextureWithAlpha(Texture* colour, Texture* alpha);
+// width x height 16-bit words, 5:6:5 with red in the high bits, bottom row
+// first (RowForm::Rgb565BottomUp), into an opaque texture of 2 bytes a texel;
+// the words stay the caller's.
+bool BuildPackedTexture(Texture* t, const void* words);

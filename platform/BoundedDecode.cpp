@@ -143,7 +143,7 @@ bool HeaderSane(const ResultHeader& h)
     std::string unused;
     if (h.reasonBytes > 4096) return false;
     if (h.end != static_cast<int32_t>(DecodeEnd::Decoded)) return true;
-    return (h.bitsPerPixel == 24 || h.bitsPerPixel == 32) && PictureSizeAllowed(h.width, h.height, &unused) &&
+    return (h.bitsPerPixel == 16 || h.bitsPerPixel == 24 || h.bitsPerPixel == 32) && PictureSizeAllowed(h.width, h.height, &unused) &&
            h.stride >= h.width * (h.bitsPerPixel / 8) && h.stride <= h.width * 4 + 64 && h.ownWidth > 0 &&
            h.ownHeight > 0;
 }
@@ -180,7 +180,7 @@ bool HeaderSane(const ResultHeader& h)
         header.end = static_cast<int32_t>(DecodeEnd::TooLarge);
     } else {
         try {
-            header.end = static_cast<int32_t>(DecodePicture(bytes, length, order.wanted, &picture, &reason)
+            header.end = static_cast<int32_t>(DecodePicture(bytes, length, order.wanted, &picture, &reason, order.form)
                                                   ? DecodeEnd::Decoded
                                                   : DecodeEnd::Failed);
         } catch (const std::bad_alloc&) {
@@ -224,7 +224,7 @@ void PendingDecode::Close()
 }
 
 bool PendingDecode::Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
-                          std::string* error)
+                          std::string* error, RowForm form)
 {
     auto fail = [&](const std::string& why) {
         if (error != nullptr) *error = why;
@@ -247,6 +247,7 @@ bool PendingDecode::Start(const void* bytes, size_t length, const SizeWanted& wa
     order.wanted = wanted;
     order.bounds = bounds;
     order.length = length;
+    order.form = form;
     std::string why;
     const bool started = copied && StartDecoder(order, input, answerFd_, &channel_, &why);
     close(input);
@@ -335,10 +336,10 @@ DecodeEnd PendingDecode::Finish(DecodedPicture* out, std::string* error)
 }
 
 DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
-                               std::string* error, const DecodeBounds& bounds)
+                               std::string* error, const DecodeBounds& bounds, RowForm form)
 {
     PendingDecode decode;
-    if (!decode.Start(bytes, length, wanted, bounds, error)) return DecodeEnd::Failed;
+    if (!decode.Start(bytes, length, wanted, bounds, error, form)) return DecodeEnd::Failed;
     return decode.Finish(out, error);
 }
 

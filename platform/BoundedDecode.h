@@ -32,7 +32,8 @@ enum class DecodeEnd {
 };
 
 DecodeEnd DecodePictureBounded(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
-                               std::string* error, const DecodeBounds& bounds = DecodeBounds{});
+                               std::string* error, const DecodeBounds& bounds = DecodeBounds{},
+                               RowForm form = RowForm::Channels8);
 // Reads the file (a regular file only) and decodes it as above; *error starts
 // with the path.
 DecodeEnd DecodePictureFileBounded(const char* path, const SizeWanted& wanted, DecodedPicture* out,
@@ -52,7 +53,7 @@ public:
 
     // False (and *error says why) when no decoder could be started.
     bool Start(const void* bytes, size_t length, const SizeWanted& wanted, const DecodeBounds& bounds,
-               std::string* error);
+               std::string* error, RowForm form = RowForm::Channels8);
     bool started() const { return channel_ >= 0; }
     // The decoder's process while it runs (for tests that stop it), else -1.
     pid_t decoder() const { return decoder_; }

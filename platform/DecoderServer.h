@@ -19,6 +19,7 @@ struct DecodeOrder {
     SizeWanted wanted;
     DecodeBounds bounds;
     uint64_t length = 0;
+    RowForm form = RowForm::Channels8;
 };
 
 // What a decoder's channel carries, one message per packet: Started once the

@@ -106,7 +106,7 @@ unsigned PictureTextureSide(unsigned side, int detail, unsigned maxSize)
 }
 
 bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, DecodedPicture* out,
-                   std::string* error)
+                   std::string* error, RowForm form)
 {
     std::string reason;
     DecodedPicture picture;
@@ -131,6 +131,7 @@ bool DecodePicture(const void* data, size_t length, const SizeWanted& wanted, De
         if (error != nullptr) *error = reason;
         return false;
     }
+    if (form == RowForm::Rgb565BottomUp) PackRgb565BottomUp(&picture);
     *out = std::move(picture);
     return true;
 }

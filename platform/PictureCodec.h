@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,21 @@ struct DecodedPicture {
     int width = 0;                      // size of the pixels: smaller than the picture's own
     int height = 0;                     // after a scaled JPEG decode, the requested size of an SVG
     int stride = 0;                     // bytes per row
-    int bitsPerPixel = 0;               // 24: R, G, B; 32: R, G, B, A (not premultiplied)
+    int bitsPerPixel = 0;               // 24: R, G, B; 32: R, G, B, A (not premultiplied); 16: RowForm
     PictureSize own;                    // the picture's own size in pixels
 };
+
+// How the decoder hands its rows out. Channels8: 8 bits a channel, top row
+// first. Rgb565BottomUp: an opaque picture as 16-bit words of 5 bits red (the
+// high bits), 6 green and 5 blue in the machine's byte order, bottom row
+// first, the rows an OpenGL texture of 2 bytes a texel takes as they are; a
+// picture with alpha keeps its 32-bit rows.
+enum class RowForm : int32_t { Channels8, Rgb565BottomUp };
+
+// 24-bit rows packed as Rgb565BottomUp, in their own block, with an ordered
+// dither of the rounding, so that a smooth gradient shows no bands of a
+// 5-bit step; other pictures stay as they are.
+void PackRgb565BottomUp(DecodedPicture* picture);
 
 // The smallest size the caller will use a picture at, as a rule of the
 // picture's own size; 0 x 0 (the default rule) asks for its own size. JPEG
@@ -77,7 +90,7 @@ private:
 unsigned PictureTextureSide(unsigned side, int detail, unsigned maxSize);
 
 bool DecodePicture(const void* bytes, size_t length, const SizeWanted& wanted, DecodedPicture* out,
-                   std::string* error);
+                   std::string* error, RowForm form = RowForm::Channels8);
 
 enum class HeaderSize {
     Read,         // *size is the picture's own size as its header declares it

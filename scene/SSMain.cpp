@@ -160,7 +160,7 @@ bool SSMAIN::Prepare(bool drawn)
         world->deferSky = true;
         world->shelf = shelf;
         world->shareGroup = shareGroup;
-        world->skyHalvings = knobs.fullSizeSky ? 0 : SkyHalvingsFor(height);
+        world->skyPictures = {knobs.fullSizeSky ? 0 : SkyHalvingsFor(height), knobs.fullColourSky};
         worldReady = world->Setup(settings);
         stillFrame.Drop();  // a new ring, other marks
         if (worldReady) markLayer.Reset(*world, width, settings->TILEBG);

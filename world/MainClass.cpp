@@ -195,7 +195,7 @@ bool MAINCLASS::SetupSky()
     } else {
         MS3D model;
         DecodedTextureSet textures;
-        const bool decoded = DecodeSky(path, &model, &textures, skyHalvings, true);
+        const bool decoded = DecodeSky(path, &model, &textures, skyPictures, true);
         if (!BuildSky(decoded, &model, &textures)) return false;
     }
     ShareSky(path);

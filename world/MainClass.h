@@ -33,18 +33,24 @@ constexpr int kSkidBatchVertices = 16384;
 // The sky's one load path. Its archive beside the resource textures, into
 // path; false when the path does not fit.
 bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize]);
-// The sky model, read and scaled to the world, and its textures decoded, each
-// picture halved halvings times (SkyHalvingsFor); no OpenGL is needed, so a
-// worker may do it. One at a time, the smaller pictures are decoded at their
-// upload (DecodeModel).
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings = 0,
+// How a view's sky pictures are decoded: halved this often (SkyHalvingsFor),
+// and packed at 2 bytes a texel, or kept at 8 bits a channel (the pictures
+// the packed ones are checked against).
+struct SkyPictures {
+    int halvings = 0;
+    bool fullColour = false;
+};
+// The sky model, read and scaled to the world, and its textures decoded as
+// pictures says; no OpenGL is needed, so a worker may do it. One at a time,
+// the smaller pictures are decoded at their upload (DecodeModel).
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, const SkyPictures& pictures = {},
                bool oneAtATime = false);
 // How often the sky's pictures may be halved for a view this many pixels
 // high and still give each of its pixels a texel of its own.
 int SkyHalvingsFor(int viewHeight);
-// The detail of a sky's shelf keys (AssetKey): views whose sky is halved
+// The detail of a sky's shelf keys (AssetKey): views whose sky is decoded
 // differently share none of it.
-std::string SkyDetail(int halvings);
+std::string SkyDetail(const SkyPictures& pictures);
 // The sky model, scaled, into a display list drawn unlit with its textures;
 // 0 when no list can be had.
 uint32_t CompileSky(MS3D* model, Texture* textures, int textureCount);
@@ -95,7 +101,7 @@ struct MAINCLASS : CATALOGUE {
     bool plainDraw = false;
     int32_t stencilBits = 0;       // of the context's stencil buffer, read at Setup
     bool deferSky = false;         // Setup leaves the sky to a later SetupSky, after the first frames
-    int skyHalvings = 0;           // the sky's pictures halved this often for the view (SkyHalvingsFor)
+    SkyPictures skyPictures;       // how the sky's pictures are decoded for the view
     // Car types and the sky already loaded by another view of the process
     // (null: this world loads its own), and the OpenGL share group of this
     // world's context; set by the scene before Setup.

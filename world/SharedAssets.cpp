@@ -37,7 +37,11 @@ struct SkyAsset {
     SkyAsset& operator=(const SkyAsset&) = delete;
 };
 
-std::string SkyDetail(int halvings) { return halvings == 0 ? std::string() : "halved " + std::to_string(halvings); }
+std::string SkyDetail(const SkyPictures& pictures)
+{
+    std::string detail = pictures.halvings == 0 ? std::string() : "halved " + std::to_string(pictures.halvings);
+    return pictures.fullColour ? detail + " full colour" : detail;
+}
 
 bool MAINCLASS::LoadType(CARINFO* entry)
 {
@@ -82,7 +86,7 @@ bool MAINCLASS::LoadType(CARINFO* entry)
 bool MAINCLASS::TakeSharedSky(const char* path)
 {
     if (shelf == nullptr || shareGroup == 0) return false;
-    sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)));
+    sharedSky = shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyPictures)));
     if (sharedSky == nullptr && shelf->keepDecoded) BuildSkyFromDecoded(path);
     if (sharedSky == nullptr) return false;
     skyTextures = sharedSky->textures;
@@ -92,16 +96,16 @@ bool MAINCLASS::TakeSharedSky(const char* path)
 
 bool MAINCLASS::SkyOnShelf(const char* path) const
 {
-    return shelf != nullptr && shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings))) != nullptr;
+    return shelf != nullptr && shelf->Find<SkyAsset>(AssetKey("sky", shareGroup, path, SkyDetail(skyPictures))) != nullptr;
 }
 
 void MAINCLASS::BuildSkyFromDecoded(const char* path)
 {
     // read once for the whole process, built once per share group
     const std::shared_ptr<DecodedSky> decoded =
-        shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, SkyDetail(skyHalvings)), [&] {
+        shelf->FindOrPut<DecodedSky>(AssetKey("decoded sky", 0, path, SkyDetail(skyPictures)), [&] {
             std::shared_ptr<DecodedSky> sky(new (std::nothrow) DecodedSky);
-            if (sky == nullptr || !DecodeSky(path, &sky->model, &sky->textures, skyHalvings)) return std::shared_ptr<DecodedSky>();
+            if (sky == nullptr || !DecodeSky(path, &sky->model, &sky->textures, skyPictures)) return std::shared_ptr<DecodedSky>();
             return sky;
         });
     if (decoded == nullptr) return;
@@ -112,7 +116,7 @@ void MAINCLASS::BuildSkyFromDecoded(const char* path)
     sky->list = CompileSky(&decoded->model, sky->textures, decoded->textures.count);
     if (sky->list == 0) return;
     sharedSky = sky;
-    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)), sharedSky);
+    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyPictures)), sharedSky);
 }
 
 void MAINCLASS::ShareSky(const char* path)
@@ -122,5 +126,5 @@ void MAINCLASS::ShareSky(const char* path)
     if (sharedSky == nullptr) return;  // the sky stays this world's own
     sharedSky->textures = skyTextures;
     sharedSky->list = skyList;
-    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyHalvings)), sharedSky);
+    shelf->Put(AssetKey("sky", shareGroup, path, SkyDetail(skyPictures)), sharedSky);
 }

@@ -45,9 +45,16 @@ bool SkyArchivePath(const SETTINGS& settings, char (&path)[kPathSize])
     return JoinPath(path, sizeof path, settings.dataPath, kSkyArchive);
 }
 
-bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, int halvings, bool oneAtATime)
+bool DecodeSky(const char* path, MS3D* model, DecodedTextureSet* textures, const SkyPictures& pictures,
+               bool oneAtATime)
 {
-    if (!DecodeModel(path, model, textures, SizeWanted::Halved(halvings, kSkyShortestSide), oneAtATime)) return false;
+    // The sky's pictures are smooth gradients, opaque and the largest of the
+    // scene: packed at 2 bytes a texel, with a dither that keeps them from
+    // banding, they look the same and take half the memory of Mesa's 4.
+    const RowForm form = pictures.fullColour ? RowForm::Channels8 : RowForm::Rgb565BottomUp;
+    if (!DecodeModel(path, model, textures, SizeWanted::Halved(pictures.halvings, kSkyShortestSide), oneAtATime,
+                     form))
+        return false;
     model->Scale(kSkyScale);
     return true;
 }
@@ -70,11 +77,11 @@ void MAINCLASS::StartSkyDecode()
     if (skyJobs == nullptr) skyJobs = std::make_shared<JobQueue>();
     const auto decode = std::make_shared<SkyDecode>();
     const std::string file = path;
-    const int halvings = skyHalvings;
+    const SkyPictures pictures = skyPictures;
     skyDecode = decode;
-    skyJobs->Post([decode, file, halvings](const std::atomic<bool>&) -> JobQueue::Completion {
+    skyJobs->Post([decode, file, pictures](const std::atomic<bool>&) -> JobQueue::Completion {
         // the dome now, the smaller pictures at the upload, after the dome's
-        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures, halvings, true);
+        decode->ok = DecodeSky(file.c_str(), &decode->model, &decode->textures, pictures, true);
         return [decode] { decode->delivered = true; };
     });
 }

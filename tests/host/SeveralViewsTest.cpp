@@ -250,7 +250,7 @@ TEST_F(SeveralViews, EachShowsWhatItShowsAloneAndLoadsOnlyWhatItCannotShare)
             EXPECT_GT(compared, 0) << "no car type in use by two views";
             EXPECT_EQ(shared.shelf.Stocked(AssetKey("decoded textures", 0, resources + "/quillmoor.works", "")), 1);
             EXPECT_EQ(shared.shelf.Stocked(
-                          AssetKey("decoded sky", 0, resources + "/b1.qui", SkyDetail(SkyHalvingsFor(kHeight)))),
+                          AssetKey("decoded sky", 0, resources + "/b1.qui", SkyDetail(SkyPictures{SkyHalvingsFor(kHeight)}))),
                       1);
             for (size_t v = 1; v < static_cast<size_t>(c.views); ++v)
                 EXPECT_EQ(shared.views[v]->ssMain->textureSet->decoded, shared.views[0]->ssMain->textureSet->decoded)

@@ -183,3 +183,31 @@ TEST_F(TextureUpload, OpaqueOnlyWhenEveryTexelIsFullyOpaque)
     ASSERT_TRUE(BuildTextureNoTran(&plain));
     EXPECT_TRUE(plain.opaque);
 }
+
+TEST_F(TextureUpload, PackedRowsStayAtTwoBytesATexel)
+{
+    // 3 x 2 words, an odd row length: unpacked tightly, kept as they are
+    const uint16_t words[6] = {0xF800, 0x07E0, 0x001F, 0x1234, 0xFFFF, 0x0001};
+    Texture t;
+    t.width = 3;
+    t.height = 2;
+    ASSERT_TRUE(BuildPackedTexture(&t, words));
+    EXPECT_NE(t.texID, 0u);
+    EXPECT_TRUE(t.opaque);
+    EXPECT_EQ(t.type, static_cast<uint32_t>(GL_RGB));
+    EXPECT_EQ(t.imageData, nullptr);
+    glBindTexture(GL_TEXTURE_2D, t.texID);
+    GLint sizes[3] = {};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &sizes[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &sizes[1]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &sizes[2]);
+    // Mesa keeps the rows' own form: no conversion, no wider copy
+    EXPECT_EQ(sizes[0], 5);
+    EXPECT_EQ(sizes[1], 6);
+    EXPECT_EQ(sizes[2], 5);
+    uint16_t back[6] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, back);
+    EXPECT_EQ(std::memcmp(back, words, sizeof words), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

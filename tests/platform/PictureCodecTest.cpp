@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -282,4 +284,104 @@ TEST(PictureCodec, HeaderSizeIsTheDecodedSize)
             EXPECT_EQ(p.own.height, c.size.height) << c.what;
         }
     }
+}
+
+namespace {
+// A packed word's channels back at 8 bits, as a texture unit widens them.
+void Widen(uint16_t word, int rgb[3])
+{
+    rgb[0] = ((word >> 11) & 31) * 255 / 31;
+    rgb[1] = ((word >> 5) & 63) * 255 / 63;
+    rgb[2] = (word & 31) * 255 / 31;
+}
+
+uint16_t Word(const DecodedPicture& p, int x, int y)
+{
+    uint16_t word = 0;
+    std::memcpy(&word, Pixel(p, x, y), 2);
+    return word;
+}
+}  // namespace
+
+TEST(PackedRows, OpaqueRowsTurnBottomUpAndKeepTheirMeanThroughTheDither)
+{
+    // 8 x 13 rows written byte by byte: the top row pure colours and the
+    // extremes, below it three flat shades of four rows each, so that each
+    // shade meets every threshold of the dither twice
+    const int width = 8, height = 13;
+    const unsigned char top[width][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0},
+                                         {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const unsigned char flat[3][3] = {{128, 128, 128}, {37, 90, 200}, {3, 250, 129}};
+    DecodedPicture p;
+    p.width = width;
+    p.height = height;
+    p.stride = width * 3 + 5;  // rows padded beyond their pixels
+    p.bitsPerPixel = 24;
+    p.pixels.assign(static_cast<size_t>(p.stride) * height, 0xEE);
+    for (int x = 0; x < width; ++x) std::memcpy(&p.pixels[x * 3], top[x], 3);
+    for (int y = 1; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::memcpy(&p.pixels[y * p.stride + x * 3], flat[(y - 1) / 4], 3);
+
+    PackRgb565BottomUp(&p);
+    ASSERT_EQ(p.bitsPerPixel, 16);
+    ASSERT_EQ(p.stride, width * 2);
+    ASSERT_EQ(p.pixels.size(), static_cast<size_t>(width * 2 * height));
+    // the top row is now the last, and the extremes stay exact under any threshold
+    const uint16_t pure[width] = {0xF800, 0x07E0, 0x001F, 0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F};
+    for (int x = 0; x < width; ++x) EXPECT_EQ(Word(p, x, height - 1), pure[x]) << x;
+    // a flat shade comes out as a mix of the steps round it, never a step
+    // off, whose mean is the shade within a small part of a step
+    for (int shade = 0; shade < 3; ++shade) {
+        for (int c = 0; c < 3; ++c) {
+            const double step = c == 1 ? 255.0 / 63 : 255.0 / 31;
+            double sum = 0;
+            for (int row = 0; row < 4; ++row) {
+                const int y = height - 2 - (shade * 4 + row);  // bottom-up
+                for (int x = 0; x < width; ++x) {
+                    int rgb[3];
+                    Widen(Word(p, x, y), rgb);
+                    EXPECT_LE(std::abs(rgb[c] - flat[shade][c]), step + 1) << shade << " " << c << " " << x;
+                    sum += rgb[c];
+                }
+            }
+            EXPECT_LE(std::abs(sum / (4 * width) - flat[shade][c]), step * 0.15 + 1) << shade << " " << c;
+        }
+    }
+
+    // a picture with alpha keeps its rows
+    DecodedPicture rgba;
+    rgba.width = 1;
+    rgba.height = 2;
+    rgba.stride = 4;
+    rgba.bitsPerPixel = 32;
+    rgba.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    PackRgb565BottomUp(&rgba);
+    EXPECT_EQ(rgba.bitsPerPixel, 32);
+    EXPECT_EQ(rgba.pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(PackedRows, AJpegIsPackedByTheDecoderAtItsReducedScale)
+{
+    // a top-to-bottom gradient of red, 64 x 48
+    Bytes rgb(64 * 48 * 3, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) rgb[(y * 64 + x) * 3] = static_cast<unsigned char>(y * 5);
+    Bytes jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 64, 48, 64 * 3, 95, &jpeg, &error)) << error;
+    DecodedPicture rows, packed;
+    ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), SizeWanted::Exactly({32, 24}), &rows, &error)) << error;
+    ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), SizeWanted::Exactly({32, 24}), &packed, &error,
+                              RowForm::Rgb565BottomUp))
+        << error;
+    ASSERT_EQ(packed.width, 32);
+    ASSERT_EQ(packed.height, 24);
+    EXPECT_EQ(packed.bitsPerPixel, 16);
+    EXPECT_EQ(packed.own.width, 64);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            int widened[3];
+            Widen(Word(packed, x, 23 - y), widened);
+            EXPECT_LE(std::abs(widened[0] - Pixel(rows, x, y)[0]), 255 / 31 + 1) << x << " " << y;
+        }
 }
