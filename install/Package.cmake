@@ -46,10 +46,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL opens libGL.so.1 itself when it makes a window (the settings window, a
 # window of Tarvo's own, full screen), and Tarvo opens libcurl, librsvg and
-# cairo when it first fetches or decodes an SVG, which dpkg-shlibdeps cannot
-# see in the binaries; the worked-out list is added to this one
+# cairo when it first fetches or decodes an SVG, and GIO (with GLib) when it
+# first asks the desktop portal, which dpkg-shlibdeps cannot see in the
+# binaries; the worked-out list is added to this one
 set(CPACK_DEBIAN_TARVO_PACKAGE_DEPENDS
-  "libgl1, libcurl4, librsvg2-2, libcairo2, tarvo-data (= ${PROJECT_VERSION})")
+  "libgl1, libcurl4, librsvg2-2, libcairo2, libglib2.0-0, tarvo-data (= ${PROJECT_VERSION})")
 # downloads over https check the host against the system's certificates
 set(CPACK_DEBIAN_TARVO_PACKAGE_RECOMMENDS "ca-certificates")
 # xscreensaver runs it as a hack; xdg-open shows the product's web page

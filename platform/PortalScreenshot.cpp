@@ -5,9 +5,9 @@
 // does not answer in time, and the request is closed.
 #include "platform/ScreenCapture.h"
 
+#include "platform/GioLibrary.h"
 #include "platform/PictureCodec.h"
 
-#include <gio/gio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,19 +28,20 @@ struct PortalAnswer {
 void OnResponse(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
                 gpointer data)
 {
+    const GioApi* gio = Gio();  // open: the subscription came from it
     auto* answer = static_cast<PortalAnswer*>(data);
     GVariant* results = nullptr;
-    g_variant_get(parameters, "(u@a{sv})", &answer->response, &results);
+    gio->variantGet(parameters, "(u@a{sv})", &answer->response, &results);
     const char* uri = nullptr;
-    if (results != nullptr && g_variant_lookup(results, "uri", "&s", &uri) && uri != nullptr) answer->uri = uri;
-    if (results != nullptr) g_variant_unref(results);
+    if (results != nullptr && gio->lookup(results, "uri", "&s", &uri) && uri != nullptr) answer->uri = uri;
+    if (results != nullptr) gio->variantUnref(results);
     answer->answered = true;
 }
 
 // The request's object path the portal will answer on, from the bus name and token.
-std::string RequestPath(GDBusConnection* bus, const std::string& token)
+std::string RequestPath(const GioApi* gio, GDBusConnection* bus, const std::string& token)
 {
-    std::string sender = g_dbus_connection_get_unique_name(bus) + 1;  // without the ':'
+    std::string sender = gio->uniqueName(bus) + 1;  // without the ':'
     for (char& c : sender)
         if (c == '.') c = '_';
     return std::string(kPortalPath) + "/request/" + sender + "/" + token;
@@ -76,56 +77,59 @@ void ToCapture(const DecodedPicture& picture, CapturedScreen* out)
 
 bool CapturePortalScreenshot(CapturedScreen* out, std::string* why, double deadlineSeconds)
 {
+    std::string noGio;
+    const GioApi* gio = Gio(&noGio);
+    if (gio == nullptr) return Fail(why, "no desktop portal without GIO: " + noGio);
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = gio->busGetSync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
-        if (error != nullptr) g_error_free(error);
+        if (error != nullptr) gio->errorFree(error);
         return Fail(why, "no session bus to reach the desktop portal on");
     }
     // a context of its own: the signal is delivered here, whatever else of the
     // process runs a main loop
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
+    GMainContext* context = gio->contextNew();
+    gio->contextPush(context);
     const std::string token = "tarvo" + std::to_string(getpid());
-    const std::string path = RequestPath(bus, token);
+    const std::string path = RequestPath(gio, bus, token);
     PortalAnswer answer;
     // subscribed before the call, so that no answer can come first; by the
     // path alone, which is this request's, since the portal's unique name is
     // what its signals carry
     const guint subscription =
-        g_dbus_connection_signal_subscribe(bus, nullptr, "org.freedesktop.portal.Request", "Response", path.c_str(),
-                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer, nullptr);
+        gio->signalSubscribe(bus, nullptr, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+                             G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer, nullptr);
     GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(FALSE));
-    GVariant* reply = g_dbus_connection_call_sync(
+    gio->builderInit(&options, G_VARIANT_TYPE_VARDICT);
+    gio->builderAdd(&options, "{sv}", "handle_token", gio->newString(token.c_str()));
+    gio->builderAdd(&options, "{sv}", "interactive", gio->newBoolean(FALSE));
+    GVariant* reply = gio->callSync(
         bus, kPortal, kPortalPath, "org.freedesktop.portal.Screenshot", "Screenshot",
-        g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+        gio->variantNew("(sa{sv})", "", &options), VariantType("(o)"), G_DBUS_CALL_FLAGS_NONE,
         static_cast<int>(deadlineSeconds * 1000.0), nullptr, &error);
     bool ok = false;
     if (reply == nullptr) {
         *why = "the desktop portal offers no screenshot";
         if (error != nullptr) {
-            g_dbus_error_strip_remote_error(error);
+            gio->stripRemoteError(error);
             *why += std::string(" (") + error->message + ")";
-            g_error_free(error);
+            gio->errorFree(error);
         }
     } else {
-        g_variant_unref(reply);
+        gio->variantUnref(reply);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deadlineSeconds);
         while (!answer.answered && std::chrono::steady_clock::now() < deadline) {
             // a short nap between looks: the answer may take a frame of the compositor's
-            if (!g_main_context_iteration(context, FALSE)) g_usleep(10000);
+            if (!gio->contextIteration(context, FALSE)) gio->usleep(10000);
         }
         if (!answer.answered) {
             *why = "the desktop portal asks the user before it shows the screen";
-            g_dbus_connection_call_sync(bus, kPortal, path.c_str(), "org.freedesktop.portal.Request", "Close",
-                                        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+            gio->callSync(bus, kPortal, path.c_str(), "org.freedesktop.portal.Request", "Close", nullptr, nullptr,
+                          G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
         } else if (answer.response != 0 || answer.uri.empty()) {
             *why = answer.response == 1 ? "the screenshot was refused" : "the desktop portal made no screenshot";
         } else {
-            gchar* file = g_filename_from_uri(answer.uri.c_str(), nullptr, nullptr);
+            gchar* file = gio->filenameFromUri(answer.uri.c_str(), nullptr, nullptr);
             DecodedPicture picture;
             std::string problem;
             if (file == nullptr) {
@@ -138,12 +142,12 @@ bool CapturePortalScreenshot(CapturedScreen* out, std::string* why, double deadl
             }
             // made for this request alone: no one else will look at it
             if (file != nullptr) std::remove(file);
-            g_free(file);
+            gio->free(file);
         }
     }
-    g_dbus_connection_signal_unsubscribe(bus, subscription);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-    g_object_unref(bus);
+    gio->signalUnsubscribe(bus, subscription);
+    gio->contextPop(context);
+    gio->contextUnref(context);
+    gio->objectUnref(bus);
     return ok;
 }

@@ -31,6 +31,9 @@ struct SvgApi {
     decltype(&cairo_scale) scale = nullptr;
     decltype(&cairo_status) status = nullptr;
     decltype(&cairo_destroy) destroy = nullptr;
+    // GLib's and GObject's, which librsvg brings: the program links neither
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
 };
 
 // librsvg and cairo opened once, or null with *error saying why.
@@ -56,7 +59,8 @@ const SvgApi* Svg(std::string* error)
                    fromCairo("cairo_surface_flush", &api->surfaceFlush) &&
                    fromCairo("cairo_surface_destroy", &api->surfaceDestroy) &&
                    fromCairo("cairo_create", &api->create) && fromCairo("cairo_scale", &api->scale) &&
-                   fromCairo("cairo_status", &api->status) && fromCairo("cairo_destroy", &api->destroy);
+                   fromCairo("cairo_status", &api->status) && fromCairo("cairo_destroy", &api->destroy) &&
+                   fromRsvg("g_object_unref", &api->objectUnref) && fromRsvg("g_error_free", &api->errorFree);
         },
         error);
     if (api == nullptr && error != nullptr) *error = "SVG: " + *error;
@@ -104,14 +108,14 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
     RsvgHandle* svg = api->newFromData(bytes, length, &gerror);
     if (svg == nullptr) {
         *error = std::string("SVG: ") + (gerror != nullptr ? gerror->message : "damaged document");
-        if (gerror != nullptr) g_error_free(gerror);
+        if (gerror != nullptr) api->errorFree(gerror);
         return false;
     }
     double ownWidth = 0.0;
     double ownHeight = 0.0;
     if (!OwnSize(*api, svg, &ownWidth, &ownHeight)) {
         *error = "SVG: the document has no size";
-        g_object_unref(svg);
+        api->objectUnref(svg);
         return false;
     }
     // compared as doubles first: a huge size must not overflow the conversion
@@ -119,14 +123,14 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
     if (!sane || !PictureSidesAllowed(static_cast<long long>(std::ceil(ownWidth)),
                                       static_cast<long long>(std::ceil(ownHeight)), error)) {
         if (!sane) *error = "SVG: the document is too large";
-        g_object_unref(svg);
+        api->objectUnref(svg);
         return false;
     }
     out->own = {static_cast<int>(std::ceil(ownWidth)), static_cast<int>(std::ceil(ownHeight))};
     PictureSize target = wanted.For(out->own);
     if (target.width <= 0 || target.height <= 0) target = out->own;
     if (!AllocatePicture(target.width, target.height, 32, out, error)) {
-        g_object_unref(svg);
+        api->objectUnref(svg);
         return false;
     }
 
@@ -144,9 +148,9 @@ bool DecodeSvg(const unsigned char* bytes, size_t length, const SizeWanted& want
     } else {
         *error = std::string("SVG: ") + (gerror != nullptr ? gerror->message : "cannot be drawn");
     }
-    if (gerror != nullptr) g_error_free(gerror);
+    if (gerror != nullptr) api->errorFree(gerror);
     api->surfaceDestroy(surface);
-    g_object_unref(svg);
+    api->objectUnref(svg);
     return drawn;
 }
 

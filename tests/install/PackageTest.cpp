@@ -108,7 +108,7 @@ TEST(Package, CpackMakesAPackageOfTheInstallTreeThatRunsAndLintianAccepts)
         // (libgl1 too, which no binary links: SDL opens libGL.so.1 for its windows)
         for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libx11-6", "libxrandr2", "libegl1",
                                     "libglx0", "libgl1", "libpng16-16", "libturbojpeg0", "libgif7", "libwebp7",
-                                    "librsvg2-2"})
+                                    "librsvg2-2", "libglib2.0-0"})
             EXPECT_TRUE(needed.count(library)) << library << " missing from: " << depends;
         // https downloads need the certificates, which libcurl4 only recommends
         EXPECT_EQ(field("Recommends"), "ca-certificates");

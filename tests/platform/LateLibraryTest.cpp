@@ -1,5 +1,5 @@
-// Libraries opened late: the program links neither libcurl nor librsvg and
-// cairo; the process that decodes an SVG through its decoder never maps
+// Libraries opened late: the program links none of libcurl, librsvg and
+// cairo, and GIO with GLib; the process that decodes an SVG through its decoder never maps
 // them; a fetch opens libcurl; a library or function that is not there is
 // named in the reason.
 #include "platform/BoundedDecode.h"
@@ -32,7 +32,7 @@ TEST(LateLibraries, TheProgramLinksNone)
     const ShellOutput linked = RunShell(std::string("ldd '") + bin + "/tarvo'");
     ASSERT_EQ(linked.status, 0) << linked.text;
     ASSERT_NE(linked.text.find("libGLX"), std::string::npos) << linked.text;
-    for (const char* late : {"libcurl", "librsvg", "libcairo"})
+    for (const char* late : {"libcurl", "librsvg", "libcairo", "libgio", "libgobject", "libglib"})
         EXPECT_EQ(linked.text.find(late), std::string::npos) << late << " is linked:\n" << linked.text;
 }
 
