@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 
 namespace {
 // Wheels 0 and 1 are the front wheels, 2 and 3 the rear.
@@ -21,6 +23,8 @@ constexpr float kRearStart = 0.35f;   // rear tyres start sliding earlier
 constexpr float kStop = 0.075f;       // below this slip a wheel grips again
 constexpr float kPairInterval = 0.075f;  // seconds between new pairs of a mark
 constexpr float kFadeRate = 10.0f;    // opacity lost per second by the fading pair
+
+static_assert(std::is_trivially_destructible_v<SKIDCHUNK>, "the store's chunks are never destroyed one by one");
 
 void NoteChange(int32_t* lowest, int32_t slot) { *lowest = std::min(*lowest, slot); }
 
@@ -38,7 +42,11 @@ bool MAINCLASS::AllocateSkids(int32_t slots)
     const int64_t chunks = std::max(int64_t{slots} * kChunksPerMark, std::min(full, kFullStoreChunks));
     if (slots > 0) {
         skids = new (std::nothrow) SKIDMARK[static_cast<size_t>(slots)];
-        skidChunks = new (std::nothrow) SKIDCHUNK[static_cast<size_t>(chunks)];
+        // Left unmade: a chunk is made when first handed out, so that only
+        // the pages of chunks in use are ever touched (a ring seldom needs
+        // a tenth of its store at once).
+        skidChunks = static_cast<SKIDCHUNK*>(
+            ::operator new[](static_cast<size_t>(chunks) * sizeof(SKIDCHUNK), std::nothrow));
         skidBatch = new (std::nothrow) float[kSkidBatchVertices * 7];
     }
     if (skids == nullptr || skidChunks == nullptr || skidBatch == nullptr) {
@@ -56,7 +64,7 @@ void MAINCLASS::ReleaseSkids()
 {
     delete[] skids;
     skids = nullptr;
-    delete[] skidChunks;
+    ::operator delete[](skidChunks);  // chunks need no destruction
     skidChunks = nullptr;
     delete[] skidBatch;
     skidBatch = nullptr;
@@ -142,7 +150,7 @@ void MAINCLASS::UpdateSkid(int slot, VECTOR3D left, VECTOR3D right, float alpha,
         // a chunk more; with the store full the mark stops growing
         int32_t c = freeSkidChunk;
         if (c >= 0) freeSkidChunk = skidChunks[c].next;
-        else if (unusedSkidChunks < numSkidChunks) c = unusedSkidChunks++;
+        else if (unusedSkidChunks < numSkidChunks) new (&skidChunks[c = unusedSkidChunks++]) SKIDCHUNK;
         if (c < 0) return;
         skidChunks[c].next = -1;
         if (mark.lastChunk >= 0) skidChunks[mark.lastChunk].next = c;
