@@ -2,7 +2,7 @@
 // over it, blended when tiled) and the economical one that gives the same
 // pixels without filling what is covered: the opaque part of the ground first,
 // the sky only where that part leaves gaps, then the fading ring blended; the
-// mark layer darkens the opaque part in the same draw.
+// opaque part takes the mark layer's painted copies of its tiles.
 #include "scene/SSMain.h"
 
 #include "scene/CoveredRows.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -90,29 +89,12 @@ private:
     float base_[3] = {};
 };
 
-// A level of the mark layer on what is drawn while this lives; none without a layer.
-class LayerOn {
-public:
-    LayerOn(const MarkLayer* layer, MarkLayer::Level level) : layer_(layer)
-    {
-        if (layer_ != nullptr) layer_->Begin(level);
-    }
-    ~LayerOn()
-    {
-        if (layer_ != nullptr) layer_->End();
-    }
-    LayerOn(const LayerOn&) = delete;
-    LayerOn& operator=(const LayerOn&) = delete;
-
-private:
-    const MarkLayer* layer_;
-};
-
-// The picture once, over the ground itself, with the layer's fine level.
+// The picture once, over the ground itself, or its painted copy.
 void SingleQuad(const FrameView& view, float bx, float bz, float shade, const MarkLayer* layer)
 {
     const GroundShading shading(view, shade);
-    const LayerOn on(layer, MarkLayer::Level::Fine);
+    const GLuint copy = layer != nullptr ? layer->PaintedTile(0, 0) : 0;
+    if (copy != 0) glBindTexture(GL_TEXTURE_2D, copy);
     auto vertex = [&shading](float s, float t, float x, float z) {
         shading.Colour(x, z, 1.0f);
         GroundVertex(s, t, x, z);
@@ -123,16 +105,16 @@ void SingleQuad(const FrameView& view, float bx, float bz, float shade, const Ma
     vertex(1.0f, 1.0f, bx, -bz);
     vertex(0.0f, 1.0f, -bx, -bz);
     glEnd();
+    if (copy != 0) glBindTexture(GL_TEXTURE_2D, layer->picture());
 }
 
 // 7 x 7 copies edge to edge; the vertices on the block's outer border are
 // transparent, so the outer ring of tiles fades out. The border is told by the
 // tile's place, not by comparing summed floats with 7 * bx, which rounding
 // makes differ for many sizes. A tile's vertices are the same whichever
-// subset is drawn, so tiles drawn apart meet without a seam. With a mark
-// layer the central tile takes its fine level, the eight around it its
-// coarse one, and the rest none; tiles do not overlap, so the order they
-// are drawn in changes no pixel.
+// subset is drawn, so tiles drawn apart meet without a seam. A tile with a
+// painted copy in the mark layer is drawn apart with it; tiles do not
+// overlap, so the order they are drawn in changes no pixel.
 void TileQuads(const FrameView& view, float bx, float bz, Tiles which, float shade, const MarkLayer* layer)
 {
     const GroundShading shading(view, shade);
@@ -140,39 +122,40 @@ void TileQuads(const FrameView& view, float bx, float bz, Tiles which, float sha
         shading.Colour(x, z, border ? 0.0f : 1.0f);
         GroundVertex(s, t, x, z);
     };
-    // the tiles of a ring round the centre (0 the central tile), or all of them for -1
-    const auto tiles = [&](int ringOnly) {
-        glBegin(GL_QUADS);
-        for (int i = -3; i <= 3; ++i) {
-            for (int j = -3; j <= 3; ++j) {
-                const bool ring = i == -3 || i == 3 || j == -3 || j == 3;
-                if ((which == Tiles::Inner && ring) || (which == Tiles::Ring && !ring)) continue;
-                if (ringOnly >= 0 && std::max(std::abs(i), std::abs(j)) != ringOnly) continue;
-                const float ox = 2.0f * bx * static_cast<float>(i);
-                const float oz = 2.0f * bz * static_cast<float>(j);
-                const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
-                vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
-                vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
-                vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
-                vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
-            }
-        }
-        glEnd();
+    const auto quad = [&](int i, int j) {
+        const float ox = 2.0f * bx * static_cast<float>(i);
+        const float oz = 2.0f * bz * static_cast<float>(j);
+        const bool left = i == -3, right = i == 3, front = j == 3, back = j == -3;
+        vertex(0.0f, 0.0f, -bx + ox, bz + oz, left || front);
+        vertex(1.0f, 0.0f, bx + ox, bz + oz, right || front);
+        vertex(1.0f, 1.0f, bx + ox, -bz + oz, right || back);
+        vertex(0.0f, 1.0f, -bx + ox, -bz + oz, left || back);
     };
-    if (layer == nullptr || which == Tiles::Ring) {
-        tiles(-1);
-        return;
+    const auto copyOf = [&](int i, int j) -> GLuint {
+        return layer != nullptr && which != Tiles::Ring ? layer->PaintedTile(i, j) : 0;
+    };
+    glBegin(GL_QUADS);
+    for (int i = -3; i <= 3; ++i) {
+        for (int j = -3; j <= 3; ++j) {
+            const bool ring = i == -3 || i == 3 || j == -3 || j == 3;
+            if ((which == Tiles::Inner && ring) || (which == Tiles::Ring && !ring)) continue;
+            if (copyOf(i, j) == 0) quad(i, j);
+        }
     }
-    {
-        const LayerOn on(layer, MarkLayer::Level::Fine);
-        tiles(0);
+    glEnd();
+    bool copies = false;
+    for (int i = -MarkLayer::kReach; i <= MarkLayer::kReach; ++i) {
+        for (int j = -MarkLayer::kReach; j <= MarkLayer::kReach; ++j) {
+            const GLuint copy = copyOf(i, j);
+            if (copy == 0) continue;
+            glBindTexture(GL_TEXTURE_2D, copy);
+            glBegin(GL_QUADS);
+            quad(i, j);
+            glEnd();
+            copies = true;
+        }
     }
-    {
-        const LayerOn on(layer, MarkLayer::Level::Coarse);
-        tiles(1);
-    }
-    tiles(2);
-    if (which == Tiles::All) tiles(3);
+    if (copies) glBindTexture(GL_TEXTURE_2D, layer->picture());
 }
 
 // True when every pixel of the view looks down onto the ground within

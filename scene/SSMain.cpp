@@ -84,6 +84,8 @@ void SSMAIN::SetGround(uint32_t texture, bool opaque)
     groundTexture = texture;
     groundOpaque = opaque;
     stillFrame.Drop();
+    // the layer's copies hold the old picture: painted again from the new one
+    if (world != nullptr && worldReady) markLayer.Reset(*world, groundTexture, settings->TILEBG);
 }
 
 void SSMAIN::Update(double dt)
@@ -163,7 +165,7 @@ bool SSMAIN::Prepare(bool drawn)
         world->skyPictures = {knobs.fullSizeSky ? 0 : SkyHalvingsFor(height), knobs.fullColourSky};
         worldReady = world->Setup(settings);
         stillFrame.Drop();  // a new ring, other marks
-        if (worldReady) markLayer.Reset(*world, width, settings->TILEBG);
+        if (worldReady) markLayer.Reset(*world, groundTexture, settings->TILEBG);
         skyDue = worldReady && settings->WANTSKY ? (plan.setUpNow ? 3 : 2) : -1;
         if (skyDue >= 0) world->StartSkyDecode();
     }
@@ -189,7 +191,7 @@ void SSMAIN::Render()
         world->GetBounds(frameView.projection);
         const bool sky = worldReady && settings->WANTSKY;
         if (worldReady && markLayer.tiled() != settings->TILEBG)
-            markLayer.Reset(*world, width, settings->TILEBG);
+            markLayer.Reset(*world, groundTexture, settings->TILEBG);
         if (worldReady && !darkening.covered && MarkLayerUsed()) markLayer.Update(*world);
         world->plainDraw = knobs.referenceDraw;
         plan.bodiesFirst = false;

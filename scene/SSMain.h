@@ -75,7 +75,7 @@ struct SSMAIN {
         int64_t framesFromCopy = 0;
     };
     StillFrameWatch stillWatch;
-    // The settled skid marks, drawn once into a layer of the ground (MarkLayer.cpp).
+    // The settled skid marks, painted once into copies of the ground's tiles (MarkLayer.cpp).
     MarkLayer markLayer;
     // The layer serves an opaque ground drawn the economical way; a ground
     // with translucent texels is blended over the sky, which the marks

@@ -181,9 +181,10 @@ struct MAINCLASS : CATALOGUE {
     // but those whose byte in skip is set (drawn already, into the ground).
     void DrawSkids(const FrameView& view, float frameTime, int32_t first = 0, int32_t last = -1,
                    const uint8_t* skip = nullptr);
-    // The listed marks, unlit and with nothing culled, each vertex coloured
-    // (opacity, 0, 0, opacity): for a layer that keeps the marks' coverage.
-    void DrawSkidCoverage(const int32_t* slots, int32_t count) const;
+    // The listed marks as the frame's strips colour them (black, their own
+    // opacity), in the state as it stands, with nothing culled: for painting
+    // them into a copy of the ground.
+    void DrawSkidList(const int32_t* slots, int32_t count) const;
     void FadeSkids(float frameTime);
     // Pair j of a mark (0 to count) and its opacity.
     const SKIDPAIR& SkidPair(const SKIDMARK& mark, int j) const;

@@ -229,11 +229,10 @@ struct SkidStrip {
     SkidStrip(const SkidStrip&) = delete;
     SkidStrip& operator=(const SkidStrip&) = delete;
 
-    // coverage: the opacity in red as well, for a layer that keeps only that
-    void Put(float alpha, const VECTOR3D& p, bool coverage = false)
+    void Put(float alpha, const VECTOR3D& p)
     {
         float* v = data + count * 7;
-        v[0] = coverage ? alpha : 0.0f, v[1] = 0.0f, v[2] = 0.0f, v[3] = alpha;
+        v[0] = 0.0f, v[1] = 0.0f, v[2] = 0.0f, v[3] = alpha;
         v[4] = p.x, v[5] = p.y, v[6] = p.z;
         ++count;
     }
@@ -249,17 +248,17 @@ struct SkidStrip {
         count = 0;
     }
     // A whole mark of at least two pairs, joined to the strip so far.
-    void PutMark(const MAINCLASS& world, const SKIDMARK& mark, bool coverage = false)
+    void PutMark(const MAINCLASS& world, const SKIDMARK& mark)
     {
         const int vertices = 2 * (mark.count + 1);
         if (count + vertices + 2 > kSkidBatchVertices) Flush();
         if (count > 0) {
             Repeat();
-            Put(world.SkidAlpha(mark, 0), world.SkidPair(mark, 0).left, coverage);
+            Put(world.SkidAlpha(mark, 0), world.SkidPair(mark, 0).left);
         }
         world.ForEachSkidPair(mark, [&](const SKIDPAIR& pair, float alpha) {
-            Put(alpha, pair.left, coverage);
-            Put(alpha, pair.right, coverage);
+            Put(alpha, pair.left);
+            Put(alpha, pair.right);
         });
     }
 };
@@ -320,7 +319,7 @@ bool MAINCLASS::SkidHeld(int32_t slot) const
     return false;
 }
 
-void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
+void MAINCLASS::DrawSkidList(const int32_t* slots, int32_t count) const
 {
     if (skids == nullptr || skidBatch == nullptr) return;
     SkidStrip strip(skidBatch);
@@ -328,7 +327,7 @@ void MAINCLASS::DrawSkidCoverage(const int32_t* slots, int32_t count) const
         if (slots[k] < 0 || slots[k] >= numSkids) continue;
         const SKIDMARK& mark = skids[slots[k]];
         if (!mark.active || mark.count < 1) continue;
-        strip.PutMark(*this, mark, true);
+        strip.PutMark(*this, mark);
     }
 }
 

@@ -10,10 +10,10 @@
 // blended mark's or shadow's over it, and the reference's darkening quad.
 // Two steps are common (a sixth of the channels in a darkened mounted shot);
 // the bound is three, so that the test holds a margin over what is seen.
-// The full ring is seen over several seeds and shots. A ring large enough for
-// the mark layer (settled marks drawn once into the ground) is held to the
-// layer's tolerance instead, at a size where a mark is more than a pixel
-// wide, over several seeds, shots and a darkening.
+// A ring large enough for the mark layer (settled marks painted into copies
+// of the ground's tiles), the default one of 1000 marks included, is held
+// to the layer's tolerance instead, at a size where a mark is more than a
+// pixel wide, over several seeds, shots, ring sizes and a darkening.
 #include "platform/PictureCodec.h"
 #include "support/TestSupport.h"
 
@@ -34,8 +34,8 @@ struct PictureCase {
 };
 
 constexpr int kDarkened = 3;  // the tolerance where a partial darkening is folded into the draws
-// A full ring of 4000 marks, which takes the mark layer.
-#define kLayerRing "--size 960x540 --skids 4000 --fast-forward 3000 --seconds 0.5"
+// A full ring of 4000 marks.
+#define kLayerRing "--skids 4000 --fast-forward 3000 --seconds 0.5"
 
 // Moments chosen so that each part is drawn: the early overview (ground
 // filling the view, no sky), every other shot with the sky showing between
@@ -50,22 +50,22 @@ const PictureCase kCases[] = {
     {"CarOrbit", "--seconds 0.5 --fast-forward 60 --shot 3", 11, 0},
     {"Mounted", "--seconds 0.5 --fast-forward 60 --shot 4", 3, 0},
     {"DriveBy", "--seconds 0.5 --fast-forward 60 --shot 5", 7, 0},
-    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, 0},
-    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, 0},
-    {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, 0},
-    {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, 0},
-    {"FullRingOverviewSeed1", "--seconds 0.5 --fast-forward 450 --shot 0", 1, 0},
-    {"FullRingOverviewSeed2", "--seconds 0.5 --fast-forward 450 --shot 0", 2, 0},
-    {"FullRingTumbleSeed6", "--seconds 0.5 --fast-forward 450 --shot 2", 6, 0},
-    {"FullRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4", 1, 0},
-    {"FullRingMountedSeed4", "--seconds 0.5 --fast-forward 450 --shot 4", 4, 0},
-    {"FullRingDriveBySeed2", "--seconds 0.5 --fast-forward 450 --shot 5", 2, 0},
+    {"FullRingOverview", "--seconds 0.5 --fast-forward 450 --shot 0", 7, 0, true},
+    {"FullRingTumble", "--seconds 0.5 --fast-forward 450 --shot 2", 11, 0, true},
+    {"FullRingCarOrbit", "--seconds 0.5 --fast-forward 450 --shot 3", 3, 0, true},
+    {"FullRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4", 5, 0, true},
+    {"FullRingOverviewSeed1", "--seconds 0.5 --fast-forward 450 --shot 0", 1, 0, true},
+    {"FullRingOverviewSeed2", "--seconds 0.5 --fast-forward 450 --shot 0", 2, 0, true},
+    {"FullRingTumbleSeed6", "--seconds 0.5 --fast-forward 450 --shot 2", 6, 0, true},
+    {"FullRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4", 1, 0, true},
+    {"FullRingMountedSeed4", "--seconds 0.5 --fast-forward 450 --shot 4", 4, 0, true},
+    {"FullRingDriveBySeed2", "--seconds 0.5 --fast-forward 450 --shot 5", 2, 0, true},
     {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
     {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, kDarkened},
     {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, kDarkened},
-    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, kDarkened},
+    {"DarkMessageFullRing", "--seconds 0.5 --fast-forward 450 --shot 2 --message-alpha 85", 11, kDarkened, true},
     {"HalfMessageDriveBy", "--seconds 0.5 --fast-forward 60 --shot 5 --message-alpha 50 --no-sky", 5, kDarkened},
-    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, kDarkened},
+    {"MessageFadingIn", "--fast-forward 100 --seconds 1", 11, kDarkened, true},
     {"MessageFullyIn", "--fast-forward 100 --seconds 4", 7, 0},
     {"OneStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile", 7, 0},
     {"HalfMessageStretchedPicture", "--seconds 0.5 --fast-forward 60 --shot 2 --no-tile --message-alpha 50", 7, kDarkened},
@@ -94,7 +94,8 @@ TEST_P(SameSeedPictures, MatchTheReferenceDraw)
 {
     const PictureCase& c = GetParam();
     TempDir dir;
-    const std::string size = c.layer ? "" : " --size 320x180";
+    // a mark more than a pixel wide where the layer's copies are judged
+    const std::string size = c.layer ? " --size 960x540" : " --size 320x180";
     const std::string run = size + " --seed " + std::to_string(c.seed) + " " + c.options;
     ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("drawn.png") + run), 0);
     ASSERT_EQ(RunTarvo(dir, "--render " + dir.File("reference.png") + run + " --reference-draw"), 0);

@@ -1,8 +1,9 @@
-// The mark layer: settled marks drawn once into the ground, the frame within
-// the layer's tolerance of every mark drawn as a strip, and a ring going
-// round: the fading never reaches a mark the layer shows, and the layer is
-// rebuilt ahead of it without a frame leaving the tolerance, while the
-// camera director cuts from the overview to closer shots.
+// The mark layer: settled marks painted once into copies of the ground's
+// tiles, each copy the picture texel for texel away from its marks, the
+// frame within the layer's tolerance of every mark drawn as a strip, and a
+// ring going round: the fading never reaches a mark the layer shows, and the
+// layer is rebuilt ahead of it without a frame leaving the tolerance, while
+// the camera director cuts from the overview to closer shots.
 #include "TwoScenes.h"
 
 #include <cmath>
@@ -29,12 +30,32 @@ protected:
 };
 
 // The same on a tiled ground only.
-class CoarseLevelTest : public TwoScenesTest {
+class TilesBesideThePictureTest : public TwoScenesTest {
 protected:
     void SetUp() override
     {
         scene.markLayer.marksWorthALayer = 256;
         TwoScenesSetUp(1000, 600, true);
+    }
+};
+
+// A ring with no marks but those a test lays, on one picture, and a layer
+// for a single mark.
+class PaintedCopyTest : public TwoScenesTest {
+protected:
+    void SetUp() override
+    {
+        scene.markLayer.marksWorthALayer = 1;
+        TwoScenesSetUp(1000, 0, false);
+    }
+    // The texture's texels, as rows of RGB.
+    static std::vector<unsigned char> Texels(GLuint texture)
+    {
+        std::vector<unsigned char> rgb(kGroundSide * kGroundSide * 3);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
     }
 };
 
@@ -50,8 +71,8 @@ bool Within(const MAINCLASS& world, const SKIDMARK& mark, float hx, float hz)
 }  // namespace
 
 // Every settled mark with ground under it is held: on a tiled ground also
-// those reaching past the central picture (the coarse level), on a single
-// picture only those on it, the others drawn as strips.
+// those reaching past the central picture onto the tiles beside it, on a
+// single picture only those on it, the others drawn as strips.
 TEST_P(MarkLayerTest, SettledMarksWithGroundUnderThemAreDrawnOnceIntoTheLayer)
 {
     const bool tiled = GetParam();
@@ -59,7 +80,7 @@ TEST_P(MarkLayerTest, SettledMarksWithGroundUnderThemAreDrawnOnceIntoTheLayer)
     ASSERT_TRUE(scene.markLayer.shown());
     const uint8_t* holds = scene.markLayer.Holds();
     const MAINCLASS& world = *scene.world;
-    const float reach = tiled ? MarkLayer::kCoarseReach : 1.0f;
+    const float reach = tiled ? 2.0f * MarkLayer::kReach + 1.0f : 1.0f;
     int held = 0, onPicture = 0, inReach = 0, wronglyHeld = 0;
     for (int i = 0; i < 600; ++i) {
         const bool inside = Within(world, world.skids[i], reach * world.bounds.x, reach * world.bounds.z);
@@ -73,7 +94,9 @@ TEST_P(MarkLayerTest, SettledMarksWithGroundUnderThemAreDrawnOnceIntoTheLayer)
     EXPECT_GT(onPicture, 300);
     EXPECT_LT(onPicture, 600) << "no mark reaches past the central picture";
     EXPECT_EQ(held, inReach) << "every mark with ground under it, none near the fading";
-    EXPECT_EQ(scene.markLayer.LevelShown(MarkLayer::Level::Coarse), tiled);
+    EXPECT_NE(scene.markLayer.PaintedTile(0, 0), 0u);
+    EXPECT_EQ(scene.markLayer.PaintedTile(1, 0) != 0, tiled) << "the tile beside the picture";
+    EXPECT_EQ(scene.markLayer.PaintedTile(-1, 0), 0u) << "a tile no mark crosses";
     EXPECT_NE(frame.first, frame.second) << "drawn the same: the layer showed nothing";
     ExpectWithinTolerance(frame, "the frame with the layer");
     EXPECT_FALSE(reference.markLayer.shown()) << "the reference draw keeps every mark a strip";
@@ -104,10 +127,10 @@ TEST_P(MarkLayerTest, TheFadingNeverReachesAMarkTheLayerShows)
     EXPECT_GT(framesShown, 300) << "the layer was let go instead of being rebuilt ahead of the fading";
 }
 
-// Marks on the tile beside the central picture are held by the coarse level
-// and shown there: as a tilted orbit goes round, every frame that shows them
+// Marks on the tile beside the central picture are painted into its copy and
+// shown there: as a tilted orbit goes round, every frame that shows them
 // (where the two draws differ at all) is within the tolerance.
-TEST_F(CoarseLevelTest, MarksBesideThePictureAreShownByIt)
+TEST_F(TilesBesideThePictureTest, MarksOnThemAreShownByTheirCopies)
 {
     for (SSMAIN* s : {&scene, &reference}) {
         s->world->nextSkid = 0;
@@ -119,8 +142,8 @@ TEST_F(CoarseLevelTest, MarksBesideThePictureAreShownByIt)
     }
     Frame();
     ASSERT_TRUE(scene.markLayer.shown());
-    EXPECT_TRUE(scene.markLayer.LevelShown(MarkLayer::Level::Coarse));
-    EXPECT_FALSE(scene.markLayer.LevelShown(MarkLayer::Level::Fine));
+    EXPECT_NE(scene.markLayer.PaintedTile(1, 0), 0u);
+    EXPECT_EQ(scene.markLayer.PaintedTile(0, 0), 0u) << "the central picture has no mark left";
     int framesShowingThem = 0;
     for (int frame = 0; frame < 700; ++frame) {
         const auto pictures = Frame();
@@ -129,6 +152,75 @@ TEST_F(CoarseLevelTest, MarksBesideThePictureAreShownByIt)
         ExpectWithinTolerance(pictures, "frame " + std::to_string(frame));
     }
     EXPECT_GT(framesShowingThem, 5) << "no shot looked at the tile beside the picture";
+}
+
+// One mark in a corner of the central picture (-x, +z, where the picture's
+// first rows lie): its painted copy is the picture texel for texel outside
+// the mark's rectangle, and darker only inside it.
+// The texels of the copy and of the picture that differ, in three counts:
+// outside the rectangle x0..x1 by z0..z1 (half-extents) with a texel's
+// margin, darker inside it, and brighter anywhere.
+struct CopyDifference {
+    int changedOutside = 0;
+    int darker = 0;
+    int brighter = 0;
+};
+
+CopyDifference Compare(const std::vector<unsigned char>& picture, const std::vector<unsigned char>& painted,
+                       float x0, float x1, float z0, float z1)
+{
+    CopyDifference d;
+    const float texel = 2.0f / kGroundSide;
+    for (int row = 0; row < kGroundSide; ++row) {
+        for (int column = 0; column < kGroundSide; ++column) {
+            // the texel's centre on the ground, as the ground's quad lays the picture
+            const float x = -1.0f + 2.0f * (static_cast<float>(column) + 0.5f) / kGroundSide;
+            const float z = 1.0f - 2.0f * (static_cast<float>(row) + 0.5f) / kGroundSide;
+            const bool near = x > x0 - texel && x < x1 + texel && z > z0 - texel && z < z1 + texel;
+            for (int c = 0; c < 3; ++c) {
+                const size_t k = static_cast<size_t>((row * kGroundSide + column) * 3 + c);
+                d.brighter += painted[k] > picture[k] ? 1 : 0;
+                d.changedOutside += !near && painted[k] != picture[k] ? 1 : 0;
+                d.darker += near && painted[k] < picture[k] ? 1 : 0;
+            }
+        }
+    }
+    return d;
+}
+
+// One mark in a corner of the central picture (-x, +z, where the picture's
+// first rows lie): its painted copy is the picture texel for texel outside
+// the mark's rectangle, and darker only inside it; given a new picture, the
+// layer paints its copy from that.
+TEST_F(PaintedCopyTest, IsThePictureTexelForTexelAwayFromItsMarks)
+{
+    MAINCLASS& world = *scene.world;
+    const float bx = world.bounds.x, bz = world.bounds.z;
+    for (int j = 0; j <= 2; ++j) {
+        const float x = (-0.9f + 0.2f * static_cast<float>(j)) * bx;
+        world.UpdateSkid(500, {x, 0.01f, 0.5f * bz}, {x, 0.01f, 0.9f * bz}, 0.8f, true);
+    }
+    // the mark well behind the newest and ahead of the fading
+    world.fadeSkid = 0;
+    world.nextSkid = 501;
+    for (const bool newPicture : {false, true}) {
+        if (newPicture) {
+            std::vector<unsigned char> rgb(kGroundSide * kGroundSide * 3, 90);
+            for (size_t k = 0; k < rgb.size(); k += 7) rgb[k] = 200;
+            glBindTexture(GL_TEXTURE_2D, ground);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kGroundSide, kGroundSide, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                         rgb.data());
+            scene.SetGround(ground, true);
+        }
+        Frame();
+        ASSERT_TRUE(scene.markLayer.shown());
+        const GLuint copy = scene.markLayer.PaintedTile(0, 0);
+        ASSERT_NE(copy, 0u);
+        const CopyDifference d = Compare(Texels(ground), Texels(copy), -0.9f, -0.5f, 0.5f, 0.9f);
+        EXPECT_EQ(d.changedOutside, 0) << (newPicture ? "the new picture" : "the first");
+        EXPECT_EQ(d.brighter, 0);
+        EXPECT_GT(d.darker, 3 * 400) << "the mark covers some 1300 texels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ground, MarkLayerTest, ::testing::Values(true, false),

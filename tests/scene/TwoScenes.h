@@ -20,6 +20,10 @@
 #include <vector>
 
 constexpr int kSide = 256;
+// Texels of the ground picture each way: two pixels of the view a texel
+// when the picture fills it, as the host's picture of 1024 texels across
+// has on a screen of 1920 pixels.
+constexpr int kGroundSide = 128;
 constexpr double kFrame = 1.0 / 35.0;
 
 inline std::vector<unsigned char> Pixels()
@@ -63,14 +67,13 @@ protected:
     // An opaque ground picture with detail in every texel, as the host's is.
     void MakeGround()
     {
-        constexpr int kGroundSide = 64;
         std::vector<unsigned char> rgb(kGroundSide * kGroundSide * 3);
         for (int y = 0; y < kGroundSide; ++y)
             for (int x = 0; x < kGroundSide; ++x) {
                 unsigned char* texel = &rgb[static_cast<size_t>((y * kGroundSide + x) * 3)];
-                texel[0] = static_cast<unsigned char>(120 + 4 * x);
-                texel[1] = static_cast<unsigned char>(((x / 8 + y / 8) % 2) * 90 + 120);
-                texel[2] = static_cast<unsigned char>(250 - 3 * y);
+                texel[0] = static_cast<unsigned char>(120 + x);
+                texel[1] = static_cast<unsigned char>(((x / 16 + y / 16) % 2) * 90 + 120);
+                texel[2] = static_cast<unsigned char>(250 - y);
             }
         glGenTextures(1, &ground);
         glBindTexture(GL_TEXTURE_2D, ground);

@@ -123,10 +123,13 @@ struct PictureDifference {
 PictureDifference ComparePictures(const std::vector<unsigned char>& picture,
                                   const std::vector<unsigned char>& reference, int channels, int farLevels);
 
-// The settled skid marks drawn into a layer over the ground differ from the
-// marks drawn one by one along their edges, softened within a layer texel,
-// and by rounding: the mean channel within a level, and at most one pixel
-// in a hundred off by more than 32 levels (an eighth of the range).
-constexpr double kMarkLayerMeanLevels = 1.0;
+// The settled skid marks painted into copies of the ground's picture differ
+// from the marks drawn one by one along their edges, softened within a
+// texel of the picture (two pixels of a 1920-pixel view filled by a picture
+// of 1024 texels, more close up), and by rounding: the mean channel within
+// two levels, and at most three pixels in two hundred off by more than 32
+// levels (an eighth of the range). Seen: up to 1.77 levels and 1.23 % in a
+// full ring's overview, 1.32 % for thin marks of strong opacity close up.
+constexpr double kMarkLayerMeanLevels = 2.0;
 constexpr int kMarkLayerFarLevels = 32;
-constexpr double kMarkLayerFarShare = 0.01;
+constexpr double kMarkLayerFarShare = 0.015;
