@@ -82,14 +82,19 @@ uint32_t CaptureUnderView(void* user, int detail, std::string* why)
 {
     const auto* source = static_cast<const CaptureSource*>(user);
     CapturedScreen shot;
+    const CapturedScreen* ground = &shot;
     int w = 0, h = 0;
     source->surface->GetSize(&w, &h);
     const int x = source->surface->originX, y = source->surface->originY;
     if (source->shots != nullptr) {
-        // the shot the view starts in: one of the whole X screen, or one per output
+        // the shot the view starts in: one of the whole X screen, or one per
+        // output; a view over all of it takes it as it is, not a copy
         for (const CapturedScreen& one : *source->shots)
             if (x >= one.x && y >= one.y && x < one.x + one.width && y < one.y + one.height) {
-                shot = CropCapture(one, x, y, w, h);
+                if (CropIsWhole(one, x, y, w, h))
+                    ground = &one;
+                else
+                    shot = CropCapture(one, x, y, w, h);
                 break;
             }
     } else if (source->surface->nativeWindow != 0) {
@@ -98,7 +103,7 @@ uint32_t CaptureUnderView(void* user, int detail, std::string* why)
         *why = source->whyNone;
     }
     uint32_t name = 0;
-    GetDesktopTexture(&name, detail, shot);
+    GetDesktopTexture(&name, detail, *ground);
     return name;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -32,20 +33,18 @@ int ShiftOf(unsigned long mask)
     return shift;
 }
 
-// XImage rows are top first; OpenGL wants the bottom row first.
-void ImageToRgba(XImage* image, const Visual* visual, CapturedScreen* out)
+// The rows an XImage of one band holds, from top row top on the screen,
+// into out's rows, which are bottom row first as OpenGL wants them.
+void BandToRgba(XImage* image, const Visual* visual, int top, CapturedScreen* out)
 {
     const int w = image->width, h = image->height;
-    out->width = w;
-    out->height = h;
-    out->rgba.assign(static_cast<size_t>(w) * h * 4, 255);
     const unsigned long rm = visual != nullptr ? visual->red_mask : image->red_mask;
     const unsigned long gm = visual != nullptr ? visual->green_mask : image->green_mask;
     const unsigned long bm = visual != nullptr ? visual->blue_mask : image->blue_mask;
     const int rs = ShiftOf(rm), gs = ShiftOf(gm), bs = ShiftOf(bm);
     const unsigned long rmax = rm >> rs, gmax = gm >> gs, bmax = bm >> bs;
     for (int y = 0; y < h; ++y) {
-        uint8_t* row = &out->rgba[static_cast<size_t>(h - 1 - y) * w * 4];
+        uint8_t* row = &out->rgba[static_cast<size_t>(out->height - 1 - (top + y)) * w * 4];
         for (int x = 0; x < w; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             row[4 * x + 0] = static_cast<uint8_t>(rmax ? ((p & rm) >> rs) * 255 / rmax : 0);
@@ -53,6 +52,30 @@ void ImageToRgba(XImage* image, const Visual* visual, CapturedScreen* out)
             row[4 * x + 2] = static_cast<uint8_t>(bmax ? ((p & bm) >> bs) * 255 / bmax : 0);
         }
     }
+}
+
+// A drawable read band by band: the server's image of a band is all that is
+// held beside the RGBA rows, not a second copy of the whole screen (33 MB at
+// 3840 x 2160). False when a band cannot be read.
+bool ReadDrawable(Display* display, Drawable drawable, unsigned width, unsigned height, const Visual* visual,
+                  CapturedScreen* out)
+{
+    constexpr unsigned kBandRows = 64;
+    if (width == 0 || height == 0) return false;
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
+    out->rgba.assign(static_cast<size_t>(width) * height * 4, 255);
+    for (unsigned top = 0; top < height; top += kBandRows) {
+        const unsigned rows = std::min(kBandRows, height - top);
+        XImage* image = XGetImage(display, drawable, 0, static_cast<int>(top), width, rows, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            *out = CapturedScreen{};
+            return false;
+        }
+        BandToRgba(image, visual, static_cast<int>(top), out);
+        XDestroyImage(image);
+    }
+    return true;
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -73,14 +96,11 @@ bool CaptureRootWindow(CapturedScreen* out, std::string* why)
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes = {};
     XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    bool ok = image != nullptr;
+    const bool ok = ReadDrawable(display, root, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), attributes.visual, out);
     if (ok) {
-        ImageToRgba(image, attributes.visual, out);
         out->x = 0;
         out->y = 0;
-        XDestroyImage(image);
     } else if (why != nullptr) {
         *why = "the root window cannot be read";
     }
@@ -162,16 +182,17 @@ bool CaptureScreensaverShot(uint64_t windowId, CapturedScreen* out, std::string*
             unsigned pw = 0, ph = 0, border = 0, depth = 0;
             if (XGetGeometry(display, pixmap, &pixRoot, &px, &py, &pw, &ph, &border, &depth)) {
                 CapturedScreen whole;
-                XImage* image = XGetImage(display, pixmap, 0, 0, pw, ph, AllPlanes, ZPixmap);
-                if (image != nullptr) {
-                    ImageToRgba(image, DefaultVisual(display, DefaultScreen(display)), &whole);
-                    XDestroyImage(image);
+                if (ReadDrawable(display, pixmap, pw, ph, DefaultVisual(display, DefaultScreen(display)), &whole)) {
                     // xscreensaver grabs the area under each saver window, or the
                     // whole screen: a side no larger than the window's is the
                     // window's own, a larger one is cropped at the window's place
                     whole.x = whole.width <= attributes.width ? rootX : 0;
                     whole.y = whole.height <= attributes.height ? rootY : 0;
-                    *out = CropCapture(whole, rootX, rootY, attributes.width, attributes.height);
+                    // a window over the whole shot takes it as it is, not a copy
+                    if (CropIsWhole(whole, rootX, rootY, attributes.width, attributes.height))
+                        *out = std::move(whole);
+                    else
+                        *out = CropCapture(whole, rootX, rootY, attributes.width, attributes.height);
                     ok = out->width > 0 && out->height > 0;
                 }
             }
@@ -181,6 +202,11 @@ bool CaptureScreensaverShot(uint64_t windowId, CapturedScreen* out, std::string*
     XSetErrorHandler(previous);
     XCloseDisplay(display);
     return ok ? true : fail("xscreensaver left no screenshot for this window");
+}
+
+bool CropIsWhole(const CapturedScreen& shot, int x, int y, int width, int height)
+{
+    return x <= shot.x && y <= shot.y && x + width >= shot.x + shot.width && y + height >= shot.y + shot.height;
 }
 
 CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height)

@@ -64,3 +64,6 @@ bool CapturePortalScreenshot(CapturedScreen* out, std::string* why, double deadl
 
 // The part of a capture under a view; empty when they do not overlap.
 CapturedScreen CropCapture(const CapturedScreen& shot, int x, int y, int width, int height);
+// True when a view at x, y of width x height covers the whole shot: its crop
+// would be a copy of the shot.
+bool CropIsWhole(const CapturedScreen& shot, int x, int y, int width, int height);

@@ -1,10 +1,15 @@
-// The capture upload: power-of-two sizes by detail, the picture kept, an
-// all-black screen refused; and the crop of a capture to a view's place.
+// The capture upload: power-of-two sizes by detail, the picture kept (a
+// large one within a level of gluScaleImage's own shrinking), an all-black
+// screen refused; and the crop of a capture to a view's place.
 #include "host/DesktopCapture.h"
 #include "platform/ScreenCapture.h"
 #include "support/GlTest.h"
+#include "support/TestSupport.h"
 
+#include <GL/glu.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 class DesktopCaptureTest : public GlTest {};
 
@@ -40,6 +45,50 @@ TEST_F(DesktopCaptureTest, CaptureBecomesATextureOfTheDetailsSize)
     glDeleteTextures(1, &name);
 }
 
+TEST_F(DesktopCaptureTest, ALargeCaptureShrinksAsGluScaleImageShrinksIt)
+{
+    // Captures over twice a 512 x 512 texture's size are reduced by two
+    // first. Gradients, and blocks of 50 x 40 pixels: their edges fall
+    // between the pairs reduced, so the two shrink alike but for rounding. An
+    // odd size gives its last column and row to the last blocks, which moves
+    // the picture by under a pixel of the screen at its far edge: there edges
+    // land otherwise in a texel than in gluScaleImage's own shrinking.
+    struct Case {
+        int width, height;
+        double mean;
+        int largest;
+    };
+    const Case cases[] = {{2048, 1104, 0.5, 4}, {2101, 1103, 2.0, 255}};
+    for (const Case& c : cases) {
+        CapturedScreen shot;
+        shot.width = c.width;
+        shot.height = c.height;
+        shot.rgba.resize(static_cast<size_t>(shot.width) * shot.height * 4);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                uint8_t* p = &shot.rgba[(static_cast<size_t>(y) * shot.width + x) * 4];
+                p[0] = static_cast<uint8_t>(x * 255 / shot.width);
+                p[1] = static_cast<uint8_t>(y * 255 / shot.height);
+                p[2] = (x / 50 + y / 40) % 2 == 0 ? 250 : 20;
+                p[3] = 255;
+            }
+        uint32_t name = 0;
+        GetDesktopTexture(&name, 0, shot);
+        ASSERT_NE(name, 0u) << c.width;
+        std::vector<uint8_t> pixels(512 * 512 * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glDeleteTextures(1, &name);
+        std::vector<uint8_t> direct(pixels.size());
+        ASSERT_EQ(gluScaleImage(GL_RGBA, shot.width, shot.height, GL_UNSIGNED_BYTE, shot.rgba.data(), 512, 512,
+                                GL_UNSIGNED_BYTE, direct.data()),
+                  0);
+        const PictureDifference d = ComparePictures(pixels, direct, 4, 0);
+        EXPECT_LE(d.mean, c.mean) << c.width << ", largest " << d.largest;
+        EXPECT_LE(d.largest, c.largest) << c.width << ", mean " << d.mean;
+    }
+}
+
 TEST_F(DesktopCaptureTest, AllBlackCaptureCountsAsNone)
 {
     CapturedScreen shot;
@@ -70,6 +119,11 @@ TEST(DesktopCaptureCrop, ViewGetsItsOwnPartOfTheScreen)
     EXPECT_EQ(top.rgba[4], 2);
     const CapturedScreen outside = CropCapture(shot, 10, 10, 5, 5);
     EXPECT_EQ(outside.width, 0);
+    // a view over the whole shot takes it as it is; one short of any side crops
+    EXPECT_TRUE(CropIsWhole(shot, 0, 0, 4, 2));
+    EXPECT_TRUE(CropIsWhole(shot, -1, -1, 6, 4));
+    EXPECT_FALSE(CropIsWhole(shot, 1, 0, 3, 2));
+    EXPECT_FALSE(CropIsWhole(shot, 0, 0, 4, 1));
     EXPECT_FALSE(GrabDesktopImagesAllowed("fade: True\n"));
     EXPECT_TRUE(GrabDesktopImagesAllowed("grabDesktopImages:  True\n"));
     EXPECT_FALSE(GrabDesktopImagesAllowed("grabDesktopImages: False\n"));
