@@ -52,7 +52,7 @@ bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownW
     if (DecodePictureBounded(bytes, static_cast<size_t>(length), wanted, &picture, why, DecodeBounds{}, form) !=
         DecodeEnd::Decoded)
         return false;
-    if (picture.bitsPerPixel == 16) {
+    if (picture.bitsPerPixel == 16 && packed != nullptr) {
         *ownWidth = static_cast<uint32_t>(picture.own.width);
         *ownHeight = static_cast<uint32_t>(picture.own.height);
         *packed = std::move(picture);
@@ -64,6 +64,7 @@ bool DecodeJPGTexture(Texture* t, const void* bytes, long length, uint32_t* ownW
 bool PictureToTexture(Texture* t, const DecodedPicture& picture, uint32_t* ownWidth, uint32_t* ownHeight)
 {
     if (picture.width <= 0 || picture.height <= 0 || picture.pixels.empty()) return false;
+    if (picture.bitsPerPixel != 24 && picture.bitsPerPixel != 32) return false;  // packed rows go up as they are
     unsigned char* pixels =
         ResampleBottomUp(picture, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height));
     if (pixels == nullptr) return false;
