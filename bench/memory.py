@@ -5,7 +5,10 @@ For each screen size an Xvfb server of that size is started and `tarvo --root`
 runs in each state of bench/frame-cost.py (or those of --only) for a while;
 then its /proc status gives the peak resident memory (VmHWM) and the resident
 memory by kind: anonymous (the heap, Mesa's textures and buffers), file-backed
-(the program and its libraries) and shared (the window's image). The floor
+(the program and its libraries) and shared (the window's image). Those states
+take the desktop picture as ground; one more, "screen as ground", runs a
+window of Tarvo's own over a painted root with the screen as its ground, the
+default, whose capture is held while it becomes the ground. The floor
 program (clear, one textured quad, swap) is measured the same way. --env adds
 variables to every run, to see what a setting of the C library or of Mesa
 gives, e.g. --env MALLOC_ARENA_MAX=1.
@@ -92,6 +95,14 @@ def main():
                         print(f"  {name:<44} {'(no figure)':>8}", flush=True)
                         continue
                     print(f"  {name:<44} " + " ".join(f"{figures.get(k, 0):8.1f}" for k in FIELDS), flush=True)
+                frame_cost.subprocess.run(["xsetroot", "-mod", "4", "4", "-fg", "#ffcc00", "-bg", "#3a6ea5"],
+                                          env=env, check=False)
+                command = ["taskset", "-c", args.cores, os.path.join(args.bin, "tarvo"), "--window", "--frame-report",
+                           "--seed", str(args.seed), "--ground", "capture", "--size", f"{width}x{height}"]
+                figures = run_state(command, env, args.seconds, os.path.join(home, "run.log"), args.ready_timeout)
+                name = "screen as ground (--window)"
+                print(f"  {name:<44} " + (" ".join(f"{figures.get(k, 0):8.1f}" for k in FIELDS)
+                                          if figures else f"{'(no figure)':>8}"), flush=True)
             finally:
                 xvfb.terminate()
                 xvfb.wait()
