@@ -36,7 +36,10 @@ constexpr int32_t kBatch = 64;
 constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // Both sides' copies together at most this: a picture of 1024 x 1024 has
-// copies for the central tile and the four beside it (40 MB).
+// copies for the central tile and the four beside it (40 MB). With the
+// default ring full, the four beside the centre took 10 to 12 MB more
+// than the centre alone (they are made only once a mark lands on them) and
+// saved up to 4 ms a 1920 x 1080 frame where the marks spread widest.
 constexpr int64_t kMostBytes = int64_t{50} << 20;
 
 constexpr int kSide = 2 * MarkLayer::kReach + 1;  // tiles across the painted block

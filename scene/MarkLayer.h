@@ -34,7 +34,11 @@ public:
     const uint8_t* Holds() const { return shown_ ? front().holds.data() : nullptr; }
     bool shown() const { return shown_; }
     int32_t marks() const { return shown_ ? front().marks : 0; }
-    // Fewer settled marks than this are drawn as strips.
+    // Fewer settled marks than this are drawn as strips. The layer costs a
+    // frame nothing once painted, only its copies' memory: with the default
+    // ring of 1000 full, a 1920 x 1080 frame took 0.3 to 12 ms less than
+    // with every mark a strip in overview, tumbling and mounted shots, never
+    // more. A ring this small is cheap as strips.
     int32_t marksWorthALayer = 256;
     bool tiled() const { return tiled_; }
     uint32_t picture() const { return picture_; }
