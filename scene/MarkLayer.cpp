@@ -24,7 +24,10 @@
 namespace {
 // The slots nearest the fading stay out of the layer: a rebuild starts when
 // the fading comes within half of them, and has the other half to finish.
-constexpr int32_t kFadeMargin = 128;
+// A thirty-second of the ring, from 16 to 128 slots: a ring of 1000 is
+// rebuilt in a few frames, and with 31 slots instead of 128 left out its
+// full frames did 4 to 7 % less work.
+int32_t FadeMargin(int32_t slots) { return std::clamp(slots / 32, 16, 128); }
 // Newly laid marks are taken in this many at a time (each time the still
 // frame's copy is taken again).
 constexpr int32_t kBatch = 64;
@@ -36,10 +39,11 @@ constexpr int32_t kBatch = 64;
 constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // Both sides' copies together at most this: a picture of 1024 x 1024 has
-// copies for the central tile and the four beside it (40 MB). With the
-// default ring full, the four beside the centre took 10 to 12 MB more
-// than the centre alone (they are made only once a mark lands on them) and
-// saved up to 4 ms a 1920 x 1080 frame where the marks spread widest.
+// copies for six of the nine tiles (48 MB), the central one and the five
+// that the most marks cross. With the default ring full, the tiles beside
+// the centre took 10 to 12 MB more than the centre alone (a copy is made
+// only once a mark lands on it) and saved up to 4 ms a 1920 x 1080 frame
+// where the marks spread widest.
 constexpr int64_t kMostBytes = int64_t{50} << 20;
 
 constexpr int kSide = 2 * MarkLayer::kReach + 1;  // tiles across the painted block
@@ -184,24 +188,19 @@ void MarkLayer::Reset(const MAINCLASS& world, uint32_t picture, bool tiled)
     slots_ = world.skids != nullptr ? world.numSkids : 0;
     bx_ = world.bounds.x;
     bz_ = world.bounds.z;
-    std::fill(std::begin(paintable_), std::end(paintable_), false);
     const int32_t window = world.FadingWindow();
-    if (slots_ - window - kFadeMargin < marksWorthALayer || !(bx_ > 0.0f && bz_ > 0.0f) || picture_ == 0 ||
+    if (slots_ - window - FadeMargin(slots_) < marksWorthALayer || !(bx_ > 0.0f && bz_ > 0.0f) || picture_ == 0 ||
         !Supported() || !ReadPicture()) {
         slots_ = 0;
         return;
     }
-    // The central tile first, then the four beside it, then the corners;
-    // both sides' copies within the bound.
+    // both sides' copies within the bound; beside one picture nothing lies under a mark
     const int64_t copies = kMostBytes / (2 * int64_t{pictureWidth_} * pictureHeight_ * 4);
-    const int64_t tiles = !tiled ? std::min<int64_t>(copies, 1) : copies >= 9 ? 9 : copies >= 5 ? 5 : copies >= 1 ? 1 : 0;
-    if (tiles == 0) {
+    tilesAllowed_ = static_cast<int32_t>(std::min<int64_t>(copies, tiled ? kTiles : 1));
+    if (tilesAllowed_ == 0) {
         slots_ = 0;
         return;
     }
-    for (int j = -kReach; j <= kReach; ++j)
-        for (int i = -kReach; i <= kReach; ++i)
-            paintable_[TileIndex(i, j)] = tiles == 9 || (tiles == 5 && (i == 0 || j == 0)) || (i == 0 && j == 0);
     for (Side& side : sides_) {
         side.holds.assign(static_cast<size_t>(slots_), 0);
         side.Forget();
@@ -209,10 +208,32 @@ void MarkLayer::Reset(const MAINCLASS& world, uint32_t picture, bool tiled)
     for (std::vector<int32_t>& list : list_) list.resize(kListSize);
 }
 
-void MarkLayer::Prepare(Side* side)
+void MarkLayer::Prepare(const MAINCLASS& world, Side* side)
 {
     std::fill(side->holds.begin(), side->holds.end(), 0);
     side->Forget();
+    // the marks that cross each tile, then the central tile and those most crossed
+    int32_t crossing[kTiles] = {};
+    for (int32_t slot = 0; slot < slots_; ++slot) {
+        const SKIDMARK& mark = world.skids[slot];
+        if (!mark.active || mark.fadeIndex >= 0 || mark.count < 1) continue;
+        const TileSpan span = SpanOf(world, mark, bx_, bz_);
+        for (int j = span.j0; span.within && j <= span.j1; ++j)
+            for (int i = span.i0; i <= span.i1; ++i) ++crossing[TileIndex(i, j)];
+    }
+    crossing[TileIndex(0, 0)] = INT32_MAX;
+    int order[kTiles] = {};
+    for (int tile = 0; tile < kTiles; ++tile) order[tile] = tile;
+    std::stable_sort(std::begin(order), std::end(order), [&](int a, int b) { return crossing[a] > crossing[b]; });
+    for (int k = 0; k < kTiles; ++k) {
+        const int tile = order[k];
+        side->paintable[tile] = k < tilesAllowed_ && crossing[tile] > 0;
+        // a copy no longer wanted goes, keeping both sides within the bound
+        if (!side->paintable[tile] && side->texture[tile] != 0) {
+            glDeleteTextures(1, &side->texture[tile]);
+            side->texture[tile] = 0;
+        }
+    }
 }
 
 bool MarkLayer::PaintPicture(Side* side, int tile)
@@ -297,7 +318,7 @@ bool MarkLayer::WalkOn(const MAINCLASS& world, Side* side, int64_t budget)
         const TileSpan span = SpanOf(world, mark, bx_, bz_);
         bool held = span.within;
         for (int j = span.j0; held && j <= span.j1; ++j)
-            for (int i = span.i0; held && i <= span.i1; ++i) held = paintable_[TileIndex(i, j)];
+            for (int i = span.i0; held && i <= span.i1; ++i) held = side->paintable[TileIndex(i, j)];
         if (!held) continue;
         for (int j = span.j0; j <= span.j1; ++j) {
             for (int i = span.i0; i <= span.i1; ++i) {
@@ -330,7 +351,7 @@ void MarkLayer::Update(const MAINCLASS& world)
             shown_ = false;
             rebuilding_ = Walk::None;
             ++version_;
-        } else if (oldest < kFadeMargin / 2 && rebuilding_ == Walk::None) {
+        } else if (oldest < FadeMargin(n) / 2 && rebuilding_ == Walk::None) {
             rebuilding_ = Walk::Amortised;
         }
     }
@@ -343,8 +364,8 @@ void MarkLayer::Update(const MAINCLASS& world)
     if (rebuilding_ != Walk::None) {
         Side& side = back();
         if (side.marks == 0 && side.end == side.start) {
-            Prepare(&side);
-            side.start = side.end = (world.fadeSkid + kFadeMargin) % n;
+            Prepare(world, &side);
+            side.start = side.end = (world.fadeSkid + FadeMargin(n)) % n;
         }
         const bool atOnce = rebuilding_ == Walk::AtOnce;
         if (!WalkOn(world, &side, atOnce ? INT64_MAX : kRebuildPairs)) return;

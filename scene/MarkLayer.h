@@ -53,6 +53,7 @@ private:
     struct Side {
         uint32_t texture[kTiles] = {};  // per tile, made when first painted and kept
         bool painted[kTiles] = {};      // holds this side's copy of the picture
+        bool paintable[kTiles] = {};    // may have a copy in this side's walk
         std::vector<uint8_t> holds;     // per slot
         int32_t marks = 0;
         int32_t start = 0;  // the oldest slot it may hold: every mark it holds lies from here to end
@@ -64,7 +65,9 @@ private:
     bool Supported();
     // The picture's size and format read back; false when it cannot be copied.
     bool ReadPicture();
-    void Prepare(Side* side);  // nothing painted, nothing held
+    // Nothing painted, nothing held, and the tiles that may have copies
+    // chosen from where the ring's marks lie.
+    void Prepare(const MAINCLASS& world, Side* side);
     // The side's copy of the picture for a tile, made when it has none yet.
     bool PaintPicture(Side* side, int tile);
     // The marks listed for a tile drawn into its copy.
@@ -89,7 +92,7 @@ private:
     int32_t pictureFormat_ = 0;
     int32_t pictureFilter_[2] = {0, 0};  // minifying, magnifying
     int32_t pictureWrap_[2] = {0, 0};    // s, t
-    bool paintable_[kTiles] = {};  // tiles that may have copies, within the memory bound
+    int32_t tilesAllowed_ = 0;  // copies a side may have, within the memory bound
     int32_t slots_ = 0;
     float bx_ = 0.0f;
     float bz_ = 0.0f;

@@ -223,6 +223,58 @@ TEST_F(PaintedCopyTest, IsThePictureTexelForTexelAwayFromItsMarks)
     }
 }
 
+// A tiled ground whose picture is as large as the host's (1024 x 1024), so
+// that the layer's memory bound leaves copies for six of the nine tiles.
+class TileChoiceTest : public TwoScenesTest {
+protected:
+    void SetUp() override
+    {
+        scene.markLayer.marksWorthALayer = 1;
+        TwoScenesSetUp(1000, 0, true);
+        constexpr int kLarge = 1024;
+        const std::vector<unsigned char> rgb(static_cast<size_t>(kLarge) * kLarge * 3, 150);
+        glBindTexture(GL_TEXTURE_2D, ground);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kLarge, kLarge, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        scene.SetGround(ground, true);
+    }
+    // A mark of three pairs in the middle of tile (i, j) of the ground.
+    void MarkOnTile(int32_t slot, int i, int j)
+    {
+        MAINCLASS& world = *scene.world;
+        const float x = 2.0f * world.bounds.x * static_cast<float>(i);
+        const float z = 2.0f * world.bounds.z * static_cast<float>(j);
+        for (int k = 0; k <= 2; ++k) {
+            const float along = x + world.bounds.x * (0.3f * static_cast<float>(k) - 0.3f);
+            world.UpdateSkid(slot, {along, 0.01f, z - 0.2f * world.bounds.z},
+                             {along, 0.01f, z + 0.2f * world.bounds.z}, 0.8f, true);
+        }
+    }
+};
+
+// One mark on each tile around the centre, three on a corner and one on the
+// centre: the corner's copy is made before the tiles beside the picture,
+// six copies a side at most, and the marks on the tiles left without one
+// stay strips.
+TEST_F(TileChoiceTest, TheTilesMostMarksCrossGetCopiesWithinTheBound)
+{
+    int32_t slot = 500;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) MarkOnTile(slot++, i, j);
+    for (int k = 0; k < 2; ++k) MarkOnTile(slot++, 1, 1);
+    scene.world->fadeSkid = 0;
+    scene.world->nextSkid = slot;
+    Frame();
+    ASSERT_TRUE(scene.markLayer.shown());
+    EXPECT_NE(scene.markLayer.PaintedTile(0, 0), 0u);
+    EXPECT_NE(scene.markLayer.PaintedTile(1, 1), 0u) << "the corner the most marks cross";
+    int painted = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) painted += scene.markLayer.PaintedTile(i, j) != 0 ? 1 : 0;
+    EXPECT_EQ(painted, 6);
+    EXPECT_EQ(scene.markLayer.marks(), 6 + 2) << "one mark on each painted tile, three on the corner";
+    EXPECT_LE(scene.markLayer.Bytes(), int64_t{50} << 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ground, MarkLayerTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Tiled" : "OnePicture";
