@@ -60,6 +60,11 @@ const PictureCase kCases[] = {
     {"FullRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4", 1, 0, true},
     {"FullRingMountedSeed4", "--seconds 0.5 --fast-forward 450 --shot 4", 4, 0, true},
     {"FullRingDriveBySeed2", "--seconds 0.5 --fast-forward 450 --shot 5", 2, 0, true},
+    // a ring too small for the layer, its strips under the bodies that go
+    // before the ground in these shots
+    {"SmallRingMounted", "--seconds 0.5 --fast-forward 450 --shot 4 --skids 200", 5, 0},
+    {"SmallRingMountedSeed1", "--seconds 0.5 --fast-forward 450 --shot 4 --skids 200", 1, 0},
+    {"SmallRingMountedSeed6", "--seconds 0.5 --fast-forward 450 --shot 4 --skids 200", 6, 0},
     {"OpaqueMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 100", 3, 0},
     {"HalfMessage", "--seconds 0.5 --fast-forward 60 --shot 1 --message-alpha 50", 3, kDarkened},
     {"FaintMessageMounted", "--seconds 0.5 --fast-forward 60 --shot 4 --message-alpha 20", 7, kDarkened},
