@@ -40,7 +40,7 @@ constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // Both sides' copies together at most this: a picture of 1024 x 1024 has
 // copies for six of the nine tiles (48 MB), the central one and the five
-// that the most marks cross. With the default ring full, the tiles beside
+// that hold the most. With the default ring full, the tiles beside
 // the centre took 10 to 12 MB more than the centre alone (a copy is made
 // only once a mark lands on it) and saved up to 4 ms a 1920 x 1080 frame
 // where the marks spread widest.
@@ -49,6 +49,9 @@ constexpr int64_t kMostBytes = int64_t{50} << 20;
 constexpr int kSide = 2 * MarkLayer::kReach + 1;  // tiles across the painted block
 
 int TileIndex(int i, int j) { return (j + MarkLayer::kReach) * kSide + i + MarkLayer::kReach; }
+
+// Tiles in a set of them, a bit each.
+int Count(uint32_t set) { return __builtin_popcount(set); }
 
 // Slots from `from` forward round a ring of n to `slot`.
 int32_t SlotsFrom(int32_t from, int32_t slot, int32_t n) { return ((slot - from) % n + n) % n; }
@@ -206,28 +209,40 @@ void MarkLayer::Reset(const MAINCLASS& world, uint32_t picture, bool tiled)
         side.Forget();
     }
     for (std::vector<int32_t>& list : list_) list.resize(kListSize);
+    pairsCrossing_.assign(size_t{1} << kTiles, 0);
 }
 
 void MarkLayer::Prepare(const MAINCLASS& world, Side* side)
 {
     std::fill(side->holds.begin(), side->holds.end(), 0);
     side->Forget();
-    // the marks that cross each tile, then the central tile and those most crossed
-    int32_t crossing[kTiles] = {};
+    // The pairs of the marks that cross each set of tiles (a mark is held
+    // only when every tile it crosses has a copy), then the set of tiles
+    // allowed, the central one among them, that would hold the most pairs:
+    // the strips cost by the pair.
+    std::fill(pairsCrossing_.begin(), pairsCrossing_.end(), 0);
     for (int32_t slot = 0; slot < slots_; ++slot) {
         const SKIDMARK& mark = world.skids[slot];
         if (!mark.active || mark.fadeIndex >= 0 || mark.count < 1) continue;
         const TileSpan span = SpanOf(world, mark, bx_, bz_);
+        uint32_t crossed = 0;
         for (int j = span.j0; span.within && j <= span.j1; ++j)
-            for (int i = span.i0; i <= span.i1; ++i) ++crossing[TileIndex(i, j)];
+            for (int i = span.i0; i <= span.i1; ++i) crossed |= 1u << TileIndex(i, j);
+        pairsCrossing_[crossed] += mark.count + 1;
     }
-    crossing[TileIndex(0, 0)] = INT32_MAX;
-    int order[kTiles] = {};
-    for (int tile = 0; tile < kTiles; ++tile) order[tile] = tile;
-    std::stable_sort(std::begin(order), std::end(order), [&](int a, int b) { return crossing[a] > crossing[b]; });
-    for (int k = 0; k < kTiles; ++k) {
-        const int tile = order[k];
-        side->paintable[tile] = k < tilesAllowed_ && crossing[tile] > 0;
+    const uint32_t centre = 1u << TileIndex(0, 0);
+    uint32_t best = centre;
+    int64_t bestPairs = -1;
+    for (uint32_t set = centre; set < pairsCrossing_.size(); set = (set + 1) | centre) {
+        if (Count(set) > tilesAllowed_) continue;
+        int64_t pairs = 0;
+        for (uint32_t part = set; part != 0; part = (part - 1) & set) pairs += pairsCrossing_[part];
+        // fewer copies for as many pairs
+        if (pairs > bestPairs || (pairs == bestPairs && Count(set) < Count(best)))
+            best = set, bestPairs = pairs;
+    }
+    for (int tile = 0; tile < kTiles; ++tile) {
+        side->paintable[tile] = (best >> tile & 1u) != 0;
         // a copy no longer wanted goes, keeping both sides within the bound
         if (!side->paintable[tile] && side->texture[tile] != 0) {
             glDeleteTextures(1, &side->texture[tile]);

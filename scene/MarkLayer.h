@@ -100,4 +100,5 @@ private:
     int supported_ = -1;  // -1 not asked yet
     bool tiled_ = false;
     std::vector<int32_t> list_[kTiles];  // slots painted in one go per tile, kept for the whole run
+    std::vector<int64_t> pairsCrossing_;  // per set of tiles (a bit each), kept for the whole run
 };

@@ -252,9 +252,9 @@ protected:
 };
 
 // One mark on each tile around the centre, three on a corner and one on the
-// centre: the corner's copy is made before the tiles beside the picture,
-// six copies a side at most, and the marks on the tiles left without one
-// stay strips.
+// centre: the corner, where the most pairs lie, has a copy before the tiles
+// beside the picture, six copies a side at most, and the marks on the tiles
+// left without one stay strips.
 TEST_F(TileChoiceTest, TheTilesMostMarksCrossGetCopiesWithinTheBound)
 {
     int32_t slot = 500;
@@ -266,7 +266,7 @@ TEST_F(TileChoiceTest, TheTilesMostMarksCrossGetCopiesWithinTheBound)
     Frame();
     ASSERT_TRUE(scene.markLayer.shown());
     EXPECT_NE(scene.markLayer.PaintedTile(0, 0), 0u);
-    EXPECT_NE(scene.markLayer.PaintedTile(1, 1), 0u) << "the corner the most marks cross";
+    EXPECT_NE(scene.markLayer.PaintedTile(1, 1), 0u) << "the corner with the most pairs";
     int painted = 0;
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) painted += scene.markLayer.PaintedTile(i, j) != 0 ? 1 : 0;
