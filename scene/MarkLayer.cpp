@@ -39,12 +39,11 @@ constexpr int32_t kBatch = 64;
 constexpr int64_t kRebuildPairs = 4096;
 constexpr int32_t kListSize = 1024;
 // Both sides' copies together at most this: a picture of 1024 x 1024 has
-// copies for six of the nine tiles (48 MB), the central one and the five
-// that hold the most. With the default ring full, the tiles beside
-// the centre took 10 to 12 MB more than the centre alone (a copy is made
-// only once a mark lands on it) and saved up to 4 ms a 1920 x 1080 frame
-// where the marks spread widest.
-constexpr int64_t kMostBytes = int64_t{50} << 20;
+// copies for all nine tiles (72 MB). With six, a ring of 100,000 spread
+// wide kept 24,000 to 36,000 pairs a frame as strips, long marks reaching a
+// tile without a copy (1.7 to 3.1 times the floor's frame); with nine,
+// 2,300 to 3,400.
+constexpr int64_t kMostBytes = int64_t{80} << 20;
 
 constexpr int kSide = 2 * MarkLayer::kReach + 1;  // tiles across the painted block
 
@@ -218,8 +217,8 @@ void MarkLayer::Prepare(const MAINCLASS& world, Side* side)
     side->Forget();
     // The pairs of the marks that cross each set of tiles (a mark is held
     // only when every tile it crosses has a copy), then the set of tiles
-    // allowed, the central one among them, that would hold the most pairs:
-    // the strips cost by the pair.
+    // allowed, the central one among them, that holds the most pairs for
+    // its copies: the strips cost by the pair.
     std::fill(pairsCrossing_.begin(), pairsCrossing_.end(), 0);
     for (int32_t slot = 0; slot < slots_; ++slot) {
         const SKIDMARK& mark = world.skids[slot];
@@ -235,7 +234,7 @@ void MarkLayer::Prepare(const MAINCLASS& world, Side* side)
     int64_t bestPairs = -1;
     for (uint32_t set = centre; set < pairsCrossing_.size(); set = (set + 1) | centre) {
         if (Count(set) > tilesAllowed_) continue;
-        int64_t pairs = 0;
+        int64_t pairs = -int64_t{pairsWorthACopy} * (Count(set) - 1);
         for (uint32_t part = set; part != 0; part = (part - 1) & set) pairs += pairsCrossing_[part];
         // fewer copies for as many pairs
         if (pairs > bestPairs || (pairs == bestPairs && Count(set) < Count(best)))

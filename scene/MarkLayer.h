@@ -40,6 +40,11 @@ public:
     // with every mark a strip in overview, tumbling and mounted shots, never
     // more. A ring this small is cheap as strips.
     int32_t marksWorthALayer = 256;
+    // A tile beside the central one has a copy (8 MB for both sides with a
+    // picture of 1024 x 1024) only when that holds this many more pairs,
+    // some 2,000 small triangles a frame: the default ring of 1000 takes
+    // copies for the tiles its marks crowd, a ring of 100,000 for all.
+    int32_t pairsWorthACopy = 1000;
     bool tiled() const { return tiled_; }
     uint32_t picture() const { return picture_; }
     // Changes whenever what the layer shows changes.

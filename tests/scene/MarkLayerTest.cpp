@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         scene.markLayer.marksWorthALayer = 256;
+        scene.markLayer.pairsWorthACopy = 1;
         TwoScenesSetUp(1000, 600, GetParam());
     }
 };
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         scene.markLayer.marksWorthALayer = 256;
+        scene.markLayer.pairsWorthACopy = 1;
         TwoScenesSetUp(1000, 600, true);
     }
 };
@@ -223,18 +225,19 @@ TEST_F(PaintedCopyTest, IsThePictureTexelForTexelAwayFromItsMarks)
     }
 }
 
-// A tiled ground whose picture is as large as the host's (1024 x 1024), so
-// that the layer's memory bound leaves copies for six of the nine tiles.
+// A tiled ground whose picture (1024 x 2048) leaves copies for five of the
+// nine tiles within the layer's memory bound; every tile's copy pays.
 class TileChoiceTest : public TwoScenesTest {
 protected:
     void SetUp() override
     {
         scene.markLayer.marksWorthALayer = 1;
+        scene.markLayer.pairsWorthACopy = 1;
         TwoScenesSetUp(1000, 0, true);
-        constexpr int kLarge = 1024;
-        const std::vector<unsigned char> rgb(static_cast<size_t>(kLarge) * kLarge * 3, 150);
+        constexpr int kWide = 1024, kTall = 2048;
+        const std::vector<unsigned char> rgb(static_cast<size_t>(kWide) * kTall * 3, 150);
         glBindTexture(GL_TEXTURE_2D, ground);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kLarge, kLarge, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kWide, kTall, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         scene.SetGround(ground, true);
     }
     // A mark of three pairs in the middle of tile (i, j) of the ground.
@@ -253,8 +256,8 @@ protected:
 
 // One mark on each tile around the centre, three on a corner and one on the
 // centre: the corner, where the most pairs lie, has a copy before the tiles
-// beside the picture, six copies a side at most, and the marks on the tiles
-// left without one stay strips.
+// beside the picture, five copies a side at most, and the marks on the
+// tiles left without one stay strips.
 TEST_F(TileChoiceTest, TheTilesMostMarksCrossGetCopiesWithinTheBound)
 {
     int32_t slot = 500;
@@ -270,9 +273,27 @@ TEST_F(TileChoiceTest, TheTilesMostMarksCrossGetCopiesWithinTheBound)
     int painted = 0;
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) painted += scene.markLayer.PaintedTile(i, j) != 0 ? 1 : 0;
-    EXPECT_EQ(painted, 6);
-    EXPECT_EQ(scene.markLayer.marks(), 6 + 2) << "one mark on each painted tile, three on the corner";
-    EXPECT_LE(scene.markLayer.Bytes(), int64_t{50} << 20);
+    EXPECT_EQ(painted, 5);
+    EXPECT_EQ(scene.markLayer.marks(), 5 + 2) << "one mark on each painted tile, three on the corner";
+    EXPECT_LE(scene.markLayer.Bytes(), int64_t{80} << 20);
+}
+
+// A tile whose marks hold fewer pairs than a copy is worth keeps them as
+// strips, and takes a copy once enough of them lie there.
+TEST_F(TileChoiceTest, ATileBesideThePictureHasACopyOnlyWhereItPays)
+{
+    scene.markLayer.pairsWorthACopy = 15;  // five marks of three pairs
+    int32_t slot = 500;
+    MarkOnTile(slot++, 0, 0);
+    for (int k = 0; k < 4; ++k) MarkOnTile(slot++, -1, 0);
+    for (int k = 0; k < 6; ++k) MarkOnTile(slot++, 0, 1);
+    scene.world->fadeSkid = 0;
+    scene.world->nextSkid = slot;
+    Frame();
+    ASSERT_TRUE(scene.markLayer.shown());
+    EXPECT_EQ(scene.markLayer.PaintedTile(-1, 0), 0u) << "12 pairs";
+    EXPECT_NE(scene.markLayer.PaintedTile(0, 1), 0u) << "18 pairs";
+    EXPECT_EQ(scene.markLayer.marks(), 1 + 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ground, MarkLayerTest, ::testing::Values(true, false),
