@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
-// The largest view whose frame is copied: 16 MiB of colours (2560 x 1600).
-// The copy saves a still shot drawing its ground and laid marks, about 5 ms
-// of CPU a frame whatever the view's size, while its memory grows with the
-// pixels: 8 MB at 1920 x 1080 for a fifth of the frame, 33 MB at
-// 3840 x 2160 for a fourteenth.
-constexpr int64_t kLargestCopiedPixels = 4 * 1024 * 1024;
+// The largest view whose frame is copied: 4 MiB of colours (1280 x 800).
+// With the laid marks painted into the ground's tiles, drawing the ground
+// costs about what putting the copy back does: at 1920 x 1080 a full ring's
+// overview took 19.1, 18.0 and 18.8 ms a frame without the copy against
+// 21.6, 17.6 and 20.7 with it (seeds 2, 5 and 6), and the copy's memory
+// grows with the pixels (8 MB there). Small views keep it for the grounds
+// whose marks stay strips.
+constexpr int64_t kLargestCopiedPixels = 1024 * 1024;
 
 struct FrameView;
 
