@@ -149,6 +149,16 @@ void MarkLayer::Side::Forget()
     start = end = 0;
 }
 
+void MarkLayer::DeleteCopies()
+{
+    for (Side& side : sides_) {
+        for (uint32_t& texture : side.texture) {
+            if (texture != 0) glDeleteTextures(1, &texture);
+            texture = 0;
+        }
+    }
+}
+
 bool MarkLayer::ReadPicture()
 {
     GLint width = 0, height = 0, format = 0, filter[2] = {0, 0}, wrap[2] = {0, 0}, bound = 0;
@@ -163,12 +173,7 @@ bool MarkLayer::ReadPicture()
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap[1]);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     if (width != pictureWidth_ || height != pictureHeight_ || format != pictureFormat_) {
-        for (Side& side : sides_) {
-            for (uint32_t& texture : side.texture) {
-                if (texture != 0) glDeleteTextures(1, &texture);
-                texture = 0;
-            }
-        }
+        DeleteCopies();
     }
     pictureWidth_ = width;
     pictureHeight_ = height;
@@ -424,13 +429,8 @@ int64_t MarkLayer::Bytes() const
 
 void MarkLayer::Release()
 {
-    for (Side& side : sides_) {
-        for (uint32_t& texture : side.texture) {
-            if (texture != 0) glDeleteTextures(1, &texture);
-            texture = 0;
-        }
-        side.Forget();
-    }
+    DeleteCopies();
+    for (Side& side : sides_) side.Forget();
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     framebuffer_ = 0;
     pictureWidth_ = pictureHeight_ = pictureFormat_ = 0;

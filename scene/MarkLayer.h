@@ -70,6 +70,7 @@ private:
     bool Supported();
     // The picture's size and format read back; false when it cannot be copied.
     bool ReadPicture();
+    void DeleteCopies();  // both sides' copies, painted or not
     // Nothing painted, nothing held, and the tiles that may have copies
     // chosen from where the ring's marks lie.
     void Prepare(const MAINCLASS& world, Side* side);
