@@ -141,7 +141,6 @@ int32_t SSMAIN::DrawUnderMovingParts(const FrameView& view, bool sky)
             DrawSkyAndGround(view, sky, bodiesMarked);
         }
     };
-    plan.bodiesFirst = false;
     if (knobs.referenceDraw) {
         drawFresh(false);  // a frame drawn the plain way changes nothing the copy shows
         return 0;

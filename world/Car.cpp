@@ -279,6 +279,14 @@ void InPlace(const ONECAR& car, float carScale, Step step)
     step();
     glPopMatrix();
 }
+
+// The body, its pixels marked with stencilMark; the stencil test is on.
+void MarkBody(const ONECAR& car, int stencilMark)
+{
+    glStencilFunc(GL_ALWAYS, stencilMark, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    car.DrawBody();
+}
 }  // namespace
 
 void ONECAR::DrawMarkedBody(float carScale, int stencilMark) const
@@ -286,9 +294,7 @@ void ONECAR::DrawMarkedBody(float carScale, int stencilMark) const
     if (state == -1 || model == nullptr) return;
     InPlace(*this, carScale, [&] {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, stencilMark, 0xff);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        DrawBody();
+        MarkBody(*this, stencilMark);
         glDisable(GL_STENCIL_TEST);
     });
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -311,30 +317,23 @@ void ONECAR::Draw(float carScale, unsigned int shadowTexture, int stencilMark)
 {
     // A parked car is stepped but never drawn.
     if (state == -1 || model == nullptr) return;
-
-    glPushMatrix();
-    glTranslatef(carScale * position.x, 0.0f, carScale * position.z);
-    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
-
-    if (stencilMark == 0) {
-        DrawShadow(shadowTexture);
-        DrawBody();
-    } else {
+    InPlace(*this, carScale, [&] {
+        if (stencilMark == 0) {
+            DrawShadow(shadowTexture);
+            DrawBody();
+            return;
+        }
         // The body is opaque and the shadow writes no depth, so the body
         // overwrites every pixel where one of its fragments passes whatever
         // the shadow left there. Drawn first, it marks those pixels and the
         // shadow is filled only where it shows: the same picture, without
         // blending and texturing the part of the shadow the car stands on.
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, stencilMark, 0xff);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        DrawBody();
+        MarkBody(*this, stencilMark);
         glStencilFunc(GL_NOTEQUAL, stencilMark, 0xff);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         DrawShadow(shadowTexture);
         glDisable(GL_STENCIL_TEST);
-    }
-
-    glPopMatrix();
+    });
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }

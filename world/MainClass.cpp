@@ -282,7 +282,8 @@ float MAINCLASS::CarsShareOfView(const FrameView& view) const
     for (int i = 0; cars != nullptr && i < numCars; ++i) {
         VECTOR3D c;
         float radius = 0.0f;
-        if (!cars[i].BoundingSphere(carScale, &c, &radius) || cars[i].OutOfView(carScale, view.frustum)) continue;
+        if (!cars[i].BoundingSphere(carScale, &c, &radius) || view.frustum.SphereInFrustum(c, radius) == 0.0f)
+            continue;
         const float depth = -(m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]);
         if (depth <= radius) return 1.0f;
         const float half = scale * radius / depth;  // of the view's half-height
